@@ -1,0 +1,66 @@
+#include "Connection.h"
+
+#include "Sql.h"
+
+int ResultSet::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Connection::Connection(std::unique_ptr<Backend> backend, QObject* parent)
+    : QObject(parent), backend_(std::move(backend))
+{
+}
+
+Connection::~Connection() = default;
+
+void Connection::execute(const QString& sql)
+{
+    emit statementSent(sql);
+    backend_->execute(sql, kStatementTimeout);
+}
+
+ResultSet Connection::query(const QString& sql)
+{
+    emit statementSent(sql);
+    return backend_->query(sql, kStatementTimeout);
+}
+
+QVariant Connection::scalar(const QString& sql)
+{
+    const ResultSet rs = query(sql);
+    if (rs.rows.isEmpty() || rs.columns.isEmpty())
+        return {};
+    return rs.rows.first().first();
+}
+
+bool Connection::procedureExists(const QString& name)
+{
+    return !query(QStringLiteral("SELECT name FROM sysobjects WHERE  name = '") + Sql::text(name)
+                  + QStringLiteral("' AND type = 'P'"))
+                .rows.isEmpty();
+}
+
+void Connection::callProcedure(const QString& name, const QVector<ProcParam>& params)
+{
+    emit statementSent(procedureCallText(name, params));
+    const int timeout = name.compare(QLatin1String("ZHYFAYAOFG"), Qt::CaseInsensitive) == 0
+        ? kLongProcedureTimeout
+        : kStatementTimeout;
+    backend_->callProcedure(name, params, timeout);
+}
+
+QString procedureCallText(const QString& name, const QVector<ProcParam>& params)
+{
+    QStringList parts;
+    for (const ProcParam& p : params) {
+        QVariant v = p.value;
+        if (p.type == ProcParam::Char && v.isValid() && !v.isNull())
+            v = v.toString();
+        parts << p.name + QLatin1Char('=') + Sql::literal(v);
+    }
+    return QStringLiteral("EXEC ") + name + (parts.isEmpty() ? QString() : QLatin1Char(' ') + parts.join(QStringLiteral(", ")));
+}

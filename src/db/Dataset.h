@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Backend.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class Connection;
+
+// The rows of one statement with a cursor, as the tabs and grids use them.
+//
+// The statement may hold parameters ":name" (master-detail links); they are
+// written into the text as literals when the dataset opens. Calculated fields
+// are computed once per row when the rows are loaded. The current row of a
+// statement over one table can be edited, appended, posted and deleted.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(Connection& connection, QObject* parent = nullptr);
+
+    Connection& connection() { return conn_; }
+
+    // Statement text. addLine appends a new line (line-by-line query building).
+    void setSql(const QString& sql);
+    void addLine(const QString& line);
+    const QString& sql() const { return sql_; }
+
+    void setParam(const QString& name, const QVariant& value);
+    // Link to a master: whenever the master's current row moves or the master
+    // reopens, each parameter takes the master's field of the same name
+    // (or the mapped field) and this dataset reopens.
+    void setMaster(Dataset* master, const QHash<QString, QString>& paramToField = {});
+
+    // Calculated fields: names added after the statement's columns; the
+    // handler fills them per row from the row's other values.
+    class Row {
+    public:
+        QVariant value(const QString& field) const;
+        void setValue(const QString& field, const QVariant& v);
+    private:
+        friend class Dataset;
+        Row(Dataset& ds, int row) : ds_(ds), row_(row) {}
+        Dataset& ds_;
+        int row_;
+    };
+    void setCalculatedFields(const QStringList& names, std::function<void(Row&)> handler);
+
+    void open();
+    void close();
+    void requery() { open(); } // reopen with the same text and parameters
+    bool isOpen() const { return open_; }
+
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    bool eof() const { return eof_; }
+    int recNo() const { return cur_; } // 0-based current row, -1 when empty
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveBy(int n);
+    void setRecNo(int row);
+
+    QStringList fieldNames() const;
+    QString fieldDeclType(const QString& field) const;
+    bool hasField(const QString& field) const { return fieldIndex(field) >= 0; }
+    int fieldIndex(const QString& field) const; // case-insensitive, -1 when absent
+    // Values of the current row. Absent field: DbError naming it.
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const;
+    double number(const QString& field) const;
+    int integer(const QString& field) const;
+    bool flag(const QString& field) const;
+    QVariant valueAt(int row, int column) const;
+    QVariant valueAt(int row, const QString& field) const;
+
+    // In-memory sort; the cursor goes to the first row.
+    void sortBy(const QString& field, bool ascending = true);
+
+    // Edit the current row, or append a new one; setValue changes the edit
+    // buffer; post writes it with one statement; cancel drops it.
+    void edit();
+    void append();
+    void setValue(const QString& field, const QVariant& value);
+    void post();
+    void cancel();
+    void remove(); // delete the current row from the table
+    bool isEditing() const { return state_ != State::Browse; }
+
+signals:
+    // The rows were (re)loaded or cleared.
+    void reset();
+    // The cursor moved to another row (also after reset).
+    void currentChanged(int row);
+
+private:
+    enum class State { Browse, Edit, Insert };
+    void applyCalculated(int row);
+    QString boundSql() const;
+    QString requireTable() const;
+    void onMasterMoved();
+    void setCurrent(int row);
+
+    Connection& conn_;
+    QString sql_;
+    QHash<QString, QVariant> params_;
+    Dataset* master_ = nullptr;
+    QHash<QString, QString> masterMap_;
+    QStringList calcNames_;
+    std::function<void(Row&)> calcHandler_;
+
+    bool open_ = false;
+    QVector<ResultColumn> columns_;
+    int dataColumns_ = 0; // columns of the statement; calculated ones follow
+    QVector<QVector<QVariant>> rows_;
+    QVector<QVariant> keys_;
+    QString table_;
+    int cur_ = -1;
+    bool eof_ = true;
+
+    State state_ = State::Browse;
+    QVector<QVariant> buffer_;
+    QVector<bool> changed_;
+};

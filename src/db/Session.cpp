@@ -1,0 +1,9 @@
+#include "Session.h"
+
+#include "Sql.h"
+
+QString Session::adminLine() const
+{
+    return AdminRestriction ? QStringLiteral("and admin='") + Sql::text(CurrentUserName) + QLatin1Char('\'')
+                            : QString();
+}

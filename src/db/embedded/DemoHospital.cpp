@@ -1,0 +1,5 @@
+#include "EmbeddedDatabase.h"
+
+#include "db/Connection.h"
+
+void EmbeddedDatabase::loadDemo(Connection&) {}

@@ -1,0 +1,247 @@
+#include "EmbeddedBackend.h"
+
+#include "db/DbError.h"
+#include "db/Sql.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace {
+
+QMap<QString, std::pair<QString, ProcedureBody>>& defaultProcedures()
+{
+    static QMap<QString, std::pair<QString, ProcedureBody>> procs;
+    return procs;
+}
+
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& v)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        case QMetaType::QDateTime: {
+            const QByteArray text = Sql::dateTime(v.toDateTime()).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(sqliteMessage(db));
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, c));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                          sqlite3_column_bytes(stmt, c)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c)));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+bool registerEmbeddedProcedure(const QString& name, ProcedureBody body)
+{
+    defaultProcedures().insert(name.toLower(), {name, std::move(body)});
+    return true;
+}
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString msg = db ? sqliteMessage(db) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("Cannot open database file %1: %2").arg(path, msg));
+    }
+    std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db));
+    sqlite3_busy_timeout(db, 30000);
+    backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
+    backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return backend;
+}
+
+EmbeddedBackend::EmbeddedBackend(sqlite3* db) : db_(db)
+{
+    for (auto it = defaultProcedures().cbegin(); it != defaultProcedures().cend(); ++it)
+        procedures_.insert(it.key(), {it->first, it->second});
+}
+
+EmbeddedBackend::~EmbeddedBackend()
+{
+    sqlite3_close_v2(db_);
+}
+
+ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& binds)
+{
+    ResultSet result;
+    const QByteArray text = sqliteSql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = tail + text.size();
+    int bindIndex = 0;
+    while (tail < end) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK)
+            throw DbError(sqliteMessage(db_));
+        if (!stmt)
+            continue; // blank or comment
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+        const int params = sqlite3_bind_parameter_count(stmt);
+        for (int p = 1; p <= params; ++p)
+            bindValue(db_, stmt, p, binds.value(bindIndex++));
+        const int columns = sqlite3_column_count(stmt);
+        ResultSet rs;
+        for (int c = 0; c < columns; ++c) {
+            const char* decl = sqlite3_column_decltype(stmt, c);
+            rs.columns.push_back({QString::fromUtf8(sqlite3_column_name(stmt, c)),
+                                  decl ? QString::fromUtf8(decl) : QString()});
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVector<QVariant> row(columns);
+            for (int c = 0; c < columns; ++c)
+                row[c] = columnValue(stmt, c);
+            rs.rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            throw DbError(sqliteMessage(db_));
+        if (columns > 0)
+            result = std::move(rs);
+    }
+    return result;
+}
+
+void EmbeddedBackend::execute(const QString& sql, int)
+{
+    run(sql);
+}
+
+ResultSet EmbeddedBackend::query(const QString& sql, int)
+{
+    // A plain "select * from T ..." over one table also fetches each row's
+    // rowid, so that an edited row is found again exactly.
+    static const QRegularExpression singleTable(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b(?![\\s\\S]*\\b(join|group\\s+by|union|distinct)\\b)(?!\\s*,)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = singleTable.match(sql);
+    if (!m.hasMatch())
+        return run(sql);
+    QString keyed = sql;
+    keyed.replace(m.capturedStart(0), m.capturedLength(0),
+                  QStringLiteral("select rowid as __rowkey, * from ") + m.captured(1));
+    ResultSet rs = run(keyed);
+    rs.table = m.captured(1);
+    if (!rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {
+        rs.columns.removeFirst();
+        rs.rowKeys.reserve(rs.rows.size());
+        for (auto& row : rs.rows)
+            rs.rowKeys.push_back(row.takeFirst());
+    }
+    return rs;
+}
+
+void EmbeddedBackend::callProcedure(const QString& name, const QVector<ProcParam>& params, int)
+{
+    QVariantList args;
+    for (const ProcParam& p : params)
+        args << p.value;
+    callProcedure(name, args);
+}
+
+void EmbeddedBackend::callProcedure(const QString& name, const QVariantList& args)
+{
+    const auto it = procedures_.constFind(name.toLower());
+    if (it == procedures_.cend())
+        throw DbError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    it->body(*this, args);
+}
+
+bool EmbeddedBackend::hasProcedure(const QString& name) const
+{
+    return procedures_.contains(name.toLower());
+}
+
+QStringList EmbeddedBackend::procedureNames() const
+{
+    QStringList names;
+    for (const auto& p : procedures_)
+        names << p.name;
+    return names;
+}
+
+void EmbeddedBackend::unregisterProcedure(const QString& name)
+{
+    procedures_.remove(name.toLower());
+}
+
+QString EmbeddedBackend::updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>&,
+                                            const QVector<QVariant>&, const QStringList& assignments) const
+{
+    return QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(QLatin1Char(','))
+        + QStringLiteral(" where rowid=") + QString::number(key.toLongLong());
+}
+
+QString EmbeddedBackend::deleteRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>&,
+                                            const QVector<QVariant>&) const
+{
+    return QStringLiteral("delete from ") + table + QStringLiteral(" where rowid=") + QString::number(key.toLongLong());
+}
+
+QVariant EmbeddedBackend::lastInsertKey()
+{
+    return QVariant(static_cast<qlonglong>(sqlite3_last_insert_rowid(db_)));
+}
+
+void EmbeddedBackend::inTransaction(const std::function<void()>& body)
+{
+    const bool outer = transactionDepth_ == 0;
+    if (outer)
+        run(QStringLiteral("BEGIN IMMEDIATE"));
+    ++transactionDepth_;
+    try {
+        body();
+    } catch (...) {
+        --transactionDepth_;
+        if (outer)
+            run(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    --transactionDepth_;
+    if (outer)
+        run(QStringLiteral("COMMIT"));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "db/Backend.h"
+
+#include <QMap>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+class EmbeddedBackend;
+
+// Body of an embedded stored procedure: the call's values in parameter order.
+using ProcedureBody = std::function<void(EmbeddedBackend& db, const QVariantList& args)>;
+
+// Adds a procedure to the defaults every embedded connection starts with.
+// Procedure files register theirs from a static initializer:
+//   static const bool registered = registerEmbeddedProcedure("ZHYFAYAO", body);
+bool registerEmbeddedProcedure(const QString& name, ProcedureBody body);
+
+// The embedded database: a SQLite file reached through the T-SQL
+// compatibility layer, with the database's procedures implemented in C++.
+class EmbeddedBackend : public Backend {
+public:
+    // Opens (or creates) the file; WAL mode and a busy time-out let several
+    // workstations on one machine share it.
+    static std::unique_ptr<EmbeddedBackend> open(const QString& path);
+    ~EmbeddedBackend() override;
+
+    QString kind() const override { return QStringLiteral("embedded"); }
+    void execute(const QString& sql, int timeoutSeconds) override;
+    ResultSet query(const QString& sql, int timeoutSeconds) override;
+    void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override;
+    QString updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original, const QStringList& assignments) const override;
+    QString deleteRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original) const override;
+    QVariant lastInsertKey() override;
+
+    // Procedure registry of this connection (starts with the defaults).
+    bool hasProcedure(const QString& name) const;
+    QStringList procedureNames() const;
+    void unregisterProcedure(const QString& name);
+    void callProcedure(const QString& name, const QVariantList& args);
+
+    // SQLite's own dialect, no translation: for procedure bodies, the catalog
+    // and the compatibility layer. `binds` fill the "?" placeholders in order.
+    ResultSet run(const QString& sqliteSql, const QVariantList& binds = {});
+
+    // One transaction around a procedure body: commits when `body` returns,
+    // rolls back and rethrows when it throws.
+    void inTransaction(const std::function<void()>& body);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit EmbeddedBackend(sqlite3* db);
+    struct Procedure {
+        QString name;
+        ProcedureBody body;
+    };
+    sqlite3* db_;
+    QMap<QString, Procedure> procedures_; // by lower-case name
+    int transactionDepth_ = 0;
+};

@@ -1,0 +1,10 @@
+#include "EmbeddedDatabase.h"
+
+#include <QStringList>
+
+QStringList EmbeddedDatabase::schemaStatements()
+{
+    return {
+        QStringLiteral("create table queryset (tongjishi int, tongjifen int)"),
+    };
+}

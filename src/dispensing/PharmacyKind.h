@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The two pharmacies. Every stock operation works on one of them; stored
+// procedures receive it as a flag (1 Western, 0 herbal).
+enum class PharmacyKind { Western, Herbal };
+
+namespace Pharmacy {
+QString name(PharmacyKind kind);           // "西药房" / "中药房"
+QString stockTable(PharmacyKind kind);     // xiyaofang / zhongyaofang
+QString warehouseTable(PharmacyKind kind); // xiyaoku / zhongyaoku
+QString chargeItem(PharmacyKind kind);     // "西药费" / "草药费"
+int flag(PharmacyKind kind);               // 1 / 0
+}

@@ -1,0 +1,69 @@
+#include "Messages.h"
+
+#include "db/DbError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Messages::Responder& responder()
+{
+    static Messages::Responder r;
+    return r;
+}
+}
+
+void Messages::setResponder(Responder r)
+{
+    responder() = std::move(r);
+}
+
+int Messages::show(Kind kind, const QString& caption, const QString& text, int buttons)
+{
+    if (responder())
+        return responder()(Message{kind, caption, text, buttons});
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (kind) {
+    case Kind::Information: box.setIcon(QMessageBox::Information); break;
+    case Kind::Question: box.setIcon(QMessageBox::Question); break;
+    case Kind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case Kind::Error: box.setIcon(QMessageBox::Critical); break;
+    case Kind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QMessageBox::StandardButtons standard;
+    if (buttons & Ok) standard |= QMessageBox::Ok;
+    if (buttons & Yes) standard |= QMessageBox::Yes;
+    if (buttons & No) standard |= QMessageBox::No;
+    if (buttons & Cancel) standard |= QMessageBox::Cancel;
+    box.setStandardButtons(standard);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    case QMessageBox::Cancel: return Cancel;
+    default: return Ok;
+    }
+}
+
+void Messages::info(const QString& text)
+{
+    show(Kind::Information, QStringLiteral("提示"), text, Ok);
+}
+
+bool Messages::ask(const QString& text, const QString& caption)
+{
+    return show(Kind::Question, caption, text, Yes | No) == Yes;
+}
+
+void Messages::warn(const QString& text, const QString& caption)
+{
+    show(Kind::Warning, caption, text, Ok);
+}
+
+void Messages::databaseError(const DbError& error)
+{
+    show(Kind::Error, QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
+                                                                       : QApplication::applicationDisplayName(),
+         error.message(), Ok);
+}

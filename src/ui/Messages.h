@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DbError;
+class QWidget;
+
+// Every message box of the workstation goes through here. Production shows a
+// QMessageBox; a test installs a responder that records each message and
+// answers it.
+namespace Messages {
+
+enum class Kind { Information, Question, Warning, Error, Plain };
+enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
+
+struct Message {
+    Kind kind;
+    QString caption;
+    QString text;
+    int buttons; // or-ed Button values
+};
+
+// Returns the button pressed.
+using Responder = std::function<int(const Message&)>;
+void setResponder(Responder responder); // empty: back to real message boxes
+
+int show(Kind kind, const QString& caption, const QString& text, int buttons = Ok);
+
+// Notice: caption "提示", information icon.
+void info(const QString& text);
+// Confirmation: question icon, Yes and No; true on Yes.
+bool ask(const QString& text, const QString& caption = QStringLiteral("提示"));
+// Refusal: warning icon.
+void warn(const QString& text, const QString& caption = QStringLiteral("提示"));
+// The standard error box of a database error: the application's title as
+// caption, error icon, the database's message.
+void databaseError(const DbError& error);
+
+}
