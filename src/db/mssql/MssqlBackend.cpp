@@ -1,0 +1,292 @@
+#include "MssqlBackend.h"
+
+#include "db/DbError.h"
+#include "db/Sql.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+// SQLWCHAR is UTF-16 on unixODBC and Windows alike.
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t));
+
+SQLWCHAR* wide(const QString& s)
+{
+    return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(s.utf16())));
+}
+
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+{
+    QStringList messages;
+    SQLWCHAR state[6];
+    SQLWCHAR text[1024];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT i = 1;
+         SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, text, 1024, &length)); ++i)
+        messages << QString::fromUtf16(reinterpret_cast<const char16_t*>(text), std::min<int>(length, 1023));
+    return messages.isEmpty() ? QStringLiteral("ODBC call failed") : messages.join(QLatin1Char('\n'));
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
+{
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw DbError(diagnostics(type, handle));
+}
+
+QString braced(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+class Statement {
+public:
+    Statement(SQLHDBC dbc, int timeoutSeconds)
+    {
+        check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_), SQL_HANDLE_DBC, dbc);
+        SQLSetStmtAttrW(stmt_, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+    SQLHSTMT handle() const { return stmt_; }
+
+    void execDirect(const QString& sql)
+    {
+        check(SQLExecDirectW(stmt_, wide(sql), SQL_NTS), SQL_HANDLE_STMT, stmt_);
+    }
+
+    // Reads the first result set that has columns; later ones are skipped.
+    ResultSet readRows()
+    {
+        ResultSet rs;
+        SQLSMALLINT columns = 0;
+        for (;;) {
+            check(SQLNumResultCols(stmt_, &columns), SQL_HANDLE_STMT, stmt_);
+            if (columns > 0)
+                break;
+            const SQLRETURN more = SQLMoreResults(stmt_);
+            if (more == SQL_NO_DATA)
+                return rs;
+            check(more, SQL_HANDLE_STMT, stmt_);
+        }
+        QVector<SQLSMALLINT> types(columns);
+        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            check(SQLDescribeColW(stmt_, c, name, 256, &nameLength, &dataType, &size, &digits, &nullable),
+                  SQL_HANDLE_STMT, stmt_);
+            types[c - 1] = dataType;
+            rs.columns.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(name), std::min<int>(nameLength, 255)),
+                                  typeName(dataType, size)});
+        }
+        SQLRETURN rc;
+        while ((rc = SQLFetch(stmt_)) != SQL_NO_DATA) {
+            check(rc, SQL_HANDLE_STMT, stmt_);
+            QVector<QVariant> row(columns);
+            for (SQLUSMALLINT c = 1; c <= columns; ++c)
+                row[c - 1] = value(c, types[c - 1]);
+            rs.rows.push_back(std::move(row));
+        }
+        return rs;
+    }
+
+private:
+    static QString typeName(SQLSMALLINT type, SQLULEN size)
+    {
+        switch (type) {
+        case SQL_BIT: return QStringLiteral("bit");
+        case SQL_TINYINT: case SQL_SMALLINT: return QStringLiteral("smallint");
+        case SQL_INTEGER: return QStringLiteral("int");
+        case SQL_BIGINT: return QStringLiteral("bigint");
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: return QStringLiteral("float");
+        case SQL_DECIMAL: case SQL_NUMERIC: return QStringLiteral("decimal");
+        case SQL_TYPE_TIMESTAMP: case SQL_TYPE_DATE: return QStringLiteral("datetime");
+        default: return QStringLiteral("nvarchar(%1)").arg(size);
+        }
+    }
+
+    QVariant value(SQLUSMALLINT c, SQLSMALLINT type)
+    {
+        SQLLEN indicator = 0;
+        switch (type) {
+        case SQL_BIT: case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: {
+            SQLBIGINT v = 0;
+            check(SQLGetData(stmt_, c, SQL_C_SBIGINT, &v, sizeof v, &indicator), SQL_HANDLE_STMT, stmt_);
+            return indicator == SQL_NULL_DATA ? QVariant() : QVariant(static_cast<qlonglong>(v));
+        }
+        case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DECIMAL: case SQL_NUMERIC: {
+            double v = 0;
+            check(SQLGetData(stmt_, c, SQL_C_DOUBLE, &v, sizeof v, &indicator), SQL_HANDLE_STMT, stmt_);
+            return indicator == SQL_NULL_DATA ? QVariant() : QVariant(v);
+        }
+        case SQL_TYPE_TIMESTAMP: case SQL_TYPE_DATE: {
+            SQL_TIMESTAMP_STRUCT t{};
+            check(SQLGetData(stmt_, c, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator), SQL_HANDLE_STMT, stmt_);
+            if (indicator == SQL_NULL_DATA)
+                return {};
+            return QVariant(QDateTime(QDate(t.year, t.month, t.day),
+                                      QTime(t.hour, t.minute, t.second, static_cast<int>(t.fraction / 1000000))));
+        }
+        default: {
+            // Text of any length, read in pieces.
+            QString out;
+            SQLWCHAR buffer[2048];
+            for (;;) {
+                const SQLRETURN rc = SQLGetData(stmt_, c, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+                if (rc == SQL_NO_DATA)
+                    break;
+                check(rc, SQL_HANDLE_STMT, stmt_);
+                if (indicator == SQL_NULL_DATA)
+                    return {};
+                const qsizetype chars = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof buffer))
+                    ? qsizetype(sizeof buffer / sizeof(SQLWCHAR) - 1)
+                    : qsizetype(indicator / sizeof(SQLWCHAR));
+                out += QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), chars);
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return out;
+        }
+        }
+    }
+
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+class MssqlBackend : public Backend {
+public:
+    explicit MssqlBackend(const MssqlSettings& s)
+    {
+        check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, env_);
+        SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_);
+        SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(300), 0);
+        SQLSetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(300), 0);
+        const QString connect = QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;ClientCharset=UTF-8")
+                                    .arg(braced(s.driver), braced(s.server), QString::number(s.port),
+                                         braced(s.database), braced(s.user), braced(s.password));
+        check(SQLDriverConnectW(dbc_, nullptr, wide(connect), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, dbc_);
+    }
+    ~MssqlBackend() override
+    {
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+
+    QString kind() const override { return QStringLiteral("mssql"); }
+
+    void execute(const QString& sql, int timeoutSeconds) override
+    {
+        Statement st(dbc_, timeoutSeconds);
+        st.execDirect(sql);
+        // Drain every result so that errors of later statements of a batch surface.
+        SQLRETURN rc;
+        while ((rc = SQLMoreResults(st.handle())) != SQL_NO_DATA)
+            check(rc, SQL_HANDLE_STMT, st.handle());
+    }
+
+    ResultSet query(const QString& sql, int timeoutSeconds) override
+    {
+        Statement st(dbc_, timeoutSeconds);
+        st.execDirect(sql);
+        ResultSet rs = st.readRows();
+        rs.table = singleTable(sql);
+        return rs;
+    }
+
+    void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override
+    {
+        QStringList parts;
+        for (const ProcParam& p : params) {
+            QVariant v = p.value;
+            if (p.type == ProcParam::Char && v.isValid() && !v.isNull())
+                v = v.toString().left(p.size > 0 ? p.size : -1);
+            else if ((p.type == ProcParam::Int || p.type == ProcParam::SmallInt) && v.isValid() && !v.isNull())
+                v = v.toLongLong();
+            parts << p.name + QLatin1Char('=') + (p.type == ProcParam::Char ? QStringLiteral("N") : QString())
+                    + Sql::literal(v);
+        }
+        execute(QStringLiteral("EXEC ") + name + QLatin1Char(' ') + parts.join(QStringLiteral(", ")), timeoutSeconds);
+    }
+
+    QString updateRowStatement(const QString& table, const QVariant&, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original, const QStringList& assignments) const override
+    {
+        return QStringLiteral("update top (1) ") + table + QStringLiteral(" set ") + assignments.join(QLatin1Char(','))
+            + QStringLiteral(" where ") + originalValues(columns, original);
+    }
+
+    QString deleteRowStatement(const QString& table, const QVariant&, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original) const override
+    {
+        return QStringLiteral("delete top (1) from ") + table + QStringLiteral(" where ") + originalValues(columns, original);
+    }
+
+    QVariant lastInsertKey() override { return {}; }
+
+private:
+    // The server has no row address we can rely on in every shared table, so
+    // a row is found again by all the values it was read with.
+    static QString originalValues(const QVector<ResultColumn>& columns, const QVector<QVariant>& original)
+    {
+        QStringList terms;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant& v = original.value(i);
+            terms << (v.isNull() || !v.isValid() ? QLatin1Char('[') + columns[i].name + QStringLiteral("] is null")
+                                                 : QLatin1Char('[') + columns[i].name + QStringLiteral("]=") + Sql::literal(v));
+        }
+        return terms.join(QStringLiteral(" and "));
+    }
+
+    static QString singleTable(const QString& sql)
+    {
+        static const QRegularExpression re(
+            QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b(?![\\s\\S]*\\b(join|group\\s+by|union|distinct)\\b)(?!\\s*,)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(sql);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+} // namespace
+
+MssqlSettings MssqlSettings::load(const QString& settingsFile)
+{
+    MssqlSettings s;
+    if (!settingsFile.isEmpty()) {
+        QSettings ini(settingsFile, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("mssql"));
+        s.server = ini.value(QStringLiteral("server"), s.server).toString();
+        s.port = ini.value(QStringLiteral("port"), s.port).toInt();
+        s.password = ini.value(QStringLiteral("password"), s.password).toString();
+        s.driver = ini.value(QStringLiteral("driver"), s.driver).toString();
+    }
+    if (qEnvironmentVariableIsSet("QINGLAN_MSSQL_SERVER"))
+        s.server = qEnvironmentVariable("QINGLAN_MSSQL_SERVER");
+    if (qEnvironmentVariableIsSet("QINGLAN_MSSQL_PORT"))
+        s.port = qEnvironmentVariableIntValue("QINGLAN_MSSQL_PORT");
+    if (qEnvironmentVariableIsSet("QINGLAN_MSSQL_PASSWORD"))
+        s.password = qEnvironmentVariable("QINGLAN_MSSQL_PASSWORD");
+    if (qEnvironmentVariableIsSet("QINGLAN_MSSQL_DRIVER"))
+        s.driver = qEnvironmentVariable("QINGLAN_MSSQL_DRIVER");
+    return s;
+}
+
+std::unique_ptr<Backend> openMssql(const MssqlSettings& settings)
+{
+    if (settings.server.isEmpty())
+        throw DbError(QStringLiteral("No SQL Server is configured: set server in the [mssql] group of the settings file or QINGLAN_MSSQL_SERVER"));
+    return std::make_unique<MssqlBackend>(settings);
+}
