@@ -1,0 +1,186 @@
+#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/Session.h"
+#include "db/embedded/EmbeddedBackend.h"
+#include "dispensing/StockCheck.h"
+#include "ui/Messages.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QVector<DispenseLine>)
+
+namespace {
+
+// Stock of the Western pharmacy: on hand = smallamount - saleamount.
+void fillStock(Connection& c)
+{
+    auto& backend = static_cast<EmbeddedBackend&>(c.backend());
+    backend.run("create table if not exists xiyaofang (medication nvarchar(50), smallunit nvarchar(10), "
+                "bigunit nvarchar(10), standard int, smallamount int, saleamount int, admin nvarchar(16))");
+    const char* rows[] = {
+        "('阿莫西林','粒','盒',10,4,0,'')",   // 4 small units
+        "('头孢','片','盒',10,20,5,'')",      // 15 small units, 1.5 boxes
+        "('布洛芬','片','盒',10,25,0,'')",    // 25 small units, 2.5 boxes
+        "('维C','片','瓶',10,5,0,'')",        // 5 small units
+        "('无规格','支','盒',0,100,0,'')",    // big unit without standard
+        "('葡萄糖','瓶','瓶',1,3,0,'')",      // one unit for both
+        "('甲硝唑','片','盒',10,50,0,'李四')", // another pharmacist's row
+    };
+    for (const char* r : rows)
+        c.execute(QString("insert into xiyaofang (medication,smallunit,bigunit,standard,smallamount,saleamount,admin) "
+                          "values ") + QString::fromUtf8(r));
+}
+
+QString shortage(const QString& drug, const QString& amount, const QString& unit, const QString& stock)
+{
+    return "当前药品：" + drug + "”" + amount + unit + ",库存量：" + stock + unit + ",不足支付，请先入库再发药！";
+}
+
+const QString kRepeated = "同处方中重名药品累计数量大于库存量，当前处方不能发药!";
+
+QString wardMissing(const QString& drug)
+{
+    return "当前处方中“" + drug + "的药品在数据库中已经不存在！\r\n当前处方无法执行发药操作。\r\n"
+           "请从库房中将此药品出库调拨至药房，然后再进行发药操作。";
+}
+
+QString outpatientMissing(const QString& drug)
+{
+    return "当前处方中“" + drug + "的药品在数据库中已经不存在！当前处方无法执行发药操作。\r\n"
+           "请补充该药库存量，然后再进行发药操作。";
+}
+
+} // namespace
+
+class StockCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void checks_data();
+    void checks();
+    void administeredStockOnlyCountsTheUsersRows();
+    void lookupStatement();
+
+private:
+    std::unique_ptr<TestDatabase> db_;
+    Session session_;
+    QStringList shown_;
+};
+
+void StockCheckTest::init()
+{
+    db_ = std::make_unique<TestDatabase>();
+    fillStock(db_->connection());
+    session_ = Session{};
+    session_.connection = &db_->connection();
+    shown_.clear();
+    Messages::setResponder([this](const Messages::Message& m) {
+        if (m.kind != Messages::Kind::Information || m.caption != "提示")
+            shown_ << "unexpected box: " + m.caption + " " + m.text;
+        else
+            shown_ << m.text;
+        return int(Messages::Ok);
+    });
+}
+
+void StockCheckTest::cleanup()
+{
+    Messages::setResponder({});
+    db_.reset();
+}
+
+void StockCheckTest::checks_data()
+{
+    QTest::addColumn<bool>("outpatient");
+    QTest::addColumn<QVector<DispenseLine>>("lines");
+    QTest::addColumn<bool>("dispensable");
+    QTest::addColumn<QStringList>("messages");
+
+    using L = QVector<DispenseLine>;
+    for (bool out : {false, true}) {
+        const QByteArray side = out ? "outpatient: " : "ward: ";
+        QTest::newRow(side + "small-unit line over stock")
+            << out << L{{"阿莫西林", 10, "粒", 1}} << false << QStringList{shortage("阿莫西林", "10.00", "粒", "4.00")};
+        QTest::newRow(side + "lines within stock")
+            << out << L{{"阿莫西林", 4, "粒", 1}, {"布洛芬", 2, "盒", 1}} << true << QStringList{};
+        QTest::newRow(side + "one dose is checked, not the doses")
+            << out << L{{"维C", 2, "片", 3}} << true << QStringList{};
+        QTest::newRow(side + "unit of neither kind is not checked")
+            << out << L{{"阿莫西林", 100, "支", 1}} << true << QStringList{};
+        QTest::newRow(side + "same drug summed over lines")
+            << out << L{{"维C", 3, "片", 1}, {"维C", 4, "片", 1}} << false << QStringList{kRepeated};
+        QTest::newRow(side + "same drug in big and small units")
+            << out << L{{"头孢", 1, "盒", 1}, {"头孢", 3, "片", 2}} << false << QStringList{kRepeated};
+        QTest::newRow(side + "drug on three lines checked again at the second")
+            << out << L{{"维C", 3, "片", 1}, {"维C", 3, "片", 1}, {"维C", 3, "片", 1}} << false
+            << QStringList{kRepeated, kRepeated};
+        QTest::newRow(side + "only the first of three lines over stock in total")
+            << out << L{{"维C", 2, "片", 1}, {"维C", 2, "片", 1}, {"维C", 2, "片", 1}} << false << QStringList{kRepeated};
+        QTest::newRow(side + "big unit without standard is short")
+            << out << L{{"无规格", 1, "盒", 1}} << false << QStringList{shortage("无规格", "1.00", "盒", "0.00")};
+        QTest::newRow(side + "same unit for both counts as small")
+            << out << L{{"葡萄糖", 4, "瓶", 1}} << false << QStringList{shortage("葡萄糖", "4.00", "瓶", "3.00")};
+        QTest::newRow(side + "every short line is reported")
+            << out << L{{"阿莫西林", 5, "粒", 1}, {"维C", 6, "片", 1}} << false
+            << QStringList{shortage("阿莫西林", "5.00", "粒", "4.00"), shortage("维C", "6.00", "片", "5.00")};
+    }
+
+    // The ward counts big units as a fraction, the outpatient counter as whole boxes.
+    QTest::newRow("ward: 2 boxes against 1.5") << false << L{{"头孢", 2, "盒", 1}} << false
+                                               << QStringList{shortage("头孢", "2.00", "盒", "1.50")};
+    QTest::newRow("ward: 2.5 boxes against 2.5") << false << L{{"布洛芬", 2.5, "盒", 1}} << true << QStringList{};
+    QTest::newRow("outpatient: 2.5 boxes against 2 whole")
+        << true << L{{"布洛芬", 2.5, "盒", 1}} << false << QStringList{shortage("布洛芬", "2.50", "盒", "2.00")};
+
+    // A missing drug ends the ward check at once; the outpatient counter goes
+    // on and reports the rest, and ends only in the repeated-drug check.
+    QTest::newRow("ward: missing drug ends the check")
+        << false << L{{"不存在", 1, "片", 1}, {"阿莫西林", 10, "粒", 1}} << false << QStringList{wardMissing("不存在")};
+    QTest::newRow("outpatient: missing drug, other lines still checked")
+        << true << L{{"不存在", 1, "片", 1}, {"阿莫西林", 10, "粒", 1}} << false
+        << QStringList{outpatientMissing("不存在"), shortage("阿莫西林", "10.00", "粒", "4.00")};
+    QTest::newRow("outpatient: missing repeated drug ends in the second check")
+        << true << L{{"不存在", 1, "片", 1}, {"不存在", 1, "片", 1}, {"阿莫西林", 10, "粒", 1}} << false
+        << QStringList{outpatientMissing("不存在"), outpatientMissing("不存在"),
+                       shortage("阿莫西林", "10.00", "粒", "4.00"), outpatientMissing("不存在")};
+}
+
+void StockCheckTest::checks()
+{
+    QFETCH(bool, outpatient);
+    QFETCH(QVector<DispenseLine>, lines);
+    QFETCH(bool, dispensable);
+    QFETCH(QStringList, messages);
+
+    StockCheck check(session_, PharmacyKind::Western, outpatient ? StockRules::outpatient() : StockRules::inpatient());
+    QCOMPARE(check.run(lines), dispensable);
+    QCOMPARE(shown_, messages);
+}
+
+void StockCheckTest::administeredStockOnlyCountsTheUsersRows()
+{
+    session_.AdminRestriction = true;
+    session_.CurrentUserName = "张三";
+    StockCheck check(session_, PharmacyKind::Western, StockRules::inpatient());
+    QVERIFY(!check.run({{"甲硝唑", 1, "片", 1}}));
+    QCOMPARE(shown_, QStringList{wardMissing("甲硝唑")});
+
+    session_.CurrentUserName = "李四";
+    shown_.clear();
+    QVERIFY(check.run({{"甲硝唑", 1, "片", 1}}));
+    QVERIFY(shown_.isEmpty());
+}
+
+void StockCheckTest::lookupStatement()
+{
+    QCOMPARE(stockLookupSql(PharmacyKind::Herbal, "O'Neil", session_),
+             QString("select * from zhongyaofang where medication='O''Neil'"));
+    session_.AdminRestriction = true;
+    session_.CurrentUserName = "张三";
+    QCOMPARE(stockLookupSql(PharmacyKind::Western, "维C", session_),
+             QString("select * from xiyaofang where medication='维C'\nand admin='张三'"));
+}
+
+QTEST_MAIN(StockCheckTest)
+#include "test_stockcheck.moc"
