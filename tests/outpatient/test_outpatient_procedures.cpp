@@ -1,0 +1,292 @@
+// The outpatient dispensing and return procedures of the embedded database.
+
+#include "TestDatabase.h"
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Sql.h"
+
+#include <QtTest>
+
+namespace {
+
+ProcParam intParam(const char* name, int v) { return {QString::fromLatin1(name), ProcParam::Int, 0, v}; }
+ProcParam textParam(const char* name, const QString& v, int size) { return {QString::fromLatin1(name), ProcParam::Char, size, v}; }
+
+// A small outpatient day: one patient with serial number S1, a Western
+// prescription (number 1), a herbal one (number 2) and a registration fee.
+class Fixture {
+public:
+    explicit Fixture(Connection& c) : c_(c) {}
+
+    void stock(const QString& table, const QString& drug, const QString& small, const QString& big, int standard,
+               int smallamount, int saleamount, const QString& admin = QString())
+    {
+        c_.execute(QStringLiteral("insert into %1 (code, medication, smallunit, bigunit, standard, bigprice, costprice, "
+                                  "tebiejia, tebiejia2, smallamount, saleamount, admin) values "
+                                  "('C-%2', '%2', '%3', '%4', %5, 12.5, 10, 11, 11.5, %6, %7, '%8')")
+                       .arg(table, Sql::text(drug), Sql::text(small), Sql::text(big))
+                       .arg(standard).arg(smallamount).arg(saleamount)
+                       .arg(Sql::text(admin)));
+    }
+    void header(const QString& serial, const QString& number, const QString& item, const QString& status)
+    {
+        c_.execute(QStringLiteral("insert into todaybalancedetail (serialnumber, number, name, item, unitprice, "
+                                  "trueprice, status, operator) values ('%1', '%2', '张三', '%3', 2.5, 7.5, '%4', '收费员甲')")
+                       .arg(serial, number, item, status));
+    }
+    void line(const QString& serial, int number, int number2, const QString& drug, double amount, const QString& unit,
+              int multiple, const QString& admin = QString(), const QString& status = QStringLiteral("已付"))
+    {
+        c_.execute(QStringLiteral("insert into todayrecipe (serialnumber, number, number2, medication, amount, unit, "
+                                  "multiple, status, admin) values ('%1', %2, %3, '%4', %5, '%6', %7, '%8', '%9')")
+                       .arg(serial).arg(number).arg(number2).arg(drug).arg(Sql::number(amount)).arg(unit)
+                       .arg(multiple).arg(status, admin));
+    }
+    void patient(const QString& serial)
+    {
+        c_.execute(QStringLiteral("insert into todaydata (serialnumber, name, status, operator) values "
+                                  "('%1', '张三', '已付', '收费员甲')").arg(serial));
+    }
+
+    // Everything the procedures may touch, row by row, to compare before and after.
+    QStringList snapshot()
+    {
+        QStringList out;
+        for (const char* table : {"todaydata", "todaybalancedetail", "todayrecipe", "xiyaofang", "zhongyaofang",
+                                  "taizhang"}) {
+            const ResultSet rs = c_.query(QStringLiteral("select * from %1").arg(QLatin1String(table)));
+            for (const auto& row : rs.rows) {
+                QStringList cells;
+                for (const QVariant& v : row)
+                    cells << v.toString();
+                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    }
+    int saleamount(const QString& table, const QString& drug, const QString& admin = QString())
+    {
+        return c_.scalar(QStringLiteral("select saleamount from %1 where medication='%2' and admin='%3'")
+                             .arg(table, drug, admin)).toInt();
+    }
+    QString value(const QString& sql) { return c_.scalar(sql).toString(); }
+
+private:
+    Connection& c_;
+};
+
+// Calls a procedure with named, typed parameters as the counter does; the
+// return procedures also take the unit price.
+void call(Connection& c, const QString& proc, int flag, const QString& serial, int number,
+          const QString& checker = QStringLiteral("药师甲"), const QString& fetcher = QStringLiteral("药师乙"))
+{
+    const bool back = proc.startsWith(QLatin1String("MZHTuiYao"));
+    QVector<ProcParam> params{intParam("@Flag", flag), textParam("@SerialNumber", serial, 50),
+                              {QStringLiteral("@Number"), ProcParam::SmallInt, 0, number},
+                              textParam(back ? "@TuiyaoName" : "@FayaoName", checker, 10),
+                              textParam("@QuyaoName", fetcher, 10)};
+    if (back)
+        params.push_back({QStringLiteral("@UnitPrice"), ProcParam::Float, 0, 2.5});
+    c.callProcedure(proc, params);
+}
+
+} // namespace
+
+class OutpatientProceduresTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 30))); }
+    void cleanup() { Clock::setNow(std::nullopt); }
+
+    void dispenseThenReturnMovesStockAndLedger();
+    void actsOnlyOnTheStateItExpects_data();
+    void actsOnlyOnTheStateItExpects();
+    void missingStockRowFailsAndChangesNothing();
+    void administrationVariantUsesTheLinesPharmacistsRows();
+    void lastDrugPrescriptionReleasesPatientAndFees();
+};
+
+void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    Fixture f(c);
+    f.stock("xiyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 0);
+    f.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 100);
+    f.stock("xiyaofang", "维生素C片", "片", "瓶", 100, 500, 0);
+    f.patient("S1");
+    f.header("S1", "1", "西药费", "已付");
+    f.line("S1", 1, 1, "阿莫西林胶囊", 2, "粒", 3); // 6 small units
+    f.line("S1", 1, 2, "布洛芬片", 1.5, "瓶", 2);  // 3 big units = 300 small units
+    f.line("S1", 1, 3, "维生素C片", 1, "支", 1);   // neither unit: no stock change
+    const QStringList before = f.snapshot();
+
+    call(c, "MZHFAYAO", 1, "S1", 1);
+
+    QCOMPARE(f.saleamount("xiyaofang", "阿莫西林胶囊"), 6);
+    QCOMPARE(f.saleamount("xiyaofang", "布洛芬片"), 400);
+    QCOMPARE(f.saleamount("xiyaofang", "维生素C片"), 0);
+    QCOMPARE(f.value("select count(*) from todayrecipe where status='已发' and fayao='药师甲' and quyao='药师乙'"),
+             QStringLiteral("3"));
+    QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
+    ResultSet ledger = c.query("select medication, text, stockpile, store, remain, type, serialnumber, datetime, "
+                               "bigprice, newbigprice from taizhang order by medication");
+    QCOMPARE(ledger.rows.size(), 2);
+    const QStringList issued{ledger.rows[0][0].toString() + "/" + ledger.rows[0][2].toString() + "/"
+                                 + ledger.rows[0][3].toString() + "/" + ledger.rows[0][4].toString(),
+                             ledger.rows[1][0].toString() + "/" + ledger.rows[1][2].toString() + "/"
+                                 + ledger.rows[1][3].toString() + "/" + ledger.rows[1][4].toString()};
+    QCOMPARE(issued, (QStringList{"布洛芬片/900/-300/600", "阿莫西林胶囊/480/-6/474"}));
+    for (const auto& row : ledger.rows) {
+        QCOMPARE(row[1].toString(), QStringLiteral("药房发药"));
+        QCOMPARE(row[5].toString(), QStringLiteral("西药房"));
+        QCOMPARE(row[6].toString(), QStringLiteral("S1"));
+        QCOMPARE(row[7].toString(), QStringLiteral("2026-03-02 09:30:00"));
+        QCOMPARE(row[8].toDouble(), 12.5);
+        QCOMPARE(row[9].toDouble(), 12.5);
+    }
+
+    const QStringList dispensed = f.snapshot();
+    call(c, "MZHFAYAO", 1, "S1", 1);
+    QCOMPARE(f.snapshot(), dispensed);
+
+    call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
+
+    QCOMPARE(f.saleamount("xiyaofang", "阿莫西林胶囊"), 0);
+    QCOMPARE(f.saleamount("xiyaofang", "布洛芬片"), 100);
+    QCOMPARE(f.value("select count(*) from todayrecipe where status='已退' and fayao='药师丙' and quyao='张三'"),
+             QStringLiteral("3"));
+    QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已退"));
+    ledger = c.query("select medication, stockpile, store, remain from taizhang where text='药房退药' order by medication");
+    QCOMPARE(ledger.rows.size(), 2);
+    QCOMPARE(ledger.rows[0][0].toString() + "/" + ledger.rows[0][1].toString() + "/" + ledger.rows[0][2].toString()
+                 + "/" + ledger.rows[0][3].toString(),
+             QStringLiteral("布洛芬片/600/300/900"));
+    QCOMPARE(ledger.rows[1][0].toString() + "/" + ledger.rows[1][1].toString() + "/" + ledger.rows[1][2].toString()
+                 + "/" + ledger.rows[1][3].toString(),
+             QStringLiteral("阿莫西林胶囊/474/6/480"));
+
+    const QStringList returned = f.snapshot();
+    call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
+    QCOMPARE(f.snapshot(), returned);
+    QVERIFY(before != returned);
+}
+
+void OutpatientProceduresTest::actsOnlyOnTheStateItExpects_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("headerStatus");
+    QTest::addColumn<QString>("lineStatus");
+
+    QTest::newRow("dispense an already dispensed header") << "MZHFAYAO" << 1 << "已发" << "已付";
+    QTest::newRow("dispense a returned header") << "MZHFAYAO" << 1 << "已退" << "已付";
+    QTest::newRow("dispense with the herbal flag a Western header") << "MZHFAYAO" << 0 << "已付" << "已付";
+    QTest::newRow("return a waiting header") << "MZHTuiYao" << 1 << "已付" << "已发";
+    QTest::newRow("return a returned header") << "MZHTuiYao" << 1 << "已退" << "已发";
+}
+
+void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
+{
+    QFETCH(QString, procedure);
+    QFETCH(int, flag);
+    QFETCH(QString, headerStatus);
+    QFETCH(QString, lineStatus);
+    TestDatabase db;
+    Connection& c = db.connection();
+    Fixture f(c);
+    f.stock("xiyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 100);
+    f.stock("zhongyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 100);
+    f.patient("S1");
+    f.header("S1", "1", "西药费", headerStatus);
+    f.line("S1", 1, 1, "阿莫西林胶囊", 2, "粒", 1, QString(), lineStatus);
+    const QStringList before = f.snapshot();
+
+    call(c, procedure, flag, "S1", 1);
+
+    QCOMPARE(f.snapshot(), before);
+}
+
+void OutpatientProceduresTest::missingStockRowFailsAndChangesNothing()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    Fixture f(c);
+    f.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 0);
+    f.patient("S1");
+    f.header("S1", "2", "草药费", "已付");
+    f.line("S1", 2, 1, "当归", 10, "克", 7);
+    f.line("S1", 2, 2, "黄芪", 15, "克", 7); // no stock row in the herbal pharmacy
+    const QStringList before = f.snapshot();
+
+    try {
+        call(c, "MZHFAYAO", 0, "S1", 2);
+        QFAIL("dispensing a drug without stock row must fail");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("黄芪")), qPrintable(e.message()));
+    }
+    QCOMPARE(f.snapshot(), before);
+}
+
+void OutpatientProceduresTest::administrationVariantUsesTheLinesPharmacistsRows()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    Fixture f(c);
+    f.stock("xiyaofang", "头孢克肟片", "片", "盒", 6, 60, 0, "王药师");
+    f.stock("xiyaofang", "头孢克肟片", "片", "盒", 6, 60, 0, "李药师");
+    f.patient("S1");
+    f.header("S1", "1", "西药费", "已付");
+    f.line("S1", 1, 1, "头孢克肟片", 1, "盒", 2, "李药师");
+
+    call(c, "MZHFAYAOFG", 1, "S1", 1);
+    QCOMPARE(f.saleamount("xiyaofang", "头孢克肟片", "李药师"), 12);
+    QCOMPARE(f.saleamount("xiyaofang", "头孢克肟片", "王药师"), 0);
+    QCOMPARE(f.value("select admin from taizhang"), QStringLiteral("李药师"));
+
+    call(c, "MZHTuiYaoFG", 1, "S1", 1);
+    QCOMPARE(f.saleamount("xiyaofang", "头孢克肟片", "李药师"), 0);
+
+    // A line of a pharmacist who administers no row of the drug fails.
+    f.header("S2", "1", "西药费", "已付");
+    f.line("S2", 1, 1, "头孢克肟片", 1, "片", 1, "赵药师");
+    const QStringList before = f.snapshot();
+    QVERIFY_THROWS_EXCEPTION(DbError, call(c, "MZHFAYAOFG", 1, "S2", 1));
+    QCOMPARE(f.snapshot(), before);
+}
+
+void OutpatientProceduresTest::lastDrugPrescriptionReleasesPatientAndFees()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    Fixture f(c);
+    f.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
+    f.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 0);
+    f.patient("S1");
+    f.patient("S2");
+    f.header("S1", "1", "西药费", "已付");
+    f.header("S1", "2", "草药费", "已付");
+    f.header("S1", "3", "挂号费", "已付");
+    f.header("S2", "1", "诊查费", "已付");
+    f.line("S1", 1, 1, "布洛芬片", 2, "片", 1);
+    f.line("S1", 2, 1, "当归", 10, "克", 7);
+
+    call(c, "MZHFAYAO", 1, "S1", 1);
+    QCOMPARE(f.value("select status from todaydata where serialnumber='S1'"), QStringLiteral("已付"));
+    QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S1' and number='3'"),
+             QStringLiteral("已付"));
+
+    call(c, "MZHFAYAO", 0, "S1", 2);
+    QCOMPARE(f.value("select status from todaydata where serialnumber='S1'"), QStringLiteral("已发"));
+    QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S1' and number='3'"),
+             QStringLiteral("已发"));
+    QCOMPARE(f.saleamount("zhongyaofang", "当归"), 70);
+    QCOMPARE(f.value("select type from taizhang where medication='当归'"), QStringLiteral("中药房"));
+    // Another patient's rows stay as they are.
+    QCOMPARE(f.value("select status from todaydata where serialnumber='S2'"), QStringLiteral("已付"));
+    QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+}
+
+QTEST_GUILESS_MAIN(OutpatientProceduresTest)
+#include "test_outpatient_procedures.moc"
