@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QPrinter;
+
+// One printout as the pharmacy sees it on paper: the page header (centre
+// lines - the title first - and left and right side lines), the grid's column
+// captions, its rows as displayed, its footer row (sums), and the page footer.
+// The header and the page footer repeat on every page; the column captions
+// repeat above the rows of each page.
+struct PrintColumn {
+    QString caption;
+    int width = 80; // screen pixels, as the grid shows the column
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+struct PrintJob {
+    QString title; // window title of the preview, and the document name
+    QStringList headerCenter, headerLeft, headerRight;
+    QStringList footerLeft, footerCenter, footerRight;
+    QVector<PrintColumn> columns;
+    QVector<QStringList> rows; // display texts, one entry per column
+    QStringList footerRow;     // empty when the grid has no footer
+    bool fitToPageWidth = false;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
+// Every print preview of the workstation goes through here. Production opens
+// a print preview window; a test installs a handler that records the job.
+namespace Printing {
+
+using Handler = std::function<void(const PrintJob&)>;
+void setHandler(Handler handler); // empty: back to the real preview
+
+void preview(const PrintJob& job);
+
+// Draws the job onto a printer (paper or PDF); returns the number of pages.
+int render(const PrintJob& job, QPrinter& printer);
+// Writes the job as a PDF file on A4 paper; returns the number of pages.
+int renderPdf(const PrintJob& job, const QString& path);
+// Pages the job takes on A4 paper in its orientation.
+int pageCount(const PrintJob& job);
+
+}

@@ -1,0 +1,46 @@
+#include "PrintCapture.h"
+
+#include <QTest>
+
+PrintCapture::PrintCapture()
+{
+    Printing::setHandler([this](const PrintJob& job) { jobs_.push_back(job); });
+}
+
+PrintCapture::~PrintCapture()
+{
+    Printing::setHandler({});
+}
+
+const PrintJob& PrintCapture::last() const
+{
+    static const PrintJob none;
+    if (jobs_.isEmpty()) {
+        QTest::qFail("PrintCapture::last(): nothing was printed", __FILE__, __LINE__);
+        return none;
+    }
+    return jobs_.back();
+}
+
+QStringList PrintCapture::column(const QString& caption) const
+{
+    const PrintJob& job = last();
+    int index = -1;
+    for (int c = 0; c < job.columns.size(); ++c)
+        if (job.columns[c].caption == caption)
+            index = c;
+    if (index < 0) {
+        QTest::qFail(qPrintable(QStringLiteral("PrintCapture::column(): no column \"%1\"").arg(caption)), __FILE__,
+                     __LINE__);
+        return {};
+    }
+    QStringList out;
+    for (const QStringList& row : job.rows)
+        out << row.value(index);
+    return out;
+}
+
+int PrintCapture::renderPdf(const QString& path) const
+{
+    return Printing::renderPdf(last(), path);
+}
