@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+struct Session;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The login "身份验证": user code and password checked against caozuo; only
+// pharmacy staff (xyf or zyf) and administrators get in. The user may change
+// the password in the same step. Accepting sets the session's
+// CurrentUserCode and CurrentUserName.
+class Tentry : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tentry(Session& session, QWidget* parent = nullptr);
+
+    void CheckBox1Click();
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyMode(bool changePassword);
+
+    Session& session_;
+    QGroupBox* GroupBox1;
+    QCheckBox* CheckBox1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+};

@@ -1,0 +1,127 @@
+#include "SchemaUpgrade.h"
+
+#include "Clock.h"
+#include "Connection.h"
+#include "Sql.h"
+
+namespace {
+
+const QString kMarker = QStringLiteral("fayang070805");
+
+// "alter table ..." run only while `column` is still missing from `table`:
+// a second workstation that checked at the same moment then adds nothing.
+void addColumnIfMissing(Connection& db, const QString& table, const QString& column, const QString& alter)
+{
+    db.execute(QStringLiteral("if(not exists(select name from syscolumns where name='") + column
+               + QStringLiteral("' and id=object_id('") + table + QStringLiteral("'))) ") + alter);
+}
+
+struct ColumnSpec {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+
+// Columns of the one-time list, before the queryset defaults are written.
+const ColumnSpec kSettingsList[] = {
+    {"pandianexample", "admin", "nvarchar(16)  null"},
+    {"queryset", "yaofangadmin", "bit null"},
+    {"queryset", "yaofangpandian", "bit null"},
+    {"queryset", "kufangpandian", "bit null"},
+    {"queryset", "yaofangjunjia", "bit null"},
+    {"queryset", "typeselect", "bit null"},
+    {"queryset", "chukujia", "bit null"},
+    {"queryset", "yaofangbaosun", "bit null"},
+    {"queryset", "chufangsishe", "bit null"},
+    {"queryset", "jiajialu", "bit null"},
+    {"queryset", "tuiyao", "bit null"},
+    {"queryset", "tuifei", "bit null"},
+};
+
+// Columns of the one-time list after the queryset defaults.
+const ColumnSpec kTransferAndWardList[] = {
+    {"weicaioutlog", "status", "nvarchar(10)                  null"},
+    {"weicaioutlog", "xiaoqi", "datetime                  null"},
+    {"weicaioutlog", "hedui", "nvarchar(10)                  null"},
+    {"wardrecipe", "id", "int IDENTITY not null"},
+    {"wardrecipetemp1", "id", "int IDENTITY not null"},
+    {"wardbalancedetail", "id", "int IDENTITY not null"},
+    {"wardbalancetemp1", "id", "int IDENTITY not null"},
+    {"wardbalancetemp2", "id", "int IDENTITY not null"},
+};
+
+void ensureColumns(Connection& db, const ColumnSpec* begin, const ColumnSpec* end)
+{
+    for (const ColumnSpec* c = begin; c != end; ++c)
+        EnsureTableColumn(db, QString::fromUtf8(c->table), QString::fromUtf8(c->column),
+                          QString::fromUtf8(c->type));
+}
+
+} // namespace
+
+void EnsureSettingsColumns(Connection& db)
+{
+    for (const QString& column : {QStringLiteral("is_yfhj"), QStringLiteral("is_yflogin"), QStringLiteral("is_draw")}) {
+        db.execute(QStringLiteral("if(not exists(select name from syscolumns where name='") + column
+                   + QStringLiteral("' and id in (select id from sysobjects where name='queryset')))")
+                   + QStringLiteral(" alter table queryset add ") + column + QStringLiteral(" bit "));
+        db.execute(QStringLiteral("update queryset set ") + column + QStringLiteral("=0 where ") + column
+                   + QStringLiteral(" is NULL"));
+    }
+}
+
+void EnsureAdminColumns(Connection& db)
+{
+    const auto missing = [&db](const QString& column, const QString& table) {
+        return db.query(QStringLiteral("select * from syscolumns where name='") + column
+                        + QStringLiteral("' and id=object_id('") + table + QStringLiteral("') "))
+            .rows.isEmpty();
+    };
+    if (missing(QStringLiteral("yaofangadmin"), QStringLiteral("queryset"))) {
+        addColumnIfMissing(db, QStringLiteral("queryset"), QStringLiteral("yaofangadmin"),
+                           QStringLiteral("ALTER TABLE queryset ADD [yaofangadmin] bit"));
+        db.execute(QStringLiteral("update queryset set yaofangadmin=0"));
+    }
+    for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("zhongyaofang")}) {
+        if (missing(QStringLiteral("admin"), table))
+            addColumnIfMissing(db, table, QStringLiteral("admin"),
+                               QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD [admin] nvarchar(16)"));
+    }
+}
+
+void EnsureTableColumn(Connection& db, const QString& table, const QString& column, const QString& type)
+{
+    db.execute(QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('dbo.") + table
+               + QStringLiteral("')  and   type = 'U')   create table dbo.") + table + QLatin1Char('(') + column
+               + QLatin1Char(' ') + type + QLatin1Char(')'));
+    // Only the column names are needed: reading no rows keeps the first start
+    // fast on the large ward tables.
+    const ResultSet rs = db.query(QStringLiteral("select * from ") + table + QStringLiteral(" where 1=0"));
+    for (const ResultColumn& c : rs.columns)
+        if (c.name == column)
+            return;
+    addColumnIfMissing(db, table, column,
+                       QStringLiteral("alter table dbo.") + table + QStringLiteral("   add ") + column
+                           + QLatin1Char(' ') + type);
+}
+
+void UpgradeSchema(Connection& db)
+{
+    for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("xiyaoku"), QStringLiteral("zhongyaofang"),
+                                QStringLiteral("zhongyaoku")})
+        db.execute(QStringLiteral("update ") + table + QStringLiteral(" set pihao='0000' where pihao is null or pihao=''"));
+
+    db.execute(QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('dbo.addfieldjilu')  "
+                              "and   type = 'U')   create table dbo.addfieldjilu(jilu nvarchar(30) null)"));
+    if (!db.query(QStringLiteral("select * from addfieldjilu where jilu='") + kMarker + QLatin1Char('\'')).rows.isEmpty())
+        return;
+
+    ensureColumns(db, std::begin(kSettingsList), std::end(kSettingsList));
+    db.execute(QStringLiteral("update queryset set chufangsishe=1,yaofangbaosun=0,yaofangpandian=0,kufangpandian=0,"
+                              "yaofangjunjia=1,typeselect=0,chukujia=0,jiajialu=0 where jiajialu is null"));
+    ensureColumns(db, std::begin(kTransferAndWardList), std::end(kTransferAndWardList));
+    db.execute(QStringLiteral("update weicaioutlog set status='未核' where status is null"));
+    db.execute(QStringLiteral("update weicaioutlog set xiaoqi='") + Sql::dateTime(Clock::now().addDays(730))
+               + QStringLiteral("' where xiaoqi is null"));
+    db.execute(QStringLiteral("insert into addfieldjilu(jilu) values('") + kMarker + QStringLiteral("')"));
+}
