@@ -1,0 +1,302 @@
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/SchemaUpgrade.h"
+#include "db/embedded/EmbeddedDatabase.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A database as an older installation left it: the settings, stock and ward
+// tables without the columns the workstation adds, no wardbalancetemp2, no
+// addfieldjilu.
+const char* const kOldDatabase[] = {
+    "create table queryset (tongjishi int null, tongjifen int null)",
+    "insert into queryset (tongjishi, tongjifen) values (8, 0)",
+    "create table xiyaofang (medication nvarchar(50) null, pihao nvarchar(16) null)",
+    "insert into xiyaofang (medication, pihao) values ('阿莫西林胶囊', null)",
+    "insert into xiyaofang (medication, pihao) values ('头孢氨苄片', '')",
+    "insert into xiyaofang (medication, pihao) values ('维生素C片', '20250301')",
+    "create table xiyaoku (medication nvarchar(50) null, pihao nvarchar(16) null)",
+    "insert into xiyaoku (medication, pihao) values ('阿莫西林胶囊', '')",
+    "create table zhongyaofang (medication nvarchar(50) null, pihao nvarchar(16) null)",
+    "insert into zhongyaofang (medication, pihao) values ('当归', null)",
+    "create table zhongyaoku (medication nvarchar(50) null, pihao nvarchar(16) null)",
+    "insert into zhongyaoku (medication, pihao) values ('黄芪', 'H01')",
+    "create table pandianexample (medication nvarchar(50) null)",
+    "create table weicaioutlog (danhao nvarchar(20) null)",
+    "insert into weicaioutlog (danhao) values ('WC001')",
+    "create table wardrecipe (medication nvarchar(50) null)",
+    "insert into wardrecipe (medication) values ('阿莫西林胶囊')",
+    "insert into wardrecipe (medication) values ('头孢氨苄片')",
+    "create table wardrecipetemp1 (medication nvarchar(50) null)",
+    "create table wardbalancedetail (serialnumber nvarchar(50) null)",
+    "create table wardbalancetemp1 (serialnumber nvarchar(50) null)",
+};
+
+QStringList traced(Connection& db, const std::function<void()>& work)
+{
+    QStringList statements;
+    const auto c = QObject::connect(&db, &Connection::statementSent, [&](const QString& s) { statements << s; });
+    work();
+    QObject::disconnect(c);
+    return statements;
+}
+
+void startUpgrade(Connection& db)
+{
+    EnsureSettingsColumns(db);
+    EnsureAdminColumns(db);
+    UpgradeSchema(db);
+}
+
+QStringList columnsOf(Connection& db, const QString& table)
+{
+    QStringList names;
+    for (const ResultColumn& c : db.query(QStringLiteral("select * from ") + table).columns)
+        names << c.name;
+    return names;
+}
+
+QVector<QVector<QVariant>> rows(Connection& db, const QString& sql)
+{
+    return db.query(sql).rows;
+}
+
+// Statements of every start, before the one-time list.
+QStringList everyStart()
+{
+    QStringList s;
+    for (const char* c : {"is_yfhj", "is_yflogin", "is_draw"}) {
+        const QString col = QString::fromLatin1(c);
+        s << "if(not exists(select name from syscolumns where name='" + col
+                + "' and id in (select id from sysobjects where name='queryset'))) alter table queryset add " + col + " bit "
+          << "update queryset set " + col + "=0 where " + col + " is NULL";
+    }
+    return s;
+}
+
+QStringList upgradeHead()
+{
+    return {
+        "update xiyaofang set pihao='0000' where pihao is null or pihao=''",
+        "update xiyaoku set pihao='0000' where pihao is null or pihao=''",
+        "update zhongyaofang set pihao='0000' where pihao is null or pihao=''",
+        "update zhongyaoku set pihao='0000' where pihao is null or pihao=''",
+        "if not exists (select 1 from  sysobjects where  id = object_id('dbo.addfieldjilu')  and   type = 'U')   "
+        "create table dbo.addfieldjilu(jilu nvarchar(30) null)",
+        "select * from addfieldjilu where jilu='fayang070805'",
+    };
+}
+
+QStringList adminChecks()
+{
+    return {
+        "select * from syscolumns where name='yaofangadmin' and id=object_id('queryset') ",
+        "select * from syscolumns where name='admin' and id=object_id('xiyaofang') ",
+        "select * from syscolumns where name='admin' and id=object_id('zhongyaofang') ",
+    };
+}
+
+QString ensureTable(const QString& table, const QString& column, const QString& type)
+{
+    return "if not exists (select 1 from  sysobjects where  id = object_id('dbo." + table
+        + "')  and   type = 'U')   create table dbo." + table + "(" + column + " " + type + ")";
+}
+
+QString guardedAdd(const QString& table, const QString& column, const QString& alter)
+{
+    return "if(not exists(select name from syscolumns where name='" + column + "' and id=object_id('" + table + "'))) "
+        + alter;
+}
+
+} // namespace
+
+class SchemaUpgradeTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    int n_ = 0;
+
+    std::unique_ptr<Connection> oldDatabase(QString* path = nullptr)
+    {
+        const QString file = dir_.filePath(QStringLiteral("old%1.db").arg(++n_));
+        if (path)
+            *path = file;
+        auto db = EmbeddedDatabase::connect(file);
+        for (const char* s : kOldDatabase)
+            db->execute(QString::fromUtf8(s));
+        return db;
+    }
+
+private slots:
+    void init() { Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30))); }
+    void cleanup() { Clock::setNow(std::nullopt); }
+
+    void firstStartSendsEveryStatementInOrder()
+    {
+        auto db = oldDatabase();
+        const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
+
+        QStringList expected = everyStart();
+        expected << adminChecks()[0]
+                 << guardedAdd("queryset", "yaofangadmin", "ALTER TABLE queryset ADD [yaofangadmin] bit")
+                 << "update queryset set yaofangadmin=0" << adminChecks()[1]
+                 << guardedAdd("xiyaofang", "admin", "ALTER TABLE xiyaofang ADD [admin] nvarchar(16)")
+                 << adminChecks()[2]
+                 << guardedAdd("zhongyaofang", "admin", "ALTER TABLE zhongyaofang ADD [admin] nvarchar(16)");
+        expected << upgradeHead();
+        const auto ensure = [&](const QString& table, const QString& column, const QString& type, bool add) {
+            expected << ensureTable(table, column, type) << "select * from " + table + " where 1=0";
+            if (add)
+                expected << guardedAdd(table, column, "alter table dbo." + table + "   add " + column + " " + type);
+        };
+        ensure("pandianexample", "admin", "nvarchar(16)  null", true);
+        // yaofangadmin came with the admin columns step just before.
+        ensure("queryset", "yaofangadmin", "bit null", false);
+        for (const char* c : {"yaofangpandian", "kufangpandian", "yaofangjunjia", "typeselect", "chukujia",
+                              "yaofangbaosun", "chufangsishe", "jiajialu", "tuiyao", "tuifei"})
+            ensure("queryset", QString::fromLatin1(c), "bit null", true);
+        expected << "update queryset set chufangsishe=1,yaofangbaosun=0,yaofangpandian=0,kufangpandian=0,"
+                    "yaofangjunjia=1,typeselect=0,chukujia=0,jiajialu=0 where jiajialu is null";
+        ensure("weicaioutlog", "status", "nvarchar(10)                  null", true);
+        ensure("weicaioutlog", "xiaoqi", "datetime                  null", true);
+        ensure("weicaioutlog", "hedui", "nvarchar(10)                  null", true);
+        for (const char* t : {"wardrecipe", "wardrecipetemp1", "wardbalancedetail", "wardbalancetemp1"})
+            ensure(QString::fromLatin1(t), "id", "int IDENTITY not null", true);
+        // The missing table is created with its one column, so nothing is added.
+        ensure("wardbalancetemp2", "id", "int IDENTITY not null", false);
+        expected << "update weicaioutlog set status='未核' where status is null"
+                 << "update weicaioutlog set xiaoqi='2028-02-29 09:30:00' where xiaoqi is null"
+                 << "insert into addfieldjilu(jilu) values('fayang070805')";
+
+        for (int i = 0; i < std::min(sent.size(), expected.size()); ++i)
+            QCOMPARE(sent.at(i), expected.at(i));
+        QCOMPARE(sent.size(), expected.size());
+    }
+
+    void firstStartChangesTheDatabase()
+    {
+        auto db = oldDatabase();
+        startUpgrade(*db);
+
+        for (const char* c : {"is_yfhj", "is_yflogin", "is_draw", "yaofangadmin", "chufangsishe", "tuifei"})
+            QVERIFY2(columnsOf(*db, "queryset").contains(QString::fromLatin1(c)), c);
+        QCOMPARE(rows(*db, "select is_yfhj, is_yflogin, is_draw, yaofangadmin, chufangsishe, yaofangbaosun, "
+                           "yaofangpandian, kufangpandian, yaofangjunjia, typeselect, chukujia, jiajialu from queryset"),
+                 (QVector<QVector<QVariant>>{{0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}}));
+        QVERIFY(columnsOf(*db, "xiyaofang").contains("admin"));
+        QVERIFY(columnsOf(*db, "zhongyaofang").contains("admin"));
+        QVERIFY(columnsOf(*db, "pandianexample").contains("admin"));
+
+        // Empty batch numbers read '0000'; a real one stays.
+        QCOMPARE(rows(*db, "select pihao from xiyaofang"),
+                 (QVector<QVector<QVariant>>{{"0000"}, {"0000"}, {"20250301"}}));
+        QCOMPARE(rows(*db, "select pihao from xiyaoku"), (QVector<QVector<QVariant>>{{"0000"}}));
+        QCOMPARE(rows(*db, "select pihao from zhongyaofang"), (QVector<QVector<QVariant>>{{"0000"}}));
+        QCOMPARE(rows(*db, "select pihao from zhongyaoku"), (QVector<QVector<QVariant>>{{"H01"}}));
+
+        const auto log = rows(*db, "select status, xiaoqi, hedui from weicaioutlog");
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0][0].toString(), QStringLiteral("未核"));
+        QVERIFY(log[0][1].toString().startsWith("2028-02-29 09:30:00"));
+        QVERIFY(log[0][2].isNull());
+
+        // Rows already in a ward table are numbered; the missing table has
+        // exactly the one column.
+        QCOMPARE(rows(*db, "select medication, id from wardrecipe order by id"),
+                 (QVector<QVector<QVariant>>{{"阿莫西林胶囊", 1}, {"头孢氨苄片", 2}}));
+        QCOMPARE(columnsOf(*db, "wardbalancetemp2"), QStringList{"id"});
+        QCOMPARE(rows(*db, "select jilu from addfieldjilu"), (QVector<QVector<QVariant>>{{"fayang070805"}}));
+    }
+
+    void laterStartsOnlyRepairAndLookForTheMarker()
+    {
+        auto db = oldDatabase();
+        startUpgrade(*db);
+        db->execute("update xiyaofang set pihao='' where medication='维生素C片'");
+        db->execute("insert into weicaioutlog (danhao) values ('WC002')");
+
+        const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
+        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead());
+        QCOMPARE(rows(*db, "select pihao from xiyaofang where medication='维生素C片'"),
+                 (QVector<QVector<QVariant>>{{"0000"}}));
+        // The one-time list does not run again: the new log row keeps its nulls.
+        QCOMPARE(rows(*db, "select status from weicaioutlog where danhao='WC002'"),
+                 (QVector<QVector<QVariant>>{{QVariant()}}));
+        QCOMPARE(rows(*db, "select count(*) from addfieldjilu"), (QVector<QVector<QVariant>>{{1}}));
+    }
+
+    void completeDatabaseWithoutMarkerKeepsItsValues()
+    {
+        // Every column there, the marker missing (a database that other
+        // workstations already upgraded without writing it).
+        auto db = oldDatabase();
+        startUpgrade(*db);
+        db->execute("delete from addfieldjilu");
+        db->execute("update queryset set chufangsishe=0, yaofangbaosun=1, yaofangpandian=1, kufangpandian=1, "
+                    "yaofangjunjia=0, typeselect=1, chukujia=1, jiajialu=1, yaofangadmin=1, is_yfhj=1");
+        db->execute("update weicaioutlog set status='已核', xiaoqi='2027-05-01'");
+        db->execute("insert into weicaioutlog (danhao) values ('WC002')");
+
+        const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
+        // Past the settings columns step (whose adds carry their own test),
+        // nothing is added: every look-up finds its column.
+        QCOMPARE(sent.mid(0, everyStart().size()), everyStart());
+        for (const QString& s : sent.mid(everyStart().size()))
+            QVERIFY2(!s.contains("alter table", Qt::CaseInsensitive), qPrintable(s));
+        QCOMPARE(sent.last(), QStringLiteral("insert into addfieldjilu(jilu) values('fayang070805')"));
+
+        QCOMPARE(rows(*db, "select is_yfhj, yaofangadmin, chufangsishe, yaofangbaosun, yaofangpandian, kufangpandian, "
+                           "yaofangjunjia, typeselect, chukujia, jiajialu from queryset"),
+                 (QVector<QVector<QVariant>>{{1, 1, 0, 1, 1, 1, 0, 1, 1, 1}}));
+        const auto log = rows(*db, "select danhao, status, xiaoqi from weicaioutlog order by danhao");
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0][1].toString(), QStringLiteral("已核"));
+        QVERIFY(log[0][2].toString().startsWith("2027-05-01"));
+        QCOMPARE(log[1][1].toString(), QStringLiteral("未核"));
+        QVERIFY(log[1][2].toString().startsWith("2028-02-29 09:30:00"));
+    }
+
+    void twoWorkstationsUpgradingTogether_data()
+    {
+        QTest::addColumn<QString>("theAdd"); // a piece of the second's add statement
+        QTest::addColumn<int>("step");
+        QTest::newRow("admin columns step") << "ADD [yaofangadmin] bit" << 0;
+        QTest::newRow("one-time list") << "   add hedui nvarchar(10)" << 1;
+    }
+
+    void twoWorkstationsUpgradingTogether()
+    {
+        // The second workstation has found the column missing; the first adds
+        // it just before the second's add reaches the database.
+        QFETCH(QString, theAdd);
+        QFETCH(int, step);
+        QString path;
+        auto second = oldDatabase(&path);
+        auto first = EmbeddedDatabase::connect(path);
+        bool raced = false;
+        QObject::connect(second.get(), &Connection::statementSent, [&](const QString& s) {
+            if (!raced && s.contains(theAdd)) {
+                raced = true;
+                startUpgrade(*first);
+            }
+        });
+        try {
+            if (step == 0)
+                EnsureAdminColumns(*second);
+            else
+                startUpgrade(*second);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable("the second workstation failed: " + e.message()));
+        }
+        QVERIFY(raced);
+        QCOMPARE(columnsOf(*second, "queryset").count("yaofangadmin"), 1);
+        QCOMPARE(columnsOf(*second, "weicaioutlog").count("hedui"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(SchemaUpgradeTest)
+#include "test_schema_upgrade.moc"
