@@ -1,0 +1,207 @@
+// The ward counter's database procedures: dispensing one ward prescription
+// (ZHYFAYAO, ZHYFAYAOFG) and a nurse's draw of everything a ward department
+// waits for (AllDraw). Each call is one transaction: a drug without stock row
+// fails the whole call and nothing changes. Only waiting ("已付") rows are
+// acted on, so a call repeated by a second workstation changes nothing.
+
+#include "EmbeddedBackend.h"
+
+#include "db/Clock.h"
+#include "db/DbError.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kWaiting = QStringLiteral("已付");
+const QString kDispensed = QStringLiteral("已发");
+
+// The pharmacy a call works on: flag 1 the Western pharmacy, 0 the herbal one.
+struct Pharmacy {
+    bool western = true;
+    QString item() const { return western ? QStringLiteral("西药费") : QStringLiteral("草药费"); }
+    QString stockTable() const { return western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang"); }
+    QString name() const { return western ? QStringLiteral("西药房") : QStringLiteral("中药房"); }
+};
+
+Pharmacy pharmacyOf(const QString& procedure, const QVariant& flag)
+{
+    bool ok = false;
+    const int f = flag.toString().trimmed().toInt(&ok);
+    if (!ok || (f != 0 && f != 1))
+        throw DbError(QStringLiteral("%1: @Flag must be 1 (Western pharmacy) or 0 (herbal pharmacy), not '%2'.")
+                          .arg(procedure, flag.toString()));
+    return Pharmacy{f == 1};
+}
+
+void requireArguments(const QString& procedure, const QVariantList& args, const QStringList& names)
+{
+    if (args.size() < names.size())
+        throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
+                          .arg(procedure, names[args.size()]));
+}
+
+// Signatures are char(10), as the line's fayao and quyao columns.
+QString signature(const QVariant& v)
+{
+    return v.toString().trimmed().left(10);
+}
+
+// Now as the embedded database stores a date-time.
+QString now()
+{
+    const QDateTime t = Clock::now();
+    return t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A waiting ward line.
+struct Line {
+    qlonglong rowid = 0;
+    QString serialnumber;
+    QVariant number;
+    QString medication, unit, admin;
+    double amount = 0, multiple = 1;
+};
+
+QVector<Line> readLines(EmbeddedBackend& db, const QString& where, const QVariantList& binds)
+{
+    const ResultSet rs = db.run(QStringLiteral("select rowid, serialnumber, number, medication, unit, "
+                                               "coalesce(admin,''), coalesce(amount,0), coalesce(multiple,1) "
+                                               "from wardrecipe where ")
+                                    + where + QStringLiteral(" order by serialnumber, number, number2, rowid"),
+                                binds);
+    QVector<Line> lines;
+    for (const auto& r : rs.rows)
+        lines.push_back({r[0].toLongLong(), r[1].toString(), r[2], r[3].toString(), r[4].toString(),
+                         r[5].toString(), r[6].toDouble(), r[7].toDouble()});
+    return lines;
+}
+
+// Takes one waiting line out of stock and marks it dispensed. The stock row
+// is the first of the pharmacy's rows with the line's drug name; with
+// `byAdmin`, the first among those administered by the line's pharmacist.
+void dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, bool byAdmin, const QString& checker,
+                  const QString& fetcher, const QString& time)
+{
+    QString sql = QStringLiteral("select rowid, code, medication, bigunit, smallunit, standard, "
+                                 "bigprice, costprice, tebiejia, tebiejia2, "
+                                 "coalesce(smallamount,0)-coalesce(saleamount,0) from ")
+        + ph.stockTable() + QStringLiteral(" where medication=?");
+    QVariantList binds{line.medication};
+    if (byAdmin) {
+        sql += QStringLiteral(" and coalesce(admin,'')=?");
+        binds << line.admin;
+    }
+    const ResultSet rs = db.run(sql + QStringLiteral(" order by rowid limit 1"), binds);
+    if (rs.rows.isEmpty())
+        throw DbError(byAdmin ? QStringLiteral("%1中没有药品“%2”（管理员%3）的库存记录，处方%4未发药。")
+                                    .arg(ph.name(), line.medication, line.admin, line.serialnumber)
+                              : QStringLiteral("%1中没有药品“%2”的库存记录，处方%3未发药。")
+                                    .arg(ph.name(), line.medication, line.serialnumber));
+    const auto& s = rs.rows.first();
+    const QString bigunit = s[3].toString();
+    const QString smallunit = s[4].toString();
+    double perUnit = 0;
+    if (line.unit == smallunit)
+        perUnit = 1;
+    else if (bigunit != smallunit && line.unit == bigunit)
+        perUnit = s[5].toDouble();
+
+    // A line in neither unit of its stock row is handed out without a stock
+    // movement, as the counter's stock checks leave it unchecked.
+    if (perUnit != 0) {
+        const qlonglong q = std::llround(line.amount * line.multiple * perUnit);
+        const qlonglong before = s[10].toLongLong();
+        db.run(QStringLiteral("update ") + ph.stockTable()
+                   + QStringLiteral(" set saleamount=coalesce(saleamount,0)+? where rowid=?"),
+               {q, s[0]});
+        db.run(QStringLiteral("insert into taizhang (code, medication, bigunit, smallunit, standard, "
+                              "bigprice, costprice, tebiejia, tebiejia2, "
+                              "newbigprice, newcostprice, newtebiejia, newtebiejia2, "
+                              "serialnumber, datetime, text, stockpile, store, remain, type, admin) "
+                              "values (?,?,?,?,?, ?,?,?,?, ?,?,?,?, ?,?,?,?,?,?,?,?)"),
+               {s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[6], s[7], s[8], s[9], line.serialnumber, time,
+                QStringLiteral("药房发药"), before, -q, before - q, ph.name(), line.admin});
+    }
+    db.run(QStringLiteral("update wardrecipe set status=?, fayao=?, quyao=? where rowid=?"),
+           {kDispensed, checker, fetcher, line.rowid});
+}
+
+// ZHYFAYAO @Flag, @SerialNumber, @Number, @ID, @FayaoName, @QuyaoName
+void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const QVariantList& args, bool byAdmin)
+{
+    requireArguments(procedure, args,
+                     {QStringLiteral("@Flag"), QStringLiteral("@SerialNumber"), QStringLiteral("@Number"),
+                      QStringLiteral("@ID"), QStringLiteral("@FayaoName"), QStringLiteral("@QuyaoName")});
+    const Pharmacy ph = pharmacyOf(procedure, args[0]);
+    const QString serialnumber = args[1].toString().trimmed();
+    const QString number = args[2].toString().trimmed();
+    const qlonglong id = args[3].toLongLong();
+    const QString checker = signature(args[4]);
+    const QString fetcher = signature(args[5]);
+
+    db.inTransaction([&] {
+        const ResultSet header = db.run(QStringLiteral("select status from wardbalancedetail where id=?"), {id});
+        if (header.rows.isEmpty() || header.rows.first().first().toString() != kWaiting)
+            return;
+        const QString time = now();
+        const auto lines = readLines(db, QStringLiteral("serialnumber=? and number=? and status=?"),
+                                     {serialnumber, number, kWaiting});
+        for (const Line& line : lines)
+            dispenseLine(db, ph, line, byAdmin, checker, fetcher, time);
+        db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where id=?"), {kDispensed, time, id});
+    });
+}
+
+// AllDraw flag, department, checker, nurse: every waiting line of the ward
+// department and pharmacy is handed to the nurse. A prescription whose lines
+// no longer wait at all has its drug headers marked dispensed; fee headers and
+// prescriptions the draw did not touch stay as they are.
+void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
+{
+    const QString procedure = QStringLiteral("AllDraw");
+    requireArguments(procedure, args,
+                     {QStringLiteral("@Flag"), QStringLiteral("@Section"), QStringLiteral("@HeduiName"),
+                      QStringLiteral("@QuyaoName")});
+    const Pharmacy ph = pharmacyOf(procedure, args[0]);
+    const QString section = args[1].toString().trimmed();
+    const QString checker = signature(args[2]);
+    const QString nurse = signature(args[3]);
+
+    db.inTransaction([&] {
+        const QString time = now();
+        const auto lines = readLines(db, QStringLiteral("section=? and status=? and caiwu=?"),
+                                     {section, kWaiting, ph.item()});
+        QVector<QPair<QString, QVariant>> prescriptions;
+        for (const Line& line : lines) {
+            dispenseLine(db, ph, line, false, checker, nurse, time);
+            const QPair<QString, QVariant> p{line.serialnumber, line.number};
+            if (!prescriptions.contains(p))
+                prescriptions << p;
+        }
+        for (const auto& [serialnumber, number] : prescriptions) {
+            const ResultSet waiting = db.run(QStringLiteral("select count(*) from wardrecipe "
+                                                            "where serialnumber=? and number=? and status=?"),
+                                             {serialnumber, number, kWaiting});
+            if (waiting.rows.first().first().toLongLong() > 0)
+                continue;
+            db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where serialnumber=? "
+                                  "and number=? and item in ('西药费','草药费') and status=?"),
+                   {kDispensed, time, serialnumber, number.toString(), kWaiting});
+        }
+    });
+}
+
+const bool registered = [] {
+    registerEmbeddedProcedure(QStringLiteral("ZHYFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
+        dispensePrescription(db, QStringLiteral("ZHYFAYAO"), args, false);
+    });
+    registerEmbeddedProcedure(QStringLiteral("ZHYFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
+        dispensePrescription(db, QStringLiteral("ZHYFAYAOFG"), args, true);
+    });
+    registerEmbeddedProcedure(QStringLiteral("AllDraw"), drawDepartment);
+    return true;
+}();
+
+} // namespace
