@@ -1,10 +1,310 @@
 #include "OutpatientTab.h"
 
+#include "Tdetail.h"
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
 #include "db/Session.h"
+#include "db/Sql.h"
+#include "ui/DataGrid.h"
+#include "ui/Messages.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <climits>
+
+namespace {
+
+const QColor kQueueStartColour(193, 232, 151);
+const QColor kWaitingColour(154, 228, 204);
+const QColor kDispensedColour(141, 189, 241);
+const QColor kDetailColour(208, 208, 255);
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int x, int y, bool checked = false)
+{
+    auto* r = named(new QRadioButton(caption, parent), name);
+    r->setGeometry(x, y, 130, 20);
+    r->setChecked(checked);
+    return r;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* b = named(new QPushButton(caption, parent), name);
+    b->setGeometry(geometry);
+    return b;
+}
+
+// Seconds of the refresh interval: the leading whole number of the text
+// (blanks before it allowed); anything else, or a number below one, is 0.
+int refreshSeconds(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 seconds = 0;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+        seconds = std::min<qint64>(seconds * 10 + (t[i].unicode() - '0'), INT_MAX / 1000);
+    return negative ? 0 : static_cast<int>(seconds);
+}
+
+} // namespace
 
 OutpatientTab::OutpatientTab(Session& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName(QStringLiteral("TabSheet2"));
+    buildDatasets();
+    buildScreen();
+    detail_ = new Tdetail(session_, this);
+
+    // Ticks start with the first refresh, which sets the interval from the
+    // edit; until then there is no queue to refresh.
+    Timer3 = named(new QTimer(this), "Timer3");
+    Timer3->setInterval(1000);
+    connect(Timer3, &QTimer::timeout, this, &OutpatientTab::Timer3Timer);
+
+    connect(BitBtn15, &QPushButton::clicked, this, &OutpatientTab::refreshHandled);
+    for (QRadioButton* kind : {RadioButton20, RadioButton21, RadioButton22})
+        connect(kind, &QRadioButton::clicked, this, &OutpatientTab::refreshHandled);
+    connect(RadioButton28, &QRadioButton::clicked, this, &OutpatientTab::RadioButton28Click);
+    connect(RadioButton29, &QRadioButton::clicked, this, &OutpatientTab::RadioButton29Click);
+    LabeledEdit2->installEventFilter(this);
+    connect(DBGridEh7, &DataGrid::rowDoubleClicked, this, &OutpatientTab::DBGridEh7DblClick);
+    connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
+    connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
+    connect(BitBtn19, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 
-void OutpatientTab::RefreshOutpatientQueue() {}
+void OutpatientTab::buildDatasets()
+{
+    ADOQuery10 = named(new Dataset(session_.db(), this), "ADOQuery10");
+
+    // The lines of the queue's current prescription, in line order, with the
+    // quantity and money over all doses.
+    ADOQuery11 = named(new Dataset(session_.db(), this), "ADOQuery11");
+    ADOQuery11->setSql(QStringLiteral("select * from todayrecipe "));
+    ADOQuery11->addLine(QStringLiteral("where serialnumber=:serialnumber"));
+    ADOQuery11->addLine(QStringLiteral("and number=:number order by number2"));
+    ADOQuery11->setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, [](Dataset::Row& row) {
+        const double multiple = row.value(QStringLiteral("multiple")).toDouble();
+        row.setValue(QStringLiteral("num"), row.value(QStringLiteral("amount")).toDouble() * multiple);
+        row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
+    });
+    ADOQuery11->setMaster(ADOQuery10);
+}
+
+void OutpatientTab::buildScreen()
+{
+    // Left: the queue. Its grid sits below the pricing button when the
+    // pricing setting shows the button; the main window places it.
+    GroupBox12 = named(new QGroupBox(QStringLiteral("处方队列"), this), "GroupBox12");
+    GroupBox12->setGeometry(2, 2, 478, 522);
+    BtnHJSF = button(GroupBox12, "BtnHJSF", QStringLiteral("药房划价收费"), QRect(8, 16, 130, 30));
+    DBGridEh7 = named(new DataGrid(GroupBox12), "DBGridEh7");
+    DBGridEh7->setGeometry(6, 12, 466, 495);
+    DBGridEh7->setToolTip(QStringLiteral("查看今日已划处方队列"));
+    DBGridEh7->setDataset(ADOQuery10);
+    DBGridEh7->setColumns({
+        {.field = "serialnumber", .caption = "流水号", .width = 70, .alignment = Qt::AlignCenter},
+        {.field = "number", .caption = "序号", .width = 30, .alignment = Qt::AlignCenter},
+        {.field = "name", .caption = "姓名", .width = 41, .alignment = Qt::AlignCenter},
+        {.field = "jiesuanfangshi", .caption = "类型", .width = 50, .alignment = Qt::AlignCenter},
+        {.field = "item", .caption = "项目", .width = 40, .alignment = Qt::AlignCenter},
+        {.field = "trueprice", .caption = "实收", .width = 41, .alignment = Qt::AlignCenter, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "doctor", .caption = "医师", .width = 42, .alignment = Qt::AlignCenter},
+        {.field = "operator", .caption = "操作员", .width = 40, .alignment = Qt::AlignCenter},
+        {.field = "time", .caption = "时间", .width = 117, .alignment = Qt::AlignCenter},
+    });
+    DBGridEh7->setBackgroundColor(kQueueStartColour);
+
+    // Right: the lines of the selected prescription and the counter's controls.
+    GroupBox13 = named(new QGroupBox(QStringLiteral("处方明细"), this), "GroupBox13");
+    GroupBox13->setGeometry(484, 2, 304, 250);
+    DBGridEh8 = named(new DataGrid(GroupBox13), "DBGridEh8");
+    DBGridEh8->setGeometry(6, 18, 292, 226);
+    DBGridEh8->setDataset(ADOQuery11);
+    DBGridEh8->setColumns({
+        {.field = "number2", .caption = "序号", .width = 28},
+        {.field = "medication", .caption = "药品名称", .width = 150},
+        {.field = "num", .caption = "数量", .width = 30},
+        {.field = "unit", .caption = "单位", .width = 26},
+        {.field = "unitprice", .caption = "单价", .width = 35, .displayFormat = "0.00"},
+        {.field = "total", .caption = "金额", .width = 47, .displayFormat = "0.00", .footer = GridColumn::Sum},
+    });
+    DBGridEh8->setStretchColumns(true);
+    DBGridEh8->setBackgroundColor(kDetailColour);
+
+    GroupBox17 = named(new QGroupBox(QStringLiteral("处方状态选择"), this), "GroupBox17");
+    GroupBox17->setGeometry(484, 256, 148, 86);
+    RadioButton28 = radio(GroupBox17, "RadioButton28", QStringLiteral("待发处方队列"), 12, 24, true);
+    RadioButton29 = radio(GroupBox17, "RadioButton29", QStringLiteral("已发处方队列"), 12, 52);
+
+    GroupBox14 = named(new QGroupBox(QStringLiteral("处方类别选择"), this), "GroupBox14");
+    GroupBox14->setGeometry(636, 256, 152, 86);
+    RadioButton20 = radio(GroupBox14, "RadioButton20", QStringLiteral("西药处方"), 12, 18, true);
+    RadioButton21 = radio(GroupBox14, "RadioButton21", QStringLiteral("中药处方"), 12, 40);
+    RadioButton22 = radio(GroupBox14, "RadioButton22", QStringLiteral("西药、中药处方"), 12, 62);
+
+    GroupBox15 = named(new QGroupBox(QStringLiteral("签字"), this), "GroupBox15");
+    GroupBox15->setGeometry(484, 346, 304, 58);
+    Label11 = named(new QLabel(QStringLiteral("核对："), GroupBox15), "Label11");
+    Label11->setGeometry(8, 24, 40, 22);
+    ComboBox5 = named(new QComboBox(GroupBox15), "ComboBox5");
+    ComboBox5->setGeometry(46, 22, 100, 24);
+    Label12 = named(new QLabel(QStringLiteral("取药："), GroupBox15), "Label12");
+    Label12->setGeometry(154, 24, 40, 22);
+    ComboBox6 = named(new QComboBox(GroupBox15), "ComboBox6");
+    ComboBox6->setGeometry(192, 22, 104, 24);
+
+    RadioGroup6 = named(new QGroupBox(QStringLiteral("数据刷新控制"), this), "RadioGroup6");
+    RadioGroup6->setGeometry(484, 408, 304, 66);
+    LabeledEdit2 = named(new QLineEdit(QStringLiteral("60"), RadioGroup6), "LabeledEdit2");
+    LabeledEdit2->setGeometry(8, 28, 40, 24);
+    StaticText2 = named(new QLabel(QStringLiteral("秒"), RadioGroup6), "StaticText2");
+    StaticText2->setGeometry(52, 30, 16, 20);
+    RadioButton27 = radio(RadioGroup6, "RadioButton27", QStringLiteral("自动刷新"), 76, 18, true);
+    RadioButton26 = radio(RadioGroup6, "RadioButton26", QStringLiteral("手动刷新"), 76, 40);
+    RadioButton27->setFixedWidth(90);
+    RadioButton26->setFixedWidth(90);
+    BitBtn15 = button(RadioGroup6, "BitBtn15", QStringLiteral("刷新(&R)"), QRect(182, 24, 112, 30));
+
+    BitBtn17 = button(this, "BitBtn17", QStringLiteral("发药(&F)"), QRect(484, 482, 98, 38));
+    BitBtn16 = button(this, "BitBtn16", QStringLiteral("退药(&T)"), QRect(587, 482, 98, 38));
+    BitBtn19 = button(this, "BitBtn19", QStringLiteral("退出(&C)"), QRect(690, 482, 98, 38));
+    // The counter opens on the waiting prescriptions: nothing to take back there.
+    BitBtn16->setEnabled(false);
+}
+
+void OutpatientTab::NormalizeAdminColumns()
+{
+    Connection& db = session_.db();
+    db.execute(QStringLiteral("update todayrecipe set admin='' where admin is null"));
+    db.execute(QStringLiteral("update xiyaofang set admin='' where admin is null"));
+}
+
+void OutpatientTab::applyRefreshInterval()
+{
+    const int seconds = refreshSeconds(LabeledEdit2->text());
+    if (seconds == 0) {
+        Timer3->stop();
+        return;
+    }
+    Timer3->start(seconds * 1000);
+}
+
+void OutpatientTab::RefreshOutpatientQueue()
+{
+    applyRefreshInterval();
+    NormalizeAdminColumns();
+
+    // Reopened with the new text in place: closing first would re-run the
+    // lines once for no prescription.
+    ADOQuery10->setSql(QStringLiteral("select * from todaybalancedetail"));
+    if (RadioButton20->isChecked())
+        ADOQuery10->addLine(QStringLiteral("where item='西药费'"));
+    else if (RadioButton21->isChecked())
+        ADOQuery10->addLine(QStringLiteral("where item='草药费'"));
+    else
+        ADOQuery10->addLine(QStringLiteral("where (item='西药费' or item='草药费')"));
+    if (RadioButton28->isChecked()) {
+        ADOQuery10->addLine(QStringLiteral("and status='已付'"));
+        DBGridEh7->setBackgroundColor(kWaitingColour);
+    } else {
+        ADOQuery10->addLine(QStringLiteral("and status='已发'"));
+        DBGridEh7->setBackgroundColor(kDispensedColour);
+    }
+    if (session_.AdminRestriction)
+        ADOQuery10->addLine(QStringLiteral(" and serialnumber in(select serialnumber from todayrecipe where admin='")
+                            + Sql::text(session_.CurrentUserName) + QStringLiteral("')"));
+    ADOQuery10->addLine(QStringLiteral("order by time"));
+    ADOQuery10->open();
+    // The newest prescription is the one the pharmacist works on next.
+    ADOQuery10->last();
+}
+
+// A refresh from a button, a choice or the interval edit.
+void OutpatientTab::refreshHandled()
+{
+    const BusyScope busy(busy_);
+    try {
+        RefreshOutpatientQueue();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void OutpatientTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    TabSheet2Show();
+}
+
+void OutpatientTab::TabSheet2Show()
+{
+    refreshHandled();
+}
+
+bool OutpatientTab::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the interval edit applies the new interval with a refresh.
+    if (watched == LabeledEdit2 && event->type() == QEvent::FocusOut)
+        refreshHandled();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Ticks arrive between user events, also while a message box of another
+// handler is open: a refresh then would move the queue under a dispensing or
+// return the pharmacist is confirming, or stack error boxes, so such a tick
+// waits for the next one.
+void OutpatientTab::Timer3Timer()
+{
+    if (RadioButton27->isChecked() && !busy_)
+        refreshHandled();
+}
+
+void OutpatientTab::RadioButton28Click()
+{
+    BitBtn16->setEnabled(false);
+    BitBtn17->setEnabled(true);
+    refreshHandled();
+}
+
+void OutpatientTab::RadioButton29Click()
+{
+    BitBtn16->setEnabled(true);
+    BitBtn17->setEnabled(false);
+    refreshHandled();
+}
+
+void OutpatientTab::DBGridEh7DblClick()
+{
+    if (!ADOQuery10->isOpen() || ADOQuery10->isEmpty())
+        return;
+    try {
+        detail_->showCharges(ADOQuery10->text(QStringLiteral("serialnumber")), ADOQuery10->text(QStringLiteral("name")));
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+bool OutpatientTab::signaturesMissing() const
+{
+    return ComboBox5->currentText().isEmpty() || ComboBox6->currentText().isEmpty();
+}

@@ -1,10 +1,9 @@
 // The outpatient dispensing and return procedures of the embedded database.
 
-#include "TestDatabase.h"
+#include "CounterFixture.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Sql.h"
 
 #include <QtTest>
 
@@ -12,69 +11,6 @@ namespace {
 
 ProcParam intParam(const char* name, int v) { return {QString::fromLatin1(name), ProcParam::Int, 0, v}; }
 ProcParam textParam(const char* name, const QString& v, int size) { return {QString::fromLatin1(name), ProcParam::Char, size, v}; }
-
-// A small outpatient day: one patient with serial number S1, a Western
-// prescription (number 1), a herbal one (number 2) and a registration fee.
-class Fixture {
-public:
-    explicit Fixture(Connection& c) : c_(c) {}
-
-    void stock(const QString& table, const QString& drug, const QString& small, const QString& big, int standard,
-               int smallamount, int saleamount, const QString& admin = QString())
-    {
-        c_.execute(QStringLiteral("insert into %1 (code, medication, smallunit, bigunit, standard, bigprice, costprice, "
-                                  "tebiejia, tebiejia2, smallamount, saleamount, admin) values "
-                                  "('C-%2', '%2', '%3', '%4', %5, 12.5, 10, 11, 11.5, %6, %7, '%8')")
-                       .arg(table, Sql::text(drug), Sql::text(small), Sql::text(big))
-                       .arg(standard).arg(smallamount).arg(saleamount)
-                       .arg(Sql::text(admin)));
-    }
-    void header(const QString& serial, const QString& number, const QString& item, const QString& status)
-    {
-        c_.execute(QStringLiteral("insert into todaybalancedetail (serialnumber, number, name, item, unitprice, "
-                                  "trueprice, status, operator) values ('%1', '%2', '张三', '%3', 2.5, 7.5, '%4', '收费员甲')")
-                       .arg(serial, number, item, status));
-    }
-    void line(const QString& serial, int number, int number2, const QString& drug, double amount, const QString& unit,
-              int multiple, const QString& admin = QString(), const QString& status = QStringLiteral("已付"))
-    {
-        c_.execute(QStringLiteral("insert into todayrecipe (serialnumber, number, number2, medication, amount, unit, "
-                                  "multiple, status, admin) values ('%1', %2, %3, '%4', %5, '%6', %7, '%8', '%9')")
-                       .arg(serial).arg(number).arg(number2).arg(drug).arg(Sql::number(amount)).arg(unit)
-                       .arg(multiple).arg(status, admin));
-    }
-    void patient(const QString& serial)
-    {
-        c_.execute(QStringLiteral("insert into todaydata (serialnumber, name, status, operator) values "
-                                  "('%1', '张三', '已付', '收费员甲')").arg(serial));
-    }
-
-    // Everything the procedures may touch, row by row, to compare before and after.
-    QStringList snapshot()
-    {
-        QStringList out;
-        for (const char* table : {"todaydata", "todaybalancedetail", "todayrecipe", "xiyaofang", "zhongyaofang",
-                                  "taizhang"}) {
-            const ResultSet rs = c_.query(QStringLiteral("select * from %1").arg(QLatin1String(table)));
-            for (const auto& row : rs.rows) {
-                QStringList cells;
-                for (const QVariant& v : row)
-                    cells << v.toString();
-                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
-            }
-        }
-        return out;
-    }
-    int saleamount(const QString& table, const QString& drug, const QString& admin = QString())
-    {
-        return c_.scalar(QStringLiteral("select saleamount from %1 where medication='%2' and admin='%3'")
-                             .arg(table, drug, admin)).toInt();
-    }
-    QString value(const QString& sql) { return c_.scalar(sql).toString(); }
-
-private:
-    Connection& c_;
-};
 
 // Calls a procedure with named, typed parameters as the counter does; the
 // return procedures also take the unit price.
@@ -111,7 +47,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
 {
     TestDatabase db;
     Connection& c = db.connection();
-    Fixture f(c);
+    TodayRows f(c);
     f.stock("xiyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 0);
     f.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 100);
     f.stock("xiyaofang", "维生素C片", "片", "瓶", 100, 500, 0);
@@ -195,7 +131,7 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
     QFETCH(QString, lineStatus);
     TestDatabase db;
     Connection& c = db.connection();
-    Fixture f(c);
+    TodayRows f(c);
     f.stock("xiyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 100);
     f.stock("zhongyaofang", "阿莫西林胶囊", "粒", "盒", 24, 480, 100);
     f.patient("S1");
@@ -212,7 +148,7 @@ void OutpatientProceduresTest::missingStockRowFailsAndChangesNothing()
 {
     TestDatabase db;
     Connection& c = db.connection();
-    Fixture f(c);
+    TodayRows f(c);
     f.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 0);
     f.patient("S1");
     f.header("S1", "2", "草药费", "已付");
@@ -233,7 +169,7 @@ void OutpatientProceduresTest::administrationVariantUsesTheLinesPharmacistsRows(
 {
     TestDatabase db;
     Connection& c = db.connection();
-    Fixture f(c);
+    TodayRows f(c);
     f.stock("xiyaofang", "头孢克肟片", "片", "盒", 6, 60, 0, "王药师");
     f.stock("xiyaofang", "头孢克肟片", "片", "盒", 6, 60, 0, "李药师");
     f.patient("S1");
@@ -260,7 +196,7 @@ void OutpatientProceduresTest::lastDrugPrescriptionReleasesPatientAndFees()
 {
     TestDatabase db;
     Connection& c = db.connection();
-    Fixture f(c);
+    TodayRows f(c);
     f.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
     f.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 0);
     f.patient("S1");
