@@ -1,0 +1,53 @@
+#include "GridPrinter.h"
+
+#include "DataGrid.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+PrintJob GridPrinter::job() const
+{
+    PrintJob job;
+    job.title = title.isEmpty() ? pageHeader.centerText.value(0) : title;
+    job.headerCenter = pageHeader.centerText;
+    job.headerLeft = pageHeader.leftText;
+    job.headerRight = pageHeader.rightText;
+    job.footerLeft = pageFooter.leftText;
+    job.footerCenter = pageFooter.centerText;
+    job.footerRight = pageFooter.rightText;
+    job.fitToPageWidth = fitToPageWidth;
+    job.orientation = orientation;
+    if (!grid_)
+        return job;
+
+    // Shown columns in the order the user sees them (a column may have been
+    // dragged elsewhere).
+    QVector<int> shown;
+    const QHeaderView* header = grid_->view()->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        if (c >= 0 && c < grid_->columns().size() && !header->isSectionHidden(c))
+            shown << c;
+    }
+    for (int c : std::as_const(shown)) {
+        const GridColumn& col = grid_->columns()[c];
+        job.columns.push_back({col.caption, grid_->columnWidth(c), col.alignment});
+    }
+    const int rows = grid_->rowCount();
+    job.rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QStringList texts;
+        for (int c : std::as_const(shown))
+            texts << grid_->cellText(r, c);
+        job.rows.push_back(texts);
+    }
+    if (grid_->hasFooter())
+        for (int c : std::as_const(shown))
+            job.footerRow << grid_->footerText(c);
+    return job;
+}
+
+void GridPrinter::preview() const
+{
+    Printing::preview(job());
+}

@@ -1,0 +1,217 @@
+#include "MessageRecorder.h"
+#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+class DataGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void numberFormats_data();
+    void numberFormats();
+    void selectionAndCursorFollowEachOther();
+    void cellsFooterAndDefaultColumns();
+    void rowColourAndDoubleClick();
+    void editableColumnWritesToTheTable();
+
+private:
+    QPoint cellCentre(DataGrid& grid, int row, int column);
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Dataset> ds_;
+};
+
+void DataGridTest::init()
+{
+    db_ = std::make_unique<TestDatabase>();
+    Connection& c = db_->connection();
+    c.execute("create table line (medication nvarchar(50), amount int, unitprice float, price float)");
+    c.execute("insert into line values ('阿莫西林胶囊', 2, 1.005, 2.01)");
+    c.execute("insert into line values ('维生素C片', 10, 0.125, 1.25)");
+    c.execute("insert into line values ('葡萄糖注射液', 1, 3.5, NULL)");
+    ds_ = std::make_unique<Dataset>(c);
+    ds_->setSql("select * from line");
+    ds_->open();
+}
+
+void DataGridTest::cleanup()
+{
+    ds_.reset();
+    db_.reset();
+}
+
+QPoint DataGridTest::cellCentre(DataGrid& grid, int row, int column)
+{
+    return grid.view()->visualRect(grid.view()->model()->index(row, column)).center();
+}
+
+void DataGridTest::numberFormats_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("money rounds half up") << 1.005 << "0.00" << "1.01";
+    QTest::newRow("exact half") << 0.125 << "0.00" << "0.13";
+    QTest::newRow("negative half away from zero") << -2.5 << "0" << "-3";
+    QTest::newRow("no negative zero") << -0.001 << "0.00" << "0.00";
+    QTest::newRow("three decimals") << 12.3456 << "0.000" << "12.346";
+    QTest::newRow("grouped") << 1234567.891 << "#,##0.00" << "1,234,567.89";
+    QTest::newRow("optional decimals") << 0.5 << "0.##" << "0.5";
+    QTest::newRow("optional decimals whole") << 3.0 << "0.##" << "3";
+    QTest::newRow("no leading zero") << 0.5 << "#.##" << ".5";
+    QTest::newRow("no format") << 2.5 << "" << "2.5";
+}
+
+void DataGridTest::numberFormats()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(DisplayFormat::number(value, format), text);
+}
+
+void DataGridTest::selectionAndCursorFollowEachOther()
+{
+    DataGrid grid;
+    grid.resize(500, 300);
+    grid.setDataset(ds_.get());
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    auto selectedRows = [&] {
+        QList<int> rows;
+        for (const QModelIndex& i : grid.view()->selectionModel()->selectedRows())
+            rows << i.row();
+        return rows;
+    };
+    QCOMPARE(selectedRows(), QList<int>{0});
+
+    ds_->setRecNo(2);
+    QCOMPARE(selectedRows(), QList<int>{2});
+    QCOMPARE(grid.view()->currentIndex().row(), 2);
+
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 2));
+    QCOMPARE(ds_->recNo(), 1);
+    QCOMPARE(ds_->text("medication"), QString("维生素C片"));
+    QCOMPARE(selectedRows(), QList<int>{1});
+
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    QCOMPARE(ds_->recNo(), 2);
+
+    // Reopening puts the dataset on its first row, and the selection with it.
+    ds_->requery();
+    QCOMPARE(selectedRows(), QList<int>{0});
+    ds_->setSql("select * from line where amount > 100");
+    ds_->open();
+    QCOMPARE(grid.view()->model()->rowCount(), 0);
+    QVERIFY(selectedRows().isEmpty());
+}
+
+void DataGridTest::cellsFooterAndDefaultColumns()
+{
+    DataGrid grid;
+    grid.setDataset(ds_.get());
+    // Without a column list every field shows, captioned by its name, no footer.
+    QCOMPARE(grid.columns().size(), 4);
+    QCOMPARE(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), QString("amount"));
+    QCOMPARE(grid.cellText(0, 2), QString("1.005"));
+    QVERIFY(!grid.hasFooter());
+
+    grid.setColumns({
+        {.field = "medication", .caption = "药品名称", .width = 120, .footer = GridColumn::FixedText,
+         .footerText = "合计"},
+        {.field = "amount", .caption = "数量", .width = 30, .alignment = Qt::AlignHCenter, .footer = GridColumn::Sum},
+        {.field = "unitprice", .caption = "单价", .width = 46, .displayFormat = "0.000"},
+        {.field = "price", .caption = "金额", .width = 45, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "unitprice", .caption = "隐藏", .visible = false},
+    });
+    QCOMPARE(grid.cellText(0, 2), QString("1.005"));
+    QCOMPARE(grid.cellText(1, 2), QString("0.125"));
+    QCOMPARE(grid.cellText(0, 3), QString("2.01"));
+    QCOMPARE(grid.cellText(2, 3), QString()); // NULL shows empty
+    QCOMPARE(grid.view()->model()->data(grid.view()->model()->index(1, 3)).toString(), QString("1.25"));
+    QVERIFY(grid.view()->isColumnHidden(4));
+    QCOMPARE(grid.columnWidth(0), 120);
+    QVERIFY(grid.hasFooter());
+    QCOMPARE(grid.footerText(0), QString("合计"));
+    QCOMPARE(grid.footerText(1), QString("13"));
+    QCOMPARE(grid.footerText(3), QString("3.26")); // the NULL amount adds nothing
+    QCOMPARE(grid.footerText(2), QString());
+
+    // Sums follow the rows on every reopen.
+    db_->connection().execute("insert into line values ('甘草片', 5, 0.1, 0.5)");
+    ds_->requery();
+    QCOMPARE(grid.footerText(1), QString("18"));
+    QCOMPARE(grid.footerText(3), QString("3.76"));
+}
+
+void DataGridTest::rowColourAndDoubleClick()
+{
+    DataGrid grid;
+    grid.resize(500, 300);
+    grid.setDataset(ds_.get());
+    grid.setBackgroundColor(QColor(154, 228, 204));
+    grid.setRowColor([this](int row) { return ds_->valueAt(row, "price").isNull() ? QColor(Qt::red) : QColor(); });
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QAbstractItemModel* model = grid.view()->model();
+    QCOMPARE(model->data(model->index(2, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(!model->data(model->index(0, 0), Qt::BackgroundRole).isValid());
+    QCOMPARE(grid.view()->palette().color(QPalette::Base), QColor(154, 228, 204));
+
+    QSignalSpy spy(&grid, &DataGrid::rowDoubleClicked);
+    QTest::mouseClick(grid.view()->viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 0));
+    QTest::mouseDClick(grid.view()->viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 0));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy[0][0].toInt(), 2);
+    QCOMPARE(ds_->recNo(), 2);
+    QVERIFY(!grid.view()->findChild<QLineEdit*>()); // read-only grid: no editor opened
+}
+
+void DataGridTest::editableColumnWritesToTheTable()
+{
+    MessageRecorder messages;
+    DataGrid grid;
+    grid.resize(500, 300);
+    grid.setDataset(ds_.get());
+    grid.setColumns({{.field = "medication"}, {.field = "amount", .editable = true}});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QAbstractItemModel* model = grid.view()->model();
+    QVERIFY(!(model->flags(model->index(1, 0)) & Qt::ItemIsEditable));
+
+    // Typed into the cell as a user would: the row is written at once.
+    QTableView* view = grid.view();
+    view->setCurrentIndex(model->index(1, 1));
+    view->edit(model->index(1, 1));
+    auto* editor = view->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "12");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits from a queued call.
+    QTRY_COMPARE(db_->connection().scalar("select amount from line where medication='维生素C片'").toInt(), 12);
+    QCOMPARE(grid.cellText(1, 1), QString("12"));
+    QCOMPARE(ds_->recNo(), 1);
+
+    // Text that is no number leaves the number field as it was.
+    QVERIFY(!model->setData(model->index(0, 1), "两盒"));
+    QCOMPARE(db_->connection().scalar("select amount from line where medication='阿莫西林胶囊'").toInt(), 2);
+
+    // A failing write shows the database's error and keeps the row.
+    db_->connection().execute("drop table line");
+    QVERIFY(!model->setData(model->index(0, 1), "3"));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, Messages::Kind::Error);
+    QCOMPARE(grid.cellText(0, 1), QString("2"));
+    QVERIFY(!ds_->isEditing());
+}
+
+QTEST_MAIN(DataGridTest)
+#include "test_datagrid.moc"
