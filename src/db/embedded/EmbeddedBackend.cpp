@@ -1,9 +1,9 @@
 #include "EmbeddedBackend.h"
 
+#include "Catalog.h"
+#include "Tsql.h"
 #include "db/DbError.h"
-#include "db/Sql.h"
 
-#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace {
@@ -39,8 +39,10 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& v)
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt, index, v.toDouble());
             break;
-        case QMetaType::QDateTime: {
-            const QByteArray text = Sql::dateTime(v.toDateTime()).toUtf8();
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime when = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+            const QByteArray text = Tsql::canonicalDateTime(when).toUtf8();
             rc = sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -72,6 +74,21 @@ QVariant columnValue(sqlite3_stmt* stmt, int c)
     }
 }
 
+// The T-SQL name of a declared type: an identity column is reported as the
+// integer type it was declared with.
+QString tsqlTypeName(const char* decl)
+{
+    if (!decl)
+        return {};
+    QString type = QString::fromUtf8(decl);
+    const qsizetype identity = type.indexOf(QLatin1String("identity"), 0, Qt::CaseInsensitive);
+    if (identity > 0)
+        type = type.left(identity).trimmed();
+    return type;
+}
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
 } // namespace
 
 bool registerEmbeddedProcedure(const QString& name, ProcedureBody body)
@@ -93,6 +110,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
     sqlite3_busy_timeout(db, 30000);
     backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
     backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    Catalog::install(*backend);
     return backend;
 }
 
@@ -120,17 +138,15 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
             throw DbError(sqliteMessage(db_));
         if (!stmt)
             continue; // blank or comment
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+        Statement guard(stmt, sqlite3_finalize);
         const int params = sqlite3_bind_parameter_count(stmt);
         for (int p = 1; p <= params; ++p)
             bindValue(db_, stmt, p, binds.value(bindIndex++));
         const int columns = sqlite3_column_count(stmt);
         ResultSet rs;
-        for (int c = 0; c < columns; ++c) {
-            const char* decl = sqlite3_column_decltype(stmt, c);
+        for (int c = 0; c < columns; ++c)
             rs.columns.push_back({QString::fromUtf8(sqlite3_column_name(stmt, c)),
-                                  decl ? QString::fromUtf8(decl) : QString()});
-        }
+                                  tsqlTypeName(sqlite3_column_decltype(stmt, c))});
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             QVector<QVariant> row(columns);
@@ -146,33 +162,45 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
     return result;
 }
 
+QVector<ResultColumn> EmbeddedBackend::describe(const QString& sqliteSql)
+{
+    const QByteArray text = sqliteSql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DbError(sqliteMessage(db_));
+    Statement guard(stmt, sqlite3_finalize);
+    QVector<ResultColumn> columns;
+    for (int c = 0; stmt && c < sqlite3_column_count(stmt); ++c) {
+        const char* decl = sqlite3_column_decltype(stmt, c);
+        columns.push_back({QString::fromUtf8(sqlite3_column_name(stmt, c)), decl ? QString::fromUtf8(decl) : QString()});
+    }
+    return columns;
+}
+
+QVector<ResultColumn> EmbeddedBackend::tableColumns(const QString& table)
+{
+    QVector<ResultColumn> columns;
+    for (const auto& row : run(QStringLiteral("select name, type from pragma_table_info(?)"), {table}).rows)
+        columns.push_back({row.value(0).toString(), row.value(1).toString()});
+    return columns;
+}
+
+bool EmbeddedBackend::isTable(const QString& table)
+{
+    return !run(QStringLiteral("select 1 from main.sqlite_master where type = 'table' and name = ?1 collate nocase "
+                               "union all select 1 from temp.sqlite_master where type = 'table' and name = ?1 collate nocase"),
+                {table})
+                .rows.isEmpty();
+}
+
 void EmbeddedBackend::execute(const QString& sql, int)
 {
-    run(sql);
+    Tsql::Engine(*this).run(sql, false);
 }
 
 ResultSet EmbeddedBackend::query(const QString& sql, int)
 {
-    // A plain "select * from T ..." over one table also fetches each row's
-    // rowid, so that an edited row is found again exactly.
-    static const QRegularExpression singleTable(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b(?![\\s\\S]*\\b(join|group\\s+by|union|distinct)\\b)(?!\\s*,)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = singleTable.match(sql);
-    if (!m.hasMatch())
-        return run(sql);
-    QString keyed = sql;
-    keyed.replace(m.capturedStart(0), m.capturedLength(0),
-                  QStringLiteral("select rowid as __rowkey, * from ") + m.captured(1));
-    ResultSet rs = run(keyed);
-    rs.table = m.captured(1);
-    if (!rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {
-        rs.columns.removeFirst();
-        rs.rowKeys.reserve(rs.rows.size());
-        for (auto& row : rs.rows)
-            rs.rowKeys.push_back(row.takeFirst());
-    }
-    return rs;
+    return Tsql::Engine(*this).run(sql, true);
 }
 
 void EmbeddedBackend::callProcedure(const QString& name, const QVector<ProcParam>& params, int)
@@ -207,6 +235,7 @@ QStringList EmbeddedBackend::procedureNames() const
 void EmbeddedBackend::unregisterProcedure(const QString& name)
 {
     procedures_.remove(name.toLower());
+    Catalog::procedureRemoved(*this, name);
 }
 
 QString EmbeddedBackend::updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>&,
@@ -229,7 +258,8 @@ QVariant EmbeddedBackend::lastInsertKey()
 
 void EmbeddedBackend::inTransaction(const std::function<void()>& body)
 {
-    const bool outer = transactionDepth_ == 0;
+    // A transaction opened by a statement of the caller counts as the outer one.
+    const bool outer = transactionDepth_ == 0 && sqlite3_get_autocommit(db_);
     if (outer)
         run(QStringLiteral("BEGIN IMMEDIATE"));
     ++transactionDepth_;

@@ -44,8 +44,17 @@ public:
     void callProcedure(const QString& name, const QVariantList& args);
 
     // SQLite's own dialect, no translation: for procedure bodies, the catalog
-    // and the compatibility layer. `binds` fill the "?" placeholders in order.
+    // and the compatibility layer. `binds` fill the "?" placeholders in order;
+    // a QDateTime or QDate is bound as a stored date-time (Tsql.h).
     ResultSet run(const QString& sqliteSql, const QVariantList& binds = {});
+
+    // For the compatibility layer: the columns of a table (temporary first)
+    // with their types as declared, empty when there is no such table; the
+    // columns a SQLite statement would return, without running it; whether
+    // a table (not a view) of that name exists.
+    QVector<ResultColumn> tableColumns(const QString& table);
+    QVector<ResultColumn> describe(const QString& sqliteSql);
+    bool isTable(const QString& table);
 
     // One transaction around a procedure body: commits when `body` returns,
     // rolls back and rethrows when it throws.

@@ -1,0 +1,1379 @@
+#include "Tsql.h"
+
+#include "EmbeddedBackend.h"
+#include "db/DbError.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace Tsql {
+
+// ---------------------------------------------------------------------------
+// Tokens
+
+bool Token::is(const char* word) const
+{
+    return kind == Word && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+bool identStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c.unicode() > 0x7f;
+}
+
+bool identPart(QChar c)
+{
+    return identStart(c) || c.isDigit() || c == QLatin1Char('$') || c == QLatin1Char('#') || c == QLatin1Char('@');
+}
+
+} // namespace
+
+Tokens tokenize(const QString& sql)
+{
+    Tokens out;
+    const int n = static_cast<int>(sql.size());
+    int i = 0;
+    auto push = [&](Token::Kind kind, int from, int to) { out.push_back({kind, sql.mid(from, to - from)}); };
+    while (i < n) {
+        const QChar c = sql[i];
+        const QChar d = i + 1 < n ? sql[i + 1] : QChar();
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && sql[i].isSpace())
+                ++i;
+            push(Token::Space, start, i);
+        } else if (c == QLatin1Char('-') && d == QLatin1Char('-')) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+            push(Token::Comment, start, i);
+        } else if (c == QLatin1Char('/') && d == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                throw DbError(QStringLiteral("Missing end comment mark '*/'."));
+            i = end + 2;
+            push(Token::Comment, start, i);
+        } else if (c == QLatin1Char('\'') || ((c == QLatin1Char('N') || c == QLatin1Char('n')) && d == QLatin1Char('\''))) {
+            i = c == QLatin1Char('\'') ? i + 1 : i + 2;
+            for (;;) {
+                if (i >= n)
+                    throw DbError(QStringLiteral("Unclosed quotation mark after the character string '%1'.")
+                                      .arg(sql.mid(start)));
+                if (sql[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(Token::String, start, i);
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    throw DbError(QStringLiteral("Unclosed quotation mark after the name %1.").arg(sql.mid(start)));
+                if (sql[i] == close) {
+                    if (i + 1 < n && sql[i + 1] == close) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(Token::Quoted, start, i);
+        } else if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
+            ++i;
+            while (i < n && identPart(sql[i]))
+                ++i;
+            push(c == QLatin1Char('@') ? Token::Variable : Token::Temp, start, i);
+        } else if (c.isDigit() || (c == QLatin1Char('.') && d.isDigit())) {
+            while (i < n && (sql[i].isDigit() || sql[i] == QLatin1Char('.')))
+                ++i;
+            if (i < n && (sql[i] == QLatin1Char('e') || sql[i] == QLatin1Char('E'))) {
+                int j = i + 1;
+                if (j < n && (sql[j] == QLatin1Char('+') || sql[j] == QLatin1Char('-')))
+                    ++j;
+                if (j < n && sql[j].isDigit()) {
+                    i = j;
+                    while (i < n && sql[i].isDigit())
+                        ++i;
+                }
+            }
+            push(Token::Number, start, i);
+        } else if (identStart(c)) {
+            while (i < n && identPart(sql[i]))
+                ++i;
+            push(Token::Word, start, i);
+        } else {
+            static const QStringList twoChar = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                                QStringLiteral("!="), QStringLiteral("!<"), QStringLiteral("!>"),
+                                                QStringLiteral("||")};
+            const QString pair = sql.mid(i, 2);
+            i += twoChar.contains(pair) ? 2 : 1;
+            push(Token::Punct, start, i);
+        }
+    }
+    return out;
+}
+
+QString join(const Tokens& tokens)
+{
+    QString out;
+    for (const Token& t : tokens)
+        out += t.text;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Date-times
+
+QString canonicalDateTime(const QDateTime& value)
+{
+    const QTime t = value.time();
+    return value.toString(t.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString canonicalDateTimeLiteral(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.(\\d{1,3}))?)?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    const QString ms = m.captured(8);
+    const QTime time(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt(),
+                     ms.isEmpty() ? 0 : (ms + QStringLiteral("00")).left(3).toInt());
+    if (!date.isValid() || !time.isValid())
+        throw DbError(QStringLiteral(
+            "The conversion of a varchar data type to a datetime data type resulted in an out-of-range value."));
+    return canonicalDateTime(QDateTime(date, time));
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Token helpers
+
+[[noreturn]] void unsupported(const QString& construct)
+{
+    throw DbError(QStringLiteral("The embedded database does not support %1.").arg(construct));
+}
+
+int nextSig(const Tokens& t, int i)
+{
+    for (int j = i + 1; j < t.size(); ++j)
+        if (t[j].significant())
+            return j;
+    return -1;
+}
+
+int prevSig(const Tokens& t, int i)
+{
+    for (int j = i - 1; j >= 0; --j)
+        if (t[j].significant())
+            return j;
+    return -1;
+}
+
+bool isPunctAt(const Tokens& t, int i, const char* p)
+{
+    return i >= 0 && i < t.size() && t[i].isPunct(p);
+}
+
+bool isWordAt(const Tokens& t, int i, const char* w)
+{
+    return i >= 0 && i < t.size() && t[i].is(w);
+}
+
+// For each parenthesis the index of its partner, -1 for other tokens.
+QVector<int> parens(const Tokens& t)
+{
+    QVector<int> match(t.size(), -1);
+    QVector<int> open;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].isPunct("(")) {
+            open.push_back(i);
+        } else if (t[i].isPunct(")")) {
+            if (open.isEmpty())
+                throw DbError(QStringLiteral("Incorrect syntax near ')'."));
+            match[i] = open.back();
+            match[open.back()] = i;
+            open.pop_back();
+        }
+    }
+    if (!open.isEmpty())
+        throw DbError(QStringLiteral("Incorrect syntax near '('."));
+    return match;
+}
+
+// Nesting depth of every token; a parenthesis has the depth outside it.
+QVector<int> depths(const Tokens& t)
+{
+    QVector<int> d(t.size());
+    int depth = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].isPunct(")"))
+            --depth;
+        d[i] = depth;
+        if (t[i].isPunct("("))
+            ++depth;
+    }
+    return d;
+}
+
+bool isKeyword(const Token& t)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("select"), QStringLiteral("from"), QStringLiteral("where"), QStringLiteral("and"),
+        QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("in"), QStringLiteral("exists"),
+        QStringLiteral("between"), QStringLiteral("like"), QStringLiteral("is"), QStringLiteral("null"),
+        QStringLiteral("as"), QStringLiteral("on"), QStringLiteral("join"), QStringLiteral("inner"),
+        QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("full"), QStringLiteral("outer"),
+        QStringLiteral("cross"), QStringLiteral("group"), QStringLiteral("order"), QStringLiteral("by"),
+        QStringLiteral("having"), QStringLiteral("union"), QStringLiteral("all"), QStringLiteral("distinct"),
+        QStringLiteral("set"), QStringLiteral("values"), QStringLiteral("into"), QStringLiteral("update"),
+        QStringLiteral("insert"), QStringLiteral("delete"), QStringLiteral("case"), QStringLiteral("when"),
+        QStringLiteral("then"), QStringLiteral("else"), QStringLiteral("end"), QStringLiteral("top"),
+        QStringLiteral("limit"), QStringLiteral("desc"), QStringLiteral("asc"), QStringLiteral("with"),
+        QStringLiteral("except"), QStringLiteral("intersect"), QStringLiteral("escape")};
+    return t.kind == Token::Word && words.contains(t.text.toLower());
+}
+
+// The name a Word, [bracketed] or "quoted" token stands for.
+QString rawName(const Token& t)
+{
+    if (t.kind == Token::Quoted) {
+        const QChar close = t.text.front() == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+        QString inner = t.text.mid(1, t.text.size() - 2);
+        inner.replace(QString(2, close), QString(close));
+        return inner;
+    }
+    return t.text;
+}
+
+bool isName(const Token& t)
+{
+    return (t.kind == Token::Word && !isKeyword(t)) || t.kind == Token::Quoted;
+}
+
+QString quoteName(const QString& name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString stringContent(const Token& t)
+{
+    QString inner = t.text.mid(1, t.text.size() - 2);
+    inner.replace(QLatin1String("''"), QLatin1String("'"));
+    return inner;
+}
+
+Token stringToken(const QString& content)
+{
+    QString text = content;
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return {Token::String, QLatin1Char('\'') + text + QLatin1Char('\'')};
+}
+
+// Splits [from, to) at the commas of depth `depth`; each part is a range of indexes.
+QVector<std::pair<int, int>> splitCommas(const Tokens& t, const QVector<int>& depth, int from, int to)
+{
+    QVector<std::pair<int, int>> parts;
+    if (from >= to)
+        return parts;
+    const int level = depth[from];
+    int start = from;
+    for (int i = from; i < to; ++i) {
+        if (depth[i] == level && t[i].isPunct(",")) {
+            parts.push_back({start, i});
+            start = i + 1;
+        }
+    }
+    parts.push_back({start, to});
+    return parts;
+}
+
+// ---------------------------------------------------------------------------
+// Types of values, from the declared column types
+
+enum class Type { Unknown, Text, Number, Bit, DateTime };
+
+Type classOf(const QString& declType)
+{
+    const QString d = declType.toLower();
+    if (d.isEmpty())
+        return Type::Unknown;
+    if (d.contains(QLatin1String("char")) || d.contains(QLatin1String("text")))
+        return Type::Text;
+    if (d.contains(QLatin1String("date")) || d.startsWith(QLatin1String("time")))
+        return Type::DateTime;
+    if (d.startsWith(QLatin1String("bit")))
+        return Type::Bit;
+    static const char* numeric[] = {"int", "float", "real", "decimal", "numeric", "money", "double"};
+    for (const char* n : numeric)
+        if (d.contains(QLatin1String(n)))
+            return Type::Number;
+    return Type::Unknown;
+}
+
+bool numeric(Type t)
+{
+    return t == Type::Number || t == Type::Bit;
+}
+
+// The tables a statement reads or writes, with their aliases.
+struct Scope {
+    EmbeddedBackend& db;
+    QHash<QString, QVector<ResultColumn>> columnsCache; // by lower-case table
+    QHash<QString, QString> tables;                     // lower-case alias or name -> table
+    QStringList order;                                  // tables in scope
+
+    const QVector<ResultColumn>& columns(const QString& table)
+    {
+        const QString key = table.toLower();
+        auto it = columnsCache.find(key);
+        if (it == columnsCache.end())
+            it = columnsCache.insert(key, db.tableColumns(table));
+        return *it;
+    }
+
+    Type column(const QString& qualifier, const QString& name)
+    {
+        auto typeIn = [&](const QString& table, bool* found) {
+            for (const ResultColumn& c : columns(table))
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    *found = true;
+                    return classOf(c.declType);
+                }
+            *found = false;
+            return Type::Unknown;
+        };
+        bool found = false;
+        if (!qualifier.isEmpty())
+            return typeIn(tables.value(qualifier.toLower(), qualifier), &found);
+        std::optional<Type> type;
+        for (const QString& table : std::as_const(order)) {
+            const Type t = typeIn(table, &found);
+            if (!found)
+                continue;
+            if (type && *type != t)
+                return Type::Unknown;
+            type = t;
+        }
+        return type.value_or(Type::Unknown);
+    }
+};
+
+// Collects every table named after from, join, update or into, with aliases.
+void collectScope(const Tokens& t, Scope& scope)
+{
+    const QVector<int> match = parens(t);
+    const QVector<int> depth = depths(t);
+    for (int i = 0; i < t.size(); ++i) {
+        if (!(t[i].is("from") || t[i].is("join") || t[i].is("update") || t[i].is("into")))
+            continue;
+        const bool list = t[i].is("from");
+        int j = nextSig(t, i);
+        while (j >= 0) {
+            int after = j;
+            if (t[j].isPunct("(")) {
+                after = match[j];
+            } else if (isName(t[j])) {
+                const QString table = rawName(t[j]);
+                if (!scope.columns(table).isEmpty()) {
+                    scope.tables.insert(table.toLower(), table);
+                    if (!scope.order.contains(table, Qt::CaseInsensitive))
+                        scope.order << table;
+                    int k = nextSig(t, j);
+                    if (isWordAt(t, k, "as"))
+                        k = nextSig(t, k);
+                    if (k >= 0 && isName(t[k])) {
+                        scope.tables.insert(rawName(t[k]).toLower(), table);
+                        after = k;
+                    }
+                }
+            } else {
+                break;
+            }
+            const int k = nextSig(t, after);
+            if (!list || !isPunctAt(t, k, ",") || depth[k] != depth[i])
+                break;
+            j = nextSig(t, k);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Operands: a literal, a (qualified) column, a parenthesised group or a call.
+
+struct Range {
+    int first = -1;
+    int last = -1;
+    bool valid() const { return first >= 0; }
+    bool single() const { return first == last; }
+};
+
+Range operandEndingAt(const Tokens& t, const QVector<int>& match, int end)
+{
+    if (end < 0)
+        return {};
+    if (t[end].isPunct(")")) {
+        const int open = match[end];
+        const int before = prevSig(t, open);
+        if (before >= 0 && t[before].kind == Token::Word && !isKeyword(t[before]))
+            return {before, end};
+        return {open, end};
+    }
+    if (isName(t[end])) {
+        int first = end;
+        while (isPunctAt(t, prevSig(t, first), ".") && prevSig(t, prevSig(t, first)) >= 0
+               && isName(t[prevSig(t, prevSig(t, first))]))
+            first = prevSig(t, prevSig(t, first));
+        return {first, end};
+    }
+    if (t[end].kind == Token::String || t[end].kind == Token::Number)
+        return {end, end};
+    return {};
+}
+
+Range operandStartingAt(const Tokens& t, const QVector<int>& match, int start)
+{
+    if (start < 0)
+        return {};
+    if (t[start].isPunct("("))
+        return {start, match[start]};
+    if (isName(t[start])) {
+        int last = start;
+        const int k = nextSig(t, start);
+        if (t[start].kind == Token::Word && isPunctAt(t, k, "("))
+            return {start, match[k]};
+        while (isPunctAt(t, nextSig(t, last), ".") && nextSig(t, nextSig(t, last)) >= 0
+               && isName(t[nextSig(t, nextSig(t, last))]))
+            last = nextSig(t, nextSig(t, last));
+        return {start, last};
+    }
+    if (t[start].kind == Token::String || t[start].kind == Token::Number)
+        return {start, start};
+    return {};
+}
+
+Type typeOf(const Tokens& t, const QVector<int>& match, Range r, Scope& scope);
+
+Type typeOfCall(const Tokens& t, const QVector<int>& match, Range r, Scope& scope)
+{
+    const QString name = t[r.first].text.toLower();
+    static const QSet<QString> text = {QStringLiteral("ltrim"), QStringLiteral("rtrim"), QStringLiteral("upper"),
+                                       QStringLiteral("lower"), QStringLiteral("substring"), QStringLiteral("left"),
+                                       QStringLiteral("right"), QStringLiteral("replace"), QStringLiteral("str"),
+                                       QStringLiteral("char"), QStringLiteral("nchar")};
+    static const QSet<QString> number = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
+                                         QStringLiteral("len"), QStringLiteral("length"), QStringLiteral("abs"),
+                                         QStringLiteral("round"), QStringLiteral("floor"), QStringLiteral("ceiling"),
+                                         QStringLiteral("datediff"), QStringLiteral("year"), QStringLiteral("month"),
+                                         QStringLiteral("day")};
+    if (text.contains(name))
+        return Type::Text;
+    if (number.contains(name))
+        return Type::Number;
+    if (name == QLatin1String("getdate"))
+        return Type::DateTime;
+    if (name == QLatin1String("isnull") || name == QLatin1String("ifnull") || name == QLatin1String("coalesce")
+        || name == QLatin1String("max") || name == QLatin1String("min")) {
+        const int open = nextSig(t, r.first);
+        const QVector<int> depth = depths(t);
+        for (auto [from, to] : splitCommas(t, depth, open + 1, r.last)) {
+            const int s = nextSig(t, from - 1);
+            if (s < 0 || s >= to)
+                continue;
+            const Range arg = operandStartingAt(t, match, s);
+            if (arg.valid() && nextSig(t, arg.last) == to) {
+                const Type type = typeOf(t, match, arg, scope);
+                if (type != Type::Unknown)
+                    return type;
+            }
+        }
+    }
+    return Type::Unknown;
+}
+
+Type typeOf(const Tokens& t, const QVector<int>& match, Range r, Scope& scope)
+{
+    if (!r.valid())
+        return Type::Unknown;
+    const Token& first = t[r.first];
+    if (r.single()) {
+        if (first.kind == Token::String)
+            return Type::Text;
+        if (first.kind == Token::Number)
+            return Type::Number;
+        if (isName(first))
+            return scope.column(QString(), rawName(first));
+        return Type::Unknown;
+    }
+    if (first.isPunct("(")) {
+        const int inner = nextSig(t, r.first);
+        if (isWordAt(t, inner, "select"))
+            return Type::Unknown;
+        const Range sub = operandStartingAt(t, match, inner);
+        if (sub.valid() && nextSig(t, sub.last) == r.last)
+            return typeOf(t, match, sub, scope);
+        bool arithmetic = false;
+        for (int i = r.first + 1; i < r.last; ++i) {
+            if (t[i].isPunct("||"))
+                return Type::Text;
+            if (t[i].kind == Token::Punct && QStringLiteral("+-*/%").contains(t[i].text))
+                arithmetic = true;
+        }
+        return arithmetic ? Type::Number : Type::Unknown;
+    }
+    if (first.kind == Token::Word && isPunctAt(t, nextSig(t, r.first), "("))
+        return typeOfCall(t, match, r, scope);
+    // qualifier . column
+    const int dot = prevSig(t, r.last);
+    return scope.column(rawName(t[prevSig(t, dot)]), rawName(t[r.last]));
+}
+
+// The literal a text value becomes where SQL Server converts it to a number:
+// '' is 0, 'true'/'false' are 1/0 for bit, other text is an error.
+QString numberFromText(const QString& text, Type target)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return QStringLiteral("0");
+    if (target == Type::Bit) {
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("1");
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("0");
+    }
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!number.match(s).hasMatch())
+        throw DbError(QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                          .arg(text, target == Type::Bit ? QStringLiteral("bit") : QStringLiteral("int")));
+    return s.startsWith(QLatin1Char('+')) ? s.mid(1) : s;
+}
+
+// A text literal written where SQL Server expects a date-time.
+QString dateTimeFromText(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("1900-01-01 00:00:00");
+    const QString canonical = canonicalDateTimeLiteral(text);
+    if (canonical.isEmpty())
+        throw DbError(QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    return canonical;
+}
+
+// A literal token converted to what a value of `type` holds, as SQL Server
+// converts it implicitly.
+void convertLiteral(Token& token, Type type)
+{
+    if (token.kind != Token::String)
+        return;
+    if (numeric(type))
+        token = {Token::Number, numberFromText(stringContent(token), type)};
+    else if (type == Type::DateTime)
+        token = stringToken(dateTimeFromText(stringContent(token)));
+}
+
+// ---------------------------------------------------------------------------
+// The rules. Each rewrites the tokens of one statement in place.
+
+struct Context {
+    EmbeddedBackend& db;
+    Scope scope;
+};
+
+// N'text' is plain 'text'.
+void nationalStrings(Tokens& t, Context&)
+{
+    for (Token& tok : t)
+        if (tok.kind == Token::String && tok.text.front() != QLatin1Char('\''))
+            tok.text.remove(0, 1);
+}
+
+// dbo.T and [dbo].T name the table T.
+void ownerPrefix(Tokens& t, Context&)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        const bool owner = t[i].is("dbo") || (t[i].kind == Token::Quoted && rawName(t[i]).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0);
+        if (owner && i + 1 < t.size() && t[i + 1].isPunct(".") && !isPunctAt(t, i - 1, ".")) {
+            t.remove(i, 2);
+            --i;
+        }
+    }
+}
+
+// #name is a temporary table: a quoted SQLite name, created in the temp schema.
+void temporaryNames(Tokens& t, Context&)
+{
+    for (Token& tok : t)
+        if (tok.kind == Token::Temp)
+            tok = {Token::Quoted, quoteName(tok.text)};
+}
+
+// as '合计' names a column like as [合计].
+void stringAliases(Tokens& t, Context&)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("as"))
+            continue;
+        const int j = nextSig(t, i);
+        if (j >= 0 && t[j].kind == Token::String)
+            t[j] = {Token::Quoted, quoteName(stringContent(t[j]))};
+    }
+}
+
+// isnull(a, b) is SQLite's ifnull.
+void isnullFunction(Tokens& t, Context&)
+{
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i].is("isnull") && isPunctAt(t, nextSig(t, i), "("))
+            t[i].text = QStringLiteral("ifnull");
+}
+
+// insert into T (c)(select ...): the select without its parentheses.
+void insertSelectParentheses(Tokens& t, Context&)
+{
+    const int ins = nextSig(t, -1);
+    if (!isWordAt(t, ins, "insert"))
+        return;
+    const QVector<int> match = parens(t);
+    int j = nextSig(t, ins);
+    if (isWordAt(t, j, "into"))
+        j = nextSig(t, j);
+    j = nextSig(t, j); // past the table
+    for (int round = 0; round < 2 && isPunctAt(t, j, "("); ++round) {
+        const int close = match[j];
+        if (isWordAt(t, nextSig(t, j), "select")) {
+            t[j] = {Token::Space, QStringLiteral(" ")};
+            t[close] = {Token::Space, QString()};
+            return;
+        }
+        j = nextSig(t, close);
+    }
+}
+
+// select [distinct] top N ... : limit N at the end of that select.
+void topClause(Tokens& t, Context&)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t[i].is("select"))
+            continue;
+        int top = nextSig(t, i);
+        if (isWordAt(t, top, "distinct") || isWordAt(t, top, "all"))
+            top = nextSig(t, top);
+        if (!isWordAt(t, top, "top"))
+            continue;
+        int n = nextSig(t, top);
+        int last = n;
+        if (isPunctAt(t, n, "(")) {
+            n = nextSig(t, n);
+            last = nextSig(t, n);
+            if (!isPunctAt(t, last, ")"))
+                unsupported(QStringLiteral("TOP with an expression"));
+        }
+        if (n < 0 || t[n].kind != Token::Number)
+            unsupported(QStringLiteral("TOP without a number"));
+        const QString count = t[n].text;
+        const int after = nextSig(t, last);
+        if (isWordAt(t, after, "percent") || isWordAt(t, after, "with"))
+            unsupported(QStringLiteral("TOP ... %1").arg(t[after].text.toUpper()));
+        const QVector<int> depth = depths(t);
+        const int level = depth[i];
+        int end = i + 1;
+        for (; end < t.size(); ++end) {
+            if (depth[end] < level || (depth[end] == level && t[end].isPunct(";")))
+                break;
+            if (depth[end] == level && (t[end].is("union") || t[end].is("except") || t[end].is("intersect")))
+                unsupported(QStringLiteral("TOP in a select joined by %1").arg(t[end].text.toUpper()));
+        }
+        t.insert(end, {Token::Word, QStringLiteral(" limit ") + count + QLatin1Char(' ')});
+        for (int k = top; k <= last; ++k)
+            t[k] = {Token::Space, k == top ? QStringLiteral(" ") : QString()};
+    }
+}
+
+// SUM(CASE ... ELSE '' END): SQL Server gives the text branches the number
+// type of the sum, so '' counts as 0.
+void sumOfCaseText(Tokens& t, Context&)
+{
+    const QVector<int> match = parens(t);
+    for (int i = 0; i < t.size(); ++i) {
+        if (!(t[i].is("sum") || t[i].is("avg")))
+            continue;
+        const int open = nextSig(t, i);
+        if (!isPunctAt(t, open, "("))
+            continue;
+        for (int k = open + 1; k < match[open]; ++k) {
+            const int before = prevSig(t, k);
+            if (t[k].kind == Token::String && (isWordAt(t, before, "then") || isWordAt(t, before, "else")))
+                convertLiteral(t[k], Type::Number);
+        }
+    }
+}
+
+// Comparisons between a typed column and a text literal convert the literal
+// as SQL Server does: to a number for number columns ('' is 0), to a
+// canonical date-time for date-time columns. A date literal in a range
+// (<, <=, >, >=, between) is canonical whatever the other side.
+void typedComparisons(Tokens& t, Context& ctx)
+{
+    const QVector<int> match = parens(t);
+    static const QSet<QString> ops = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("!="),
+                                      QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                                      QStringLiteral(">="), QStringLiteral("!<"), QStringLiteral("!>")};
+    auto convert = [&](int literal, Type other, bool range) {
+        if (literal < 0 || t[literal].kind != Token::String)
+            return;
+        if (numeric(other) || other == Type::DateTime) {
+            convertLiteral(t[literal], other);
+        } else if (range) {
+            const QString canonical = canonicalDateTimeLiteral(stringContent(t[literal]));
+            if (!canonical.isEmpty())
+                t[literal] = stringToken(canonical);
+        }
+    };
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Token::Punct && ops.contains(t[i].text)) {
+            const bool range = t[i].text != QLatin1String("=") && t[i].text != QLatin1String("<>")
+                && t[i].text != QLatin1String("!=");
+            const Range left = operandEndingAt(t, match, prevSig(t, i));
+            const Range right = operandStartingAt(t, match, nextSig(t, i));
+            if (!left.valid() || !right.valid())
+                continue;
+            if (right.single() && t[right.first].kind == Token::String)
+                convert(right.first, typeOf(t, match, left, ctx.scope), range);
+            else if (left.single() && t[left.first].kind == Token::String)
+                convert(left.first, typeOf(t, match, right, ctx.scope), range);
+        } else if (t[i].is("between")) {
+            int before = prevSig(t, i);
+            if (isWordAt(t, before, "not"))
+                before = prevSig(t, before);
+            const Type subject = typeOf(t, match, operandEndingAt(t, match, before), ctx.scope);
+            const Range low = operandStartingAt(t, match, nextSig(t, i));
+            if (!low.valid())
+                continue;
+            const int andAt = nextSig(t, low.last);
+            if (!isWordAt(t, andAt, "and"))
+                continue;
+            const Range high = operandStartingAt(t, match, nextSig(t, andAt));
+            if (low.single())
+                convert(low.first, subject, true);
+            if (high.valid() && high.single())
+                convert(high.first, subject, true);
+        }
+    }
+}
+
+// Text literals written into typed columns (update ... set, insert ... values)
+// are converted as SQL Server converts them on assignment.
+void typedWrites(Tokens& t, Context& ctx)
+{
+    const int first = nextSig(t, -1);
+    const QVector<int> match = parens(t);
+    const QVector<int> depth = depths(t);
+    auto typeIn = [&](const QString& table, const QString& column) {
+        for (const ResultColumn& c : ctx.scope.columns(table))
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return classOf(c.declType);
+        return Type::Unknown;
+    };
+    // A value that is one literal alone between from and to.
+    auto convertValue = [&](int from, int to, Type type) {
+        const int v = nextSig(t, from - 1);
+        const int after = v < 0 ? -1 : nextSig(t, v);
+        if (v >= 0 && v < to && (after < 0 || after >= to))
+            convertLiteral(t[v], type);
+    };
+    if (isWordAt(t, first, "update")) {
+        const int table = nextSig(t, first);
+        const int set = nextSig(t, table);
+        if (table < 0 || !isName(t[table]) || !isWordAt(t, set, "set"))
+            return;
+        int end = set + 1;
+        while (end < t.size() && !(depth[end] == depth[set] && (t[end].is("where") || t[end].is("from") || t[end].isPunct(";"))))
+            ++end;
+        for (auto [from, to] : splitCommas(t, depth, set + 1, end)) {
+            const int col = nextSig(t, from - 1);
+            int eq = nextSig(t, col);
+            int name = col;
+            while (isPunctAt(t, eq, ".")) { // qualified target
+                name = nextSig(t, eq);
+                eq = nextSig(t, name);
+            }
+            if (col < 0 || !isPunctAt(t, eq, "=") || eq >= to)
+                continue;
+            convertValue(eq + 1, to, typeIn(rawName(t[table]), rawName(t[name])));
+        }
+    } else if (isWordAt(t, first, "insert")) {
+        int table = nextSig(t, first);
+        if (isWordAt(t, table, "into"))
+            table = nextSig(t, table);
+        if (table < 0 || !isName(t[table]))
+            return;
+        const QString tableName = rawName(t[table]);
+        QStringList columns;
+        int j = nextSig(t, table);
+        if (isPunctAt(t, j, "(") && !isWordAt(t, nextSig(t, j), "select")) {
+            for (auto [from, to] : splitCommas(t, depth, j + 1, match[j])) {
+                const int c = nextSig(t, from - 1);
+                columns << (c >= 0 && c < to ? rawName(t[c]) : QString());
+            }
+            j = nextSig(t, match[j]);
+        } else {
+            for (const ResultColumn& c : ctx.scope.columns(tableName))
+                if (!c.declType.contains(QLatin1String("identity"), Qt::CaseInsensitive))
+                    columns << c.name;
+        }
+        if (!isWordAt(t, j, "values"))
+            return;
+        for (int row = nextSig(t, j); isPunctAt(t, row, "("); row = nextSig(t, nextSig(t, match[row]))) {
+            const auto values = splitCommas(t, depth, row + 1, match[row]);
+            for (int k = 0; k < values.size() && k < columns.size(); ++k)
+                convertValue(values[k].first, values[k].second, typeIn(tableName, columns[k]));
+            if (!isPunctAt(t, nextSig(t, match[row]), ","))
+                break;
+        }
+    }
+}
+
+// insert into T values/select without a column list, T having an identity
+// column: as on SQL Server the values fill the other columns, unless they
+// are as many as all of T's columns (rows copied from a twin table).
+void insertBesideIdentity(Tokens& t, Context& ctx)
+{
+    const int ins = nextSig(t, -1);
+    if (!isWordAt(t, ins, "insert"))
+        return;
+    int table = nextSig(t, ins);
+    if (isWordAt(t, table, "into"))
+        table = nextSig(t, table);
+    if (table < 0 || !isName(t[table]))
+        return;
+    const int source = nextSig(t, table);
+    if (source < 0 || !(t[source].is("values") || t[source].is("select")))
+        return;
+    const QVector<ResultColumn>& all = ctx.scope.columns(rawName(t[table]));
+    QStringList others;
+    for (const ResultColumn& c : all)
+        if (!c.declType.contains(QLatin1String("identity"), Qt::CaseInsensitive))
+            others << quoteName(c.name);
+    if (others.size() == all.size())
+        return;
+    int supplied = 0;
+    if (t[source].is("values")) {
+        const QVector<int> match = parens(t);
+        const int row = nextSig(t, source);
+        if (!isPunctAt(t, row, "("))
+            return;
+        supplied = static_cast<int>(splitCommas(t, depths(t), row + 1, match[row]).size());
+    } else {
+        supplied = static_cast<int>(ctx.db.describe(join(t.mid(source))).size());
+    }
+    if (supplied == others.size())
+        t.insert(source, {Token::Word, QLatin1Char('(') + others.join(QLatin1Char(',')) + QStringLiteral(") ")});
+}
+
+// a + b joins text when both sides are text, as SQL Server's + does; numbers
+// add. Where one side is text and the other's type cannot be told, the
+// statement is refused rather than guessed.
+void plusOperator(Tokens& t, Context& ctx)
+{
+    QVector<int> pluses;
+    const QVector<int> depth = depths(t);
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i].isPunct("+"))
+            pluses << i;
+    std::stable_sort(pluses.begin(), pluses.end(), [&](int a, int b) { return depth[a] > depth[b]; });
+    for (int i : pluses) {
+        const QVector<int> match = parens(t);
+        const int before = prevSig(t, i);
+        if (before < 0 || (t[before].kind == Token::Punct && !t[before].isPunct(")")) || isKeyword(t[before]))
+            continue; // unary plus
+        const Range left = operandEndingAt(t, match, before);
+        const Range right = operandStartingAt(t, match, nextSig(t, i));
+        const Type lt = typeOf(t, match, left, ctx.scope);
+        const Type rt = typeOf(t, match, right, ctx.scope);
+        const QString expression = left.valid() && right.valid() ? join(t.mid(left.first, right.last - left.first + 1)).simplified()
+                                                                 : t[i].text;
+        if (lt == Type::DateTime || rt == Type::DateTime)
+            unsupported(QStringLiteral("date-time arithmetic with + (%1)").arg(expression));
+        if (lt == Type::Text && rt == Type::Text) {
+            const int outerLeft = prevSig(t, left.first);
+            const int outerRight = nextSig(t, right.last);
+            const bool tighter = (outerLeft >= 0 && t[outerLeft].kind == Token::Punct
+                                  && QStringLiteral("-*/%").contains(t[outerLeft].text))
+                || (outerRight >= 0 && t[outerRight].kind == Token::Punct
+                    && QStringLiteral("-*/%").contains(t[outerRight].text));
+            if (tighter)
+                unsupported(QStringLiteral("text joined with + next to arithmetic (%1)").arg(expression));
+            t[i].text = QStringLiteral("||");
+        } else if ((lt == Type::Text && rt == Type::Unknown) || (lt == Type::Unknown && rt == Type::Text)) {
+            unsupported(QStringLiteral("+ between text and a value of unknown type (%1)").arg(expression));
+        } else if (numeric(lt) || numeric(rt)) {
+            // SQL Server turns the text side into a number.
+            if (left.single() && t[left.first].kind == Token::String)
+                convertLiteral(t[left.first], Type::Number);
+            if (right.single() && t[right.first].kind == Token::String)
+                convertLiteral(t[right.first], Type::Number);
+        }
+    }
+}
+
+struct Rule {
+    const char* construct;
+    void (*apply)(Tokens&, Context&);
+};
+
+// Names first (every later rule sees plain names and strings), then the
+// clauses, then the rules that need the types of the columns.
+const Rule kNameRules[] = {
+    {"N'text'", nationalStrings},
+    {"dbo. prefix", ownerPrefix},
+    {"#temporary table", temporaryNames},
+};
+const Rule kClauseRules[] = {
+    {"as 'alias'", stringAliases},
+    {"isnull()", isnullFunction},
+    {"insert into T (c)(select ...)", insertSelectParentheses},
+    {"select top N", topClause},
+};
+const Rule kTypedRules[] = {
+    {"SUM(CASE ... ELSE '' END)", sumOfCaseText},
+    {"comparison of a typed column with text", typedComparisons},
+    {"text written into a typed column", typedWrites},
+    {"insert beside an identity column", insertBesideIdentity},
+    {"+ between text values", plusOperator},
+};
+
+template <size_t N>
+void apply(const Rule (&rules)[N], Tokens& t, Context& ctx)
+{
+    for (const Rule& r : rules)
+        r.apply(t, ctx);
+}
+
+// All clause and type rules, in place.
+void translateTokens(Tokens& t, EmbeddedBackend& db)
+{
+    Context ctx{db, Scope{db, {}, {}, {}}};
+    apply(kClauseRules, t, ctx);
+    collectScope(t, ctx.scope);
+    apply(kTypedRules, t, ctx);
+}
+
+// The statement as SQLite text.
+QString translate(Tokens t, EmbeddedBackend& db)
+{
+    translateTokens(t, db);
+    return join(t);
+}
+
+// ---------------------------------------------------------------------------
+// Identity columns: numbered by a trigger after every insert that leaves
+// them null, with an index so that the next number is found at once.
+
+struct Identity {
+    QString column;
+    qlonglong seed = 1;
+    qlonglong step = 1;
+};
+
+void installIdentity(EmbeddedBackend& db, const QString& table, const Identity& id, bool temp)
+{
+    const QString t = quoteName(table);
+    const QString c = quoteName(id.column);
+    const QString object = quoteName(table + QLatin1Char('_') + id.column + QStringLiteral("_identity"));
+    const QString schema = temp ? QStringLiteral("temp.") : QStringLiteral("main.");
+    db.run(QStringLiteral("create index %1%2 on %3(%4)").arg(schema, object, t, c));
+    db.run(QStringLiteral("create %1trigger %2 after insert on %3 for each row when new.%4 is null begin "
+                          "update %3 set %4 = coalesce((select max(%4) from %3) + %5, %6) where rowid = new.rowid; end")
+               .arg(temp ? QStringLiteral("temp ") : QString(), object, t, c)
+               .arg(id.step)
+               .arg(id.seed));
+}
+
+// Reads "identity [(seed, step)]" in a column definition and rewrites the
+// definition for SQLite: the identity column may be null until the trigger
+// numbers it, so not null is left out.
+std::optional<Identity> identityColumn(Tokens& def)
+{
+    int at = -1;
+    for (int i = 0; i < def.size(); ++i)
+        if (def[i].is("identity"))
+            at = i;
+    if (at < 0)
+        return std::nullopt;
+    Identity id;
+    const int name = nextSig(def, -1);
+    id.column = rawName(def[name]);
+    const int open = nextSig(def, at);
+    def[at].text = QStringLiteral("IDENTITY");
+    if (isPunctAt(def, open, "(")) {
+        const QVector<int> match = parens(def);
+        const QStringList args = join(def.mid(open + 1, match[open] - open - 1)).split(QLatin1Char(','));
+        bool okSeed = false, okStep = false;
+        if (args.size() == 2) {
+            id.seed = args[0].trimmed().toLongLong(&okSeed);
+            id.step = args[1].trimmed().toLongLong(&okStep);
+        }
+        if (!okSeed || !okStep)
+            unsupported(QStringLiteral("IDENTITY(%1)").arg(args.join(QLatin1Char(','))));
+        def.remove(open, match[open] - open + 1);
+    }
+    for (int i = 0; i < def.size(); ++i) {
+        if (def[i].is("null")) {
+            const int before = prevSig(def, i);
+            if (isWordAt(def, before, "not"))
+                def[before] = {Token::Space, QString()};
+            def[i] = {Token::Space, QString()};
+        }
+    }
+    return id;
+}
+
+// clustered/nonclustered mean nothing to SQLite.
+void dropIndexKinds(Tokens& def)
+{
+    for (Token& tok : def)
+        if (tok.is("clustered") || tok.is("nonclustered"))
+            tok = {Token::Space, QString()};
+}
+
+bool isTemporary(const QString& table)
+{
+    return table.startsWith(QLatin1Char('#'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Statement forms
+
+ResultSet Engine::run(const QString& tsql, bool keyRows)
+{
+    const Tokens all = tokenize(tsql);
+    const QVector<int> depth = depths(all);
+    ResultSet result;
+    int start = 0;
+    for (int i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && !(all[i].isPunct(";") && depth[i] == 0))
+            continue;
+        Tokens one = all.mid(start, i - start);
+        start = i + 1;
+        if (nextSig(one, -1) < 0)
+            continue;
+        ResultSet rs = statement(std::move(one), keyRows);
+        if (!rs.columns.isEmpty())
+            result = std::move(rs);
+    }
+    return result;
+}
+
+ResultSet Engine::statement(Tokens t, bool keyRows)
+{
+    Context names{db_, Scope{db_, {}, {}, {}}};
+    apply(kNameRules, t, names);
+    const int first = nextSig(t, -1);
+    if (first < 0)
+        return {};
+    const Token& head = t[first];
+    if (head.is("if"))
+        return ifExists(t, keyRows);
+    if (head.is("exec") || head.is("execute")) {
+        exec(t);
+        return {};
+    }
+    if (head.is("truncate")) {
+        const int table = nextSig(t, nextSig(t, first));
+        if (!isWordAt(t, nextSig(t, first), "table") || table < 0 || nextSig(t, table) >= 0)
+            unsupported(QStringLiteral("this form of TRUNCATE"));
+        db_.run(QStringLiteral("delete from ") + t[table].text);
+        return {};
+    }
+    if (head.is("select")) {
+        const QVector<int> depth = depths(t);
+        for (int i = first + 1; i < t.size(); ++i) {
+            if (depth[i] != 0)
+                continue;
+            if (t[i].is("from"))
+                break;
+            if (t[i].is("into")) {
+                selectInto(t, i);
+                return {};
+            }
+        }
+    }
+    if (head.is("create") && isWordAt(t, nextSig(t, first), "table")) {
+        createTable(t);
+        return {};
+    }
+    if (head.is("alter") && isWordAt(t, nextSig(t, first), "table")) {
+        const int add = nextSig(t, nextSig(t, nextSig(t, first)));
+        if (isWordAt(t, add, "add")) {
+            alterTableAdd(t, add);
+            return {};
+        }
+    }
+    return plain(std::move(t), keyRows);
+}
+
+// if [not] exists (select ...) statement, also written if(not exists(...)).
+ResultSet Engine::ifExists(const Tokens& t, bool keyRows)
+{
+    int j = nextSig(t, nextSig(t, -1));
+    int wrappers = 0;
+    bool negate = false;
+    for (; j >= 0; j = nextSig(t, j)) {
+        if (t[j].isPunct("("))
+            ++wrappers;
+        else if (t[j].is("not"))
+            negate = !negate;
+        else
+            break;
+    }
+    if (!isWordAt(t, j, "exists"))
+        unsupported(QStringLiteral("IF with a condition other than [NOT] EXISTS (...)"));
+    const int open = nextSig(t, j);
+    if (!isPunctAt(t, open, "("))
+        unsupported(QStringLiteral("EXISTS without a parenthesised select"));
+    const QVector<int> match = parens(t);
+    int end = match[open];
+    for (int w = 0; w < wrappers; ++w) {
+        end = nextSig(t, end);
+        if (!isPunctAt(t, end, ")"))
+            unsupported(QStringLiteral("IF with a condition other than [NOT] EXISTS (...)"));
+    }
+    const Tokens body = t.mid(end + 1);
+    const int bodyStart = nextSig(body, -1);
+    if (bodyStart < 0)
+        throw DbError(QStringLiteral("Incorrect syntax near the end of the IF statement: no statement follows."));
+    if (body[bodyStart].is("begin"))
+        unsupported(QStringLiteral("IF with a BEGIN ... END block"));
+    const auto has = [&](const char* word) {
+        return std::any_of(body.begin(), body.end(), [&](const Token& x) { return x.is(word); });
+    };
+    if (has("else") && !has("case"))
+        unsupported(QStringLiteral("IF ... ELSE"));
+    const QString condition = translate(t.mid(open + 1, match[open] - open - 1), db_);
+    const bool exists = db_.run(QStringLiteral("select exists(") + condition + QStringLiteral(")")).rows.value(0).value(0).toInt() != 0;
+    if (exists == negate)
+        return {};
+    return statement(body, keyRows);
+}
+
+// Exec P a, 'b', @Name=c, ...: the embedded procedure P with the values in
+// order. A bare word is text, as SQL Server reads it in a procedure call.
+void Engine::exec(const Tokens& t)
+{
+    const int name = nextSig(t, nextSig(t, -1));
+    if (name < 0 || !isName(t[name]))
+        unsupported(QStringLiteral("EXEC without a procedure name"));
+    QVariantList args;
+    const int argsStart = name + 1;
+    if (nextSig(t, name) >= 0) {
+        const QVector<int> depth = depths(t);
+        for (auto [from, to] : splitCommas(t, depth, argsStart, static_cast<int>(t.size()))) {
+            int v = nextSig(t, from - 1);
+            if (v >= 0 && v < to && t[v].kind == Token::Variable) {
+                const int eq = nextSig(t, v);
+                if (!isPunctAt(t, eq, "=") || eq >= to)
+                    unsupported(QStringLiteral("a variable as a procedure argument (%1)").arg(t[v].text));
+                v = nextSig(t, eq);
+            }
+            if (v < 0 || v >= to)
+                throw DbError(QStringLiteral("Incorrect syntax near ','."));
+            const QString argument = join(t.mid(from, to - from)).trimmed();
+            const bool negative = isPunctAt(t, v, "-");
+            const bool sign = negative || isPunctAt(t, v, "+");
+            if (sign)
+                v = nextSig(t, v);
+            const int after = v < 0 ? -1 : nextSig(t, v);
+            if (v < 0 || v >= to || (after >= 0 && after < to) || t[v].kind == Token::Punct
+                || (sign && t[v].kind != Token::Number))
+                unsupported(QStringLiteral("the procedure argument %1").arg(argument));
+            const Token& tok = t[v];
+            if (tok.kind == Token::Number) {
+                const QString text = (negative ? QStringLiteral("-") : QString()) + tok.text;
+                if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+                    args << text.toDouble();
+                else
+                    args << text.toLongLong();
+            } else if (tok.kind == Token::String) {
+                args << stringContent(tok);
+            } else if (tok.is("null")) {
+                args << QVariant();
+            } else if (tok.is("default") || tok.is("output")) {
+                unsupported(QStringLiteral("%1 in a procedure call").arg(tok.text.toUpper()));
+            } else {
+                args << rawName(tok);
+            }
+        }
+    }
+    db_.callProcedure(rawName(t[name]), args);
+}
+
+// select <list> into T from ...: T gets the columns of the select with their
+// declared types, then its rows. #T is a temporary table.
+void Engine::selectInto(const Tokens& t, int intoAt)
+{
+    const int target = nextSig(t, intoAt);
+    if (target < 0 || !isName(t[target]))
+        unsupported(QStringLiteral("SELECT INTO without a table name"));
+    const QString table = rawName(t[target]);
+    Tokens source = t;
+    source.remove(intoAt, target - intoAt + 1);
+    const QString select = translate(source, db_);
+    db_.inTransaction([&] {
+        if (!db_.tableColumns(table).isEmpty())
+            throw DbError(QStringLiteral("There is already an object named '%1' in the database.").arg(table));
+        QStringList defs;
+        QVector<Identity> identities;
+        for (const ResultColumn& c : db_.describe(select)) {
+            Tokens def = tokenize(quoteName(c.name) + QLatin1Char(' ') + c.declType);
+            if (auto id = identityColumn(def))
+                identities << *id;
+            defs << join(def).trimmed();
+        }
+        const bool temp = isTemporary(table);
+        db_.run(QStringLiteral("create %1table %2 (%3)")
+                    .arg(temp ? QStringLiteral("temp ") : QString(), quoteName(table), defs.join(QStringLiteral(", "))));
+        for (const Identity& id : std::as_const(identities))
+            installIdentity(db_, table, id, temp);
+        db_.run(QStringLiteral("insert into ") + quoteName(table) + QLatin1Char(' ') + select);
+    });
+}
+
+// create table T (...): identity columns get their numbering; #T is temporary.
+void Engine::createTable(const Tokens& t)
+{
+    const int first = nextSig(t, -1);
+    const int name = nextSig(t, nextSig(t, first));
+    if (name < 0 || !isName(t[name]))
+        unsupported(QStringLiteral("CREATE TABLE without a table name"));
+    const QString table = rawName(t[name]);
+    const int open = nextSig(t, name);
+    if (!isPunctAt(t, open, "("))
+        unsupported(QStringLiteral("CREATE TABLE without a column list"));
+    const QVector<int> match = parens(t);
+    const int close = match[open];
+    const int rest = nextSig(t, close);
+    if (rest >= 0) {
+        // "on [PRIMARY]": the file group, nothing for SQLite.
+        const int group = nextSig(t, rest);
+        if (!(t[rest].is("on") && group >= 0 && isName(t[group]) && nextSig(t, group) < 0))
+            unsupported(QStringLiteral("CREATE TABLE ... %1").arg(join(t.mid(rest)).trimmed()));
+    }
+    const QVector<int> depth = depths(t);
+    QStringList defs;
+    QVector<Identity> identities;
+    for (auto [from, to] : splitCommas(t, depth, open + 1, close)) {
+        Tokens def = t.mid(from, to - from);
+        dropIndexKinds(def);
+        if (auto id = identityColumn(def))
+            identities << *id;
+        defs << join(def).trimmed();
+    }
+    const bool temp = isTemporary(table);
+    db_.inTransaction([&] {
+        db_.run(QStringLiteral("create %1table %2(%3)")
+                    .arg(temp ? QStringLiteral("temp ") : QString(), quoteName(table), defs.join(QStringLiteral(", "))));
+        for (const Identity& id : std::as_const(identities))
+            installIdentity(db_, table, id, temp);
+    });
+}
+
+// alter table T add C type [, ...]: an identity column is numbered for the
+// rows already there, in the order they were stored.
+void Engine::alterTableAdd(const Tokens& t, int addAt)
+{
+    const int name = nextSig(t, nextSig(t, nextSig(t, -1)));
+    const QString table = rawName(t[name]);
+    int from = addAt + 1;
+    if (isWordAt(t, nextSig(t, addAt), "column"))
+        from = nextSig(t, addAt) + 1;
+    if (isWordAt(t, nextSig(t, from - 1), "constraint"))
+        unsupported(QStringLiteral("ALTER TABLE ... ADD CONSTRAINT"));
+    const QVector<int> depth = depths(t);
+    db_.inTransaction([&] {
+        for (auto [start, end] : splitCommas(t, depth, from, static_cast<int>(t.size()))) {
+            Tokens def = t.mid(start, end - start);
+            const auto id = identityColumn(def);
+            db_.run(QStringLiteral("alter table ") + quoteName(table) + QStringLiteral(" add column ") + join(def).trimmed());
+            if (!id)
+                continue;
+            const QString q = quoteName(table);
+            const QString c = quoteName(id->column);
+            db_.run(QStringLiteral("update %1 set %2 = %3 + (n.rn - 1) * %4 from (select rowid as rid, row_number() over "
+                                   "(order by rowid) as rn from %1) as n where %1.rowid = n.rid")
+                        .arg(q, c)
+                        .arg(id->seed)
+                        .arg(id->step));
+            installIdentity(db_, table, *id, isTemporary(table));
+        }
+    });
+}
+
+// Any other statement: the rules, then SQLite. A plain select over one table
+// brings the rowid of each row so that an edited row is found again exactly.
+ResultSet Engine::plain(Tokens t, bool keyRows)
+{
+    translateTokens(t, db_);
+    QString keyedTable;
+    const int first = nextSig(t, -1);
+    if (keyRows && t[first].is("select")) {
+        const QVector<int> depth = depths(t);
+        bool single = true;
+        int from = -1;
+        for (int i = first; i < t.size() && single; ++i) {
+            if (depth[i] != 0)
+                continue;
+            const Token& tok = t[i];
+            if (tok.is("union") || tok.is("except") || tok.is("intersect") || tok.is("join") || tok.is("group")
+                || tok.is("having") || tok.is("distinct"))
+                single = false;
+            else if (from < 0 && (tok.is("sum") || tok.is("count") || tok.is("max") || tok.is("min") || tok.is("avg"))
+                     && isPunctAt(t, nextSig(t, i), "("))
+                single = false;
+            else if (from < 0 && tok.is("from"))
+                from = i;
+        }
+        const int table = nextSig(t, from);
+        if (single && from >= 0 && table >= 0 && isName(t[table])) {
+            int after = nextSig(t, table);
+            if (isWordAt(t, after, "as"))
+                after = nextSig(t, after);
+            if (after >= 0 && isName(t[after]))
+                after = nextSig(t, after);
+            const QString name = rawName(t[table]);
+            if (!isPunctAt(t, after, ",") && db_.isTable(name)) {
+                keyedTable = name;
+                t.insert(first + 1, {Token::Word, QStringLiteral(" rowid as __rowkey,")});
+            }
+        }
+    }
+    ResultSet rs = db_.run(join(t));
+    if (!keyedTable.isEmpty() && !rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {
+        rs.table = keyedTable;
+        rs.columns.removeFirst();
+        rs.rowKeys.reserve(rs.rows.size());
+        for (auto& row : rs.rows)
+            rs.rowKeys.push_back(row.takeFirst());
+    }
+    return rs;
+}
+
+}
