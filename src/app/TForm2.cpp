@@ -11,6 +11,7 @@
 #include "inpatient/InpatientTab.h"
 #include "outpatient/OutpatientTab.h"
 #include "ui/Messages.h"
+#include "ui/TMainForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -284,6 +285,10 @@ void TForm2::CreateWindows()
     new Tprintpan(this);
     new Tprintkucun(this);
     new Tyaofangpandian(this);
+    // The charge detail window "病人费用明细" is built and kept by the
+    // outpatient tab, whose double click opens it.
+    auto* mainForm = new TMainForm(session_.db(), this);
+    mainForm->setWindowFlag(Qt::Window); // never shown, not a part of this window
     new Thuizong(this);
 }
 

@@ -1,0 +1,364 @@
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "TestDatabase.h"
+#include "app/TForm2.h"
+#include "app/Workstation.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QStringList kPickLists = {
+    "select distinct doctor from yishi  ",
+    "select distinct doctor from balancedetail ",
+    "select distinct section from section  ",
+    "select distinct section from balancedetail ",
+    "select distinct jiesuanfangshi from jiesuan  ",
+    "select distinct jiesuanfangshi from balancedetail ",
+    "select distinct name from caozuo where degree = '收费员'  ",
+    "select distinct operator from balancedetail ",
+    "select distinct operator from wardbalancedetail ",
+};
+const QString kFirstSettingsStatement =
+    "if(not exists(select name from syscolumns where name='is_yfhj' and id in (select id from sysobjects where "
+    "name='queryset'))) alter table queryset add is_yfhj bit ";
+const QString kFirstAdminCheck = "select * from syscolumns where name='yaofangadmin' and id=object_id('queryset') ";
+const QString kMarkerLookup = "select * from addfieldjilu where jilu='fayang070805'";
+const QString kMarkerInsert = "insert into addfieldjilu(jilu) values('fayang070805')";
+const QStringList kAfterUpgrade = {
+    "select is_yflogin from queryset",
+    "select * from yishi where section='西药房' or section='中药房'",
+    "select is_yfhj from queryset",
+    "select is_draw from queryset",
+    "select * from section where type='住院'",
+};
+
+QStringList items(const QComboBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+// `part` occurs in `all` as a contiguous run; its position, or -1.
+int runAt(const QStringList& all, const QStringList& part)
+{
+    for (int i = 0; i + part.size() <= all.size(); ++i)
+        if (all.mid(i, part.size()) == part)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Workstation> ws_;
+    QStringList sent_;
+
+    Connection& db() { return db_->connection(); }
+
+    void settings(int login, int pricing, int draw, int admin)
+    {
+        db().execute(QString("insert into queryset (tongjishi, tongjifen, is_yflogin, is_yfhj, is_draw, yaofangadmin, "
+                             "jiajialu) values (8, 0, %1, %2, %3, %4, 0)")
+                         .arg(login)
+                         .arg(pricing)
+                         .arg(draw)
+                         .arg(admin));
+    }
+
+    Workstation::Start start()
+    {
+        ws_ = std::make_unique<Workstation>(db());
+        return ws_->start();
+    }
+
+    template <typename T>
+    T* control(const char* tab, const char* name)
+    {
+        QWidget* page = ws_->mainWindow()->findChild<QWidget*>(QString::fromLatin1(tab));
+        return page ? page->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        db_ = std::make_unique<TestDatabase>();
+        Connection& c = db();
+        for (const char* s : {
+                 "insert into yishi (doctor, section, popedom) values ('张医生', '内科', 1)",
+                 "insert into yishi (doctor, section, popedom) values ('王药师', '西药房', 0)",
+                 "insert into yishi (doctor, section, popedom) values ('李医生', '外科', 1)",
+                 "insert into yishi (doctor, section, popedom) values ('陈药师', '中药房', 0)",
+                 "insert into section (section, type, px) values ('内科', '住院', 1)",
+                 "insert into section (section, type, px) values ('门诊部', '门诊', 2)",
+                 "insert into section (section, type, px) values ('外科', '住院', 3)",
+                 "insert into jiesuan (jiesuanfangshi) values ('现金')",
+                 "insert into caozuo (code, password, name, xyf, zyf, degree) values ('sf01', '1', '收费甲', 0, 0, '收费员')",
+                 "insert into caozuo (code, password, name, xyf, zyf, degree) values ('yf01', '123', '王药师', 1, 0, '药剂师')",
+                 "insert into balancedetail (serialnumber, number, doctor, section, jiesuanfangshi, operator) "
+                 "values ('010-1', '1', '李医生', '内科', '现金', '收费甲')",
+                 "insert into balancedetail (serialnumber, number, doctor, section, jiesuanfangshi, operator) "
+                 "values ('010-2', '1', '赵医生', '急诊科', '医保', '收费乙')",
+                 "insert into wardbalancedetail (serialnumber, number, operator) values ('Z-1', '1', '收费乙')",
+                 "insert into wardbalancedetail (serialnumber, number, operator) values ('Z-2', '1', '护士丙')",
+             })
+            c.execute(QString::fromUtf8(s));
+        sent_.clear();
+        connect(&c, &Connection::statementSent, this, [this](const QString& s) { sent_ << s; });
+    }
+
+    void cleanup()
+    {
+        ws_.reset();
+        db_.reset();
+    }
+
+    void startupOrder()
+    {
+        settings(0, 1, 1, 0);
+        MessageRecorder messages;
+        QCOMPARE(start(), Workstation::Start::Running);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
+
+        // Pick lists, then the settings columns step straight after them.
+        const int pickLists = runAt(sent_, kPickLists);
+        QVERIFY(pickLists >= 0);
+        QCOMPARE(sent_.value(pickLists + kPickLists.size()), kFirstSettingsStatement);
+        // The admin columns step follows the six settings statements.
+        QCOMPARE(sent_.value(pickLists + kPickLists.size() + 6), kFirstAdminCheck);
+        // The one-time list runs on this first start and ends with the marker;
+        // the login check and the lists of the first show follow at once.
+        const int marker = sent_.indexOf(kMarkerInsert);
+        QVERIFY(marker > sent_.indexOf(kMarkerLookup));
+        QVERIFY(sent_.indexOf(kMarkerLookup) > pickLists);
+        QCOMPARE(sent_.mid(marker + 1, kAfterUpgrade.size()), kAfterUpgrade);
+        // Then the lists the other tabs show from the start, in this order.
+        int at = marker + kAfterUpgrade.size();
+        for (const QString& s : {QString("select * from yaofangjihua order by time1"),
+                                 QString("select * from xiyaofang where alarm>=0"), QString("select * from chukujilu"),
+                                 QString("select * from chukujilu where chukudanhao1=NULL and tuiku=0 order by chukudanhao2"),
+                                 QString("select * from wardbeinhospital")}) {
+            const int next = sent_.indexOf(s, at + 1);
+            QVERIFY2(next > at, qPrintable(s));
+            at = next;
+        }
+        for (const char* name : {"ADOQuery6", "ADOQuery4", "ADOQuery7", "ADOQuery8", "ADOQuerybeinhospital"})
+            QVERIFY2(ws_->mainWindow()->findChild<Dataset*>(name)->isOpen(), name);
+
+        // A second start on the same database skips the one-time list.
+        ws_.reset();
+        sent_.clear();
+        QCOMPARE(start(), Workstation::Start::Running);
+        QVERIFY(!sent_.contains(kMarkerInsert));
+        QVERIFY(std::none_of(sent_.begin(), sent_.end(), [](const QString& s) { return s.endsWith(" where 1=0"); }));
+        const int lookup = sent_.indexOf(kMarkerLookup);
+        QVERIFY(lookup > 0);
+        QCOMPARE(sent_.mid(lookup + 1, kAfterUpgrade.size()), kAfterUpgrade);
+    }
+
+    void mainWindow()
+    {
+        settings(0, 1, 1, 0);
+        QCOMPARE(start(), Workstation::Start::Running);
+        TForm2* form = ws_->mainWindow();
+        QCOMPARE(form->windowTitle(), QStringLiteral("青岚药房发药及管理系统"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("青岚药房发药及管理系统"));
+        QCOMPARE(form->size(), QSize(794, 560));
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        QVERIFY(form->isVisible());
+
+        const QStringList names = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet7", "TabSheet5",
+                                   "TabSheet6", "TabSheet9", "TabSheet8", "TabSheet10", "TabSheet11"};
+        const QStringList captions = {"住院发药", "门诊发药", "调拨计划", "调拨核对", "药房盘点", "报损退库",
+                                      "进销查询", "药品台帐", "资金统计", "历史处方", "开单查询"};
+        QTabWidget* tabs = form->pageControl();
+        QCOMPARE(tabs->count(), 11);
+        for (int i = 0; i < 11; ++i) {
+            QCOMPARE(tabs->widget(i)->objectName(), names[i]);
+            QCOMPARE(tabs->tabText(i), captions[i]);
+        }
+        QCOMPARE(tabs->currentIndex(), 1);
+
+        // The windows built once at start, in their order.
+        QStringList windows;
+        for (QObject* child : form->children())
+            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
+                windows << child->metaObject()->className();
+        QCOMPARE(windows, (QStringList{"Tentry", "Tpandianreport", "Tpandianviewreport", "Tpdchangereport", "Tprintpan",
+                                       "Tprintkucun", "Tyaofangpandian", "TMainForm", "Thuizong"}));
+        for (QObject* child : form->children())
+            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
+                QVERIFY2(!static_cast<QWidget*>(child)->isVisible(), child->metaObject()->className());
+
+        auto* timer = form->findChild<QTimer*>("Timer2");
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 60000);
+        // Each tick reads the transfer-plan list again.
+        sent_.clear();
+        timer->setInterval(1);
+        QTRY_VERIFY(sent_.contains("select * from yaofangjihua order by time1"));
+    }
+
+    void filterListsAreMergedWithoutDuplicates()
+    {
+        settings(0, 1, 1, 0);
+        QCOMPARE(start(), Workstation::Start::Running);
+        const auto list = [this](const char* tab, const char* name) {
+            QComboBox* c = control<QComboBox>(tab, name);
+            if (!c)
+                qFatal("no %s on %s", name, tab);
+            return items(c);
+        };
+        const auto check = [](const QStringList& got, const QStringList& first, const QStringList& then) {
+            QCOMPARE(got.value(0), QStringLiteral("全部"));
+            QCOMPARE(QSet<QString>(got.begin() + 1, got.begin() + 1 + first.size()),
+                     QSet<QString>(first.begin(), first.end()));
+            QCOMPARE(got.mid(1 + first.size()), then);
+        };
+        // A doctor of yishi who also prescribed is listed once.
+        check(list("TabSheet10", "ComboBox11"), {"张医生", "王药师", "李医生", "陈药师"}, {"赵医生"});
+        check(list("TabSheet10", "ComboBox12"), {"内科", "门诊部", "外科"}, {"急诊科"});
+        check(list("TabSheet10", "ComboBox13"), {"现金"}, {"医保"});
+        // A cashier who also charged on the wards is listed twice.
+        const QStringList operators = list("TabSheet10", "ComboBox10");
+        QCOMPARE(operators.mid(0, 3), (QStringList{"全部", "收费甲", "收费乙"}));
+        QCOMPARE(QSet<QString>(operators.begin() + 3, operators.end()), (QSet<QString>{"收费乙", "护士丙"}));
+        QCOMPARE(operators.size(), 5);
+        QCOMPARE(list("TabSheet8", "ComboBox15"), operators);
+        QCOMPARE(control<QComboBox>("TabSheet8", "ComboBox15")->currentText(), QStringLiteral("全部"));
+    }
+
+    void settingsFlags_data()
+    {
+        QTest::addColumn<int>("pricing");
+        QTest::addColumn<int>("draw");
+        QTest::newRow("pricing and ward draw") << 1 << 1;
+        QTest::newRow("neither") << 0 << 0;
+        QTest::newRow("pricing only") << 1 << 0;
+        QTest::newRow("ward draw only") << 0 << 1;
+    }
+
+    void settingsFlags()
+    {
+        QFETCH(int, pricing);
+        QFETCH(int, draw);
+        settings(0, pricing, draw, 0);
+        QCOMPARE(start(), Workstation::Start::Running);
+        auto* hj = control<QWidget>("TabSheet2", "BtnHJSF");
+        auto* grid = control<QWidget>("TabSheet2", "DBGridEh7");
+        auto* drawButton = control<QWidget>("TabSheet1", "BtnDraw");
+        QVERIFY(hj && grid && drawButton);
+        QCOMPARE(!hj->isHidden(), pricing == 1);
+        QCOMPARE(grid->y(), pricing ? 50 : 12);
+        QCOMPARE(grid->height(), pricing ? 460 : 495);
+        QCOMPARE(!drawButton->isHidden(), draw == 1);
+
+        auto* keshi = control<QComboBox>("TabSheet1", "ComboBoxkeshi");
+        QVERIFY(keshi);
+        QCOMPARE(keshi->itemText(0), QStringLiteral("全部"));
+        QCOMPARE(keshi->currentIndex(), 0);
+        const QStringList wards = items(keshi).mid(1);
+        QCOMPARE(QSet<QString>(wards.begin(), wards.end()), (QSet<QString>{"内科", "外科"}));
+        QCOMPARE(wards.size(), 2);
+    }
+
+    void withoutLoginTheStaffSign()
+    {
+        // yaofangadmin is honoured only after a login.
+        settings(0, 1, 1, 1);
+        QCOMPARE(start(), Workstation::Start::Running);
+        QVERIFY(!ws_->session().AdminRestriction);
+        QVERIFY(ws_->session().CurrentUserName.isEmpty());
+        for (const auto& [tab, name] : {std::pair{"TabSheet1", "ComboBox1"}, std::pair{"TabSheet1", "ComboBox2"},
+                                        std::pair{"TabSheet2", "ComboBox5"}, std::pair{"TabSheet2", "ComboBox6"}}) {
+            auto* list = control<QComboBox>(tab, name);
+            QVERIFY2(list, name);
+            QCOMPARE(items(list), (QStringList{"王药师", "陈药师"}));
+            QCOMPARE(list->currentIndex(), -1);
+        }
+    }
+
+    void loginFillsEverySignatureList_data()
+    {
+        QTest::addColumn<int>("admin");
+        QTest::newRow("pharmacy-administration mode") << 1;
+        QTest::newRow("shared stock") << 0;
+    }
+
+    void loginFillsEverySignatureList()
+    {
+        QFETCH(int, admin);
+        settings(1, 1, 1, admin);
+        ModalDriver::whenModal([](QWidget* dialog) {
+            QCOMPARE(dialog->metaObject()->className(), "Tentry");
+            ModalDriver::find<QLineEdit>(dialog, "Edit1")->setText(" yf01");
+            ModalDriver::find<QLineEdit>(dialog, "Edit2")->setText("123");
+            ModalDriver::find<QPushButton>(dialog, "BitBtn1")->click();
+        });
+        db().execute("update caozuo set code=' yf01' where code='yf01'");
+        QCOMPARE(start(), Workstation::Start::Running);
+        QCOMPARE(ws_->session().CurrentUserName, QStringLiteral("王药师"));
+        QCOMPARE(ws_->session().CurrentUserCode, QStringLiteral("yf01"));
+        QCOMPARE(ws_->session().AdminRestriction, admin == 1);
+        QVERIFY(sent_.contains("select yaofangadmin from  queryset"));
+        QVERIFY(!sent_.contains("select * from yishi where section='西药房' or section='中药房'"));
+        for (const auto& [tab, name] : {std::pair{"TabSheet1", "ComboBox1"}, std::pair{"TabSheet1", "ComboBox2"},
+                                        std::pair{"TabSheet2", "ComboBox5"}, std::pair{"TabSheet2", "ComboBox6"}}) {
+            auto* list = control<QComboBox>(tab, name);
+            QVERIFY2(list, name);
+            QCOMPARE(items(list), QStringList{"王药师"});
+            QCOMPARE(list->currentText(), QStringLiteral("王药师"));
+        }
+    }
+
+    void cancelledLoginEndsTheStart()
+    {
+        settings(1, 1, 1, 0);
+        ModalDriver::whenModal([](QWidget* dialog) { ModalDriver::find<QPushButton>(dialog, "BitBtn2")->click(); });
+        QCOMPARE(start(), Workstation::Start::LoginCancelled);
+        QVERIFY(!ws_->mainWindow()->isVisible());
+        QVERIFY(!sent_.contains("select is_yfhj from queryset"));
+        QVERIFY(!sent_.contains("select yaofangadmin from  queryset"));
+    }
+
+    void databaseErrorEndsTheStart_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("lastStatement");
+        QTest::newRow("queryset without rows") << "delete from queryset" << "select is_yflogin from queryset";
+        QTest::newRow("no department table") << "drop table section" << "select distinct section from section  ";
+        QTest::newRow("no ward patient table") << "drop table wardbeinhospital" << "select * from wardbeinhospital";
+    }
+
+    void databaseErrorEndsTheStart()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, lastStatement);
+        settings(0, 1, 1, 0);
+        db().execute(damage);
+        sent_.clear();
+        MessageRecorder messages;
+        QCOMPARE(start(), Workstation::Start::Failed);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().kind, Messages::Kind::Error);
+        QCOMPARE(messages.last().caption, QStringLiteral("青岚药房发药及管理系统"));
+        QVERIFY(!messages.last().text.isEmpty());
+        QCOMPARE(sent_.last(), lastStatement);
+        QVERIFY(!ws_->mainWindow() || !ws_->mainWindow()->isVisible());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "test_startup.moc"
