@@ -1,0 +1,115 @@
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args, const QString& input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("QINGLAN_MSSQL_SERVER");
+    p.setProcessEnvironment(env);
+    if (!input.isEmpty())
+        p.setStandardInputFile(input);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString workstation()
+{
+    return QCoreApplication::applicationDirPath() + "/qinglan-pharmacy";
+}
+
+QString sqlTool()
+{
+    const QString fromCtest = qEnvironmentVariable("QINGLAN_SQL");
+    return fromCtest.isEmpty() ? QCoreApplication::applicationDirPath() + "/qinglan-sql" : fromCtest;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    void initTestCase() { QVERIFY2(QFile::exists(workstation()), "build qinglan-pharmacy first"); }
+
+    void demoScreenshotAndReplayableTrace()
+    {
+        const QString db = dir_.filePath("demo.db"), trace = dir_.filePath("trace.sql"),
+                      shot = dir_.filePath("shot.png");
+        const Run r = run(workstation(), {"--demo", "--database", db, "--sql-trace", trace, "--screenshot", shot,
+                                          "--tab", "调拨计划"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(QFile::exists(db));
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(794, 560));
+
+        QFile f(trace);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList entries = QString::fromUtf8(f.readAll()).split("\nGO\n");
+        QCOMPARE(entries.last(), QString()); // every statement is closed by GO
+        QVERIFY(entries.contains("select is_yflogin from queryset"));
+        QVERIFY(entries.contains("insert into addfieldjilu(jilu) values('fayang070805')"));
+
+        // The same statements run again on another demo database.
+        const QString other = dir_.filePath("other.db");
+        Run init = run(sqlTool(), {"--init", "demo", "--database", other});
+        QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+        const Run replay = run(sqlTool(), {"--database", other, "-"}, trace);
+        QVERIFY2(replay.exitCode == 0, qPrintable(replay.err));
+
+        // A second start finds the file and keeps it.
+        const Run again = run(workstation(), {"--demo", "--database", db, "--screenshot", shot});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    }
+
+    void refusedCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("database file missing") << QStringList{"--database", "@missing"} << 1 << "--demo";
+        QTest::newRow("password on the command line") << QStringList{"--password", "secret"} << 1 << "password";
+        QTest::newRow("embedded file with SQL Server")
+            << QStringList{"--database", "@x.db", "--server", "db1"} << 2 << "--database";
+        QTest::newRow("unknown tab") << QStringList{"--demo", "--database", "@tab.db", "--screenshot", "@t.png", "--tab",
+                                                    "TabSheet99"}
+                                     << 2 << "TabSheet99";
+    }
+
+    void refusedCommandLines()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        for (QString& a : args)
+            if (a.startsWith('@'))
+                a = dir_.filePath(a.mid(1));
+        const Run r = run(workstation(), args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir_.filePath("missing")));
+        QVERIFY(!QFile::exists(dir_.filePath("t.png")));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "test_command_line.moc"
