@@ -113,6 +113,9 @@ const DrugSpec kHerbal[] = {
     {"XYS", "西洋参", "吉林", "克", "克", 1, 3.60, "补虚药", 100, 500, 24},
 };
 
+// A drug the warehouse sends that the pharmacy has never stocked.
+const DrugSpec kNewFromWarehouse = {"BXLJN", "百炎净胶囊", "广州白云山", "盒", "粒", 24, 16.00, "中成药", 48, 0, 24};
+
 // Drugs a prescription may draw without running the stock dry.
 const char* const kEverydayWestern[] = {
     "阿莫西林胶囊", "头孢氨苄胶囊", "左氧氟沙星片", "甲硝唑片", "0.9%氯化钠注射液", "硝苯地平缓释片",
@@ -730,6 +733,8 @@ private:
             if (dispensed)
                 issue(l, v.time.addSecs(600), v.serial);
         }
+        // Fees need no dispensing: the desk books them done at once, so that
+        // settlement carries them into the history with the drugs.
         for (const Fee& f : fees) {
             const double money = round2(f.amount * f.unitprice);
             insert(headers, {{"serialnumber", v.serial}, {"number", QString::number(++number)}, {"code", f.code},
@@ -867,10 +872,8 @@ private:
     {
         int line = 1;
         for (const TransferLine& t : lines) {
-            // A drug the pharmacy has never stocked comes with its own particulars.
             const bool known = (herbal ? herbal_ : western_).contains(t.drug);
-            const DrugSpec newDrug = {"BXLJN", "百炎净胶囊", "广州白云山", "盒", "粒", 24, 16.00, "中成药", 48, 0, 24};
-            const DrugSpec& d = known ? *stock(herbal, t.drug).spec : newDrug;
+            const DrugSpec& d = known ? *stock(herbal, t.drug).spec : kNewFromWarehouse;
             const QString batch = known ? QStringLiteral("K") + stock(herbal, t.drug).pihao : QStringLiteral("K260118");
             insert("chukujilu",
                    {{"chukudanhao1", number}, {"chukudanhao2", line++}, {"qiuhuodanwei", pharmacy},
