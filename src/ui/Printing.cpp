@@ -107,11 +107,14 @@ QPageLayout a4(const PrintJob& job)
                        QPageLayout::Point);
 }
 
+enum class RowKind { Captions, Data, Footer };
+
 void drawGridRow(QPainter& p, const PrintJob& job, const Layout& l, double y, const QStringList& texts,
-                 bool captions)
+                 RowKind kind)
 {
+    const bool captions = kind == RowKind::Captions;
     double x = 0;
-    p.setFont(font(kBodySize * l.gridScale, captions));
+    p.setFont(font(kBodySize * l.gridScale, kind != RowKind::Data));
     for (int c = 0; c < job.columns.size(); ++c) {
         const QRectF cell(x, y, l.columnWidths[c], l.rowHeight);
         p.drawRect(cell);
@@ -148,15 +151,15 @@ void drawPage(QPainter& p, const PrintJob& job, const Layout& l, int page)
     QStringList captions;
     for (const PrintColumn& c : job.columns)
         captions << c.caption;
-    drawGridRow(p, job, l, y, captions, true);
+    drawGridRow(p, job, l, y, captions, RowKind::Captions);
     y += l.rowHeight;
     const int rows = static_cast<int>(job.rows.size());
     const int from = page * l.rowsPerPage;
     const int to = std::min(rows, from + l.rowsPerPage);
     for (int r = from; r < to; ++r, y += l.rowHeight)
-        drawGridRow(p, job, l, y, job.rows[r], false);
+        drawGridRow(p, job, l, y, job.rows[r], RowKind::Data);
     if (!job.footerRow.isEmpty() && page == l.pages - 1)
-        drawGridRow(p, job, l, y, job.footerRow, true);
+        drawGridRow(p, job, l, y, job.footerRow, RowKind::Footer);
     p.restore();
 
     // Page footer at the bottom, the page number last.

@@ -1,0 +1,141 @@
+#include "PrintCapture.h"
+#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "ui/GridPrinter.h"
+
+#include <QHeaderView>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QtTest>
+
+class PrintingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void previewCapturesTheGridAsShown();
+    void pdfHasEveryPageWithHeaderFooterAndChineseText();
+
+private:
+    void fill(int rows);
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Dataset> ds_;
+    std::unique_ptr<DataGrid> grid_;
+};
+
+void PrintingTest::init()
+{
+    db_ = std::make_unique<TestDatabase>();
+    db_->connection().execute("create table kc (medication nvarchar(50), amount int, price float)");
+    ds_ = std::make_unique<Dataset>(db_->connection());
+    grid_ = std::make_unique<DataGrid>();
+    grid_->setDataset(ds_.get());
+    grid_->setColumns({
+        {.field = "medication", .caption = "药品名称", .width = 120, .footer = GridColumn::FixedText,
+         .footerText = "合计"},
+        {.field = "amount", .caption = "数量", .width = 40, .alignment = Qt::AlignHCenter},
+        {.field = "price", .caption = "金额", .width = 60, .alignment = Qt::AlignRight, .displayFormat = "0.00",
+         .footer = GridColumn::Sum},
+        {.field = "price", .caption = "隐藏", .visible = false},
+    });
+}
+
+void PrintingTest::cleanup()
+{
+    grid_.reset();
+    ds_.reset();
+    db_.reset();
+}
+
+void PrintingTest::fill(int rows)
+{
+    Connection& c = db_->connection();
+    for (int i = 1; i <= rows; ++i)
+        c.execute(QString("insert into kc values ('药品%1', %1, %2)").arg(i).arg(i * 0.5));
+    ds_->setSql("select * from kc");
+    ds_->open();
+}
+
+void PrintingTest::previewCapturesTheGridAsShown()
+{
+    fill(3);
+    // The user dragged the amount column to the front.
+    grid_->view()->horizontalHeader()->moveSection(1, 0);
+
+    GridPrinter printer;
+    printer.setGrid(grid_.get());
+    printer.pageHeader.centerText = {"药品库存"};
+    printer.pageHeader.leftText = {"", "药房：西药房"};
+    printer.pageFooter.rightText = {"制表人：张三"};
+    printer.fitToPageWidth = true;
+    printer.orientation = QPageLayout::Landscape;
+
+    PrintCapture prints;
+    printer.preview();
+    QCOMPARE(prints.count(), 1);
+    const PrintJob& job = prints.last();
+    QCOMPARE(job.title, QString("药品库存"));
+    QCOMPARE(job.headerLeft, (QStringList{"", "药房：西药房"}));
+    QCOMPARE(job.footerRight, QStringList{"制表人：张三"});
+    QVERIFY(job.fitToPageWidth);
+    QCOMPARE(job.orientation, QPageLayout::Landscape);
+    QCOMPARE(job.columns.size(), 3); // the hidden column is not printed
+    QCOMPARE(job.columns[0].caption, QString("数量"));
+    QCOMPARE(job.columns[1].width, 120);
+    QCOMPARE(job.columns[2].alignment, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(job.rows.size(), 3);
+    QCOMPARE(job.rows[2], (QStringList{"3", "药品3", "1.50"}));
+    QCOMPARE(job.footerRow, (QStringList{"", "合计", "3.00"}));
+    QCOMPARE(prints.column("金额"), (QStringList{"0.50", "1.00", "1.50"}));
+}
+
+void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    fill(130);
+    GridPrinter printer;
+    printer.setGrid(grid_.get());
+    printer.pageHeader.centerText = {"药品库存"};
+    printer.pageHeader.rightText = {"", "打印日期：2026-01-05"};
+    printer.pageFooter.leftText = {"审核："};
+    const PrintJob job = printer.job();
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("kc.pdf");
+    const int pages = Printing::renderPdf(job, pdf);
+    QVERIFY2(pages >= 2, "130 rows must not fit on one A4 page");
+    QCOMPARE(pages, Printing::pageCount(job));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    QProcess p;
+    p.start(pdftotext, {"-layout", pdf, "-"});
+    QVERIFY(p.waitForFinished(30000));
+    // The CJK font maps some ideographs to look-alike radicals on extraction
+    // (日 comes back as U+2F47, 页 as U+2EDA): compare normalized text.
+    auto plain = [](const QString& s) {
+        return s.normalized(QString::NormalizationForm_KC).replace(QChar(0x2EDA), QChar(0x9875));
+    };
+    const QString text = plain(QString::fromUtf8(p.readAllStandardOutput()));
+    const QStringList pageTexts = text.split(QChar('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages);
+    for (int i = 0; i < pages; ++i) {
+        const QString& page = pageTexts[i];
+        QVERIFY2(page.contains("药品库存") && page.contains(plain("打印日期：2026-01-05"))
+                     && page.contains(plain("审核：")) && page.contains("药品名称"),
+                 qPrintable(QString("page %1 lacks its header, footer or captions").arg(i + 1)));
+        QVERIFY(page.contains(QRegularExpression(QString("第\\s*%1\\s*页\\s*共\\s*%2\\s*页").arg(i + 1).arg(pages))));
+    }
+    // Every row is printed once, and the sums row only after the last one.
+    for (int r : {1, 65, 130})
+        QCOMPARE(text.count(QRegularExpression(QString("药品%1\\s").arg(r))), 1);
+    QVERIFY(!pageTexts.first().contains("合计"));
+    QVERIFY(pageTexts.last().contains("合计"));
+    QVERIFY(pageTexts.last().contains("4257.50")); // 0.5 + 1.0 + ... + 65.0
+}
+
+QTEST_MAIN(PrintingTest)
+#include "test_printing.moc"
