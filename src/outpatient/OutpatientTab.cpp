@@ -107,6 +107,9 @@ void OutpatientTab::buildDatasets()
         row.setValue(QStringLiteral("num"), row.value(QStringLiteral("amount")).toDouble() * multiple);
         row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
     });
+    // No prescription until the queue opens.
+    ADOQuery11->setParam(QStringLiteral("serialnumber"), QVariant());
+    ADOQuery11->setParam(QStringLiteral("number"), QVariant());
     ADOQuery11->setMaster(ADOQuery10);
 }
 

@@ -39,7 +39,7 @@ Tdetail::Tdetail(Session& session, QWidget* parent) : QDialog(parent), session_(
 {
     setObjectName(QStringLiteral("Tdetail"));
     setWindowTitle(QStringLiteral("病人费用明细"));
-    resize(780, 520);
+    resize(920, 540);
 
     ADOQuery1 = new Dataset(session_.db(), this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -41,6 +42,7 @@ private slots:
     void missingStockRowFailsAndChangesNothing();
     void administrationVariantUsesTheLinesPharmacistsRows();
     void lastDrugPrescriptionReleasesPatientAndFees();
+    void execTextThroughQinglanSql();
 };
 
 void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
@@ -222,6 +224,51 @@ void OutpatientProceduresTest::lastDrugPrescriptionReleasesPatientAndFees()
     // Another patient's rows stay as they are.
     QCOMPARE(f.value("select status from todaydata where serialnumber='S2'"), QStringLiteral("已付"));
     QCOMPARE(f.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+}
+
+// The procedures as a database administrator calls them: Exec text through
+// the support tool on a database that has only the schema.
+void OutpatientProceduresTest::execTextThroughQinglanSql()
+{
+    const QString tool = qEnvironmentVariable("QINGLAN_SQL");
+    if (tool.isEmpty())
+        QSKIP("QINGLAN_SQL names the support tool when the test runs under CTest");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("counter.db");
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(tool, args);
+        p.waitForFinished(60000);
+        if (p.exitCode() != 0)
+            qWarning("%s", p.readAllStandardError().constData());
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+    };
+    QCOMPARE(run({"--init", "schema", "--database", file}), QString());
+    QCOMPARE(run({"--database", file,
+                  "insert into xiyaofang (code, medication, smallunit, bigunit, standard, bigprice, smallamount, "
+                  "saleamount, admin) values ('X1','布洛芬片','片','瓶',100,12.5,1000,100,'')",
+                  "insert into todaydata (serialnumber, name, status, operator) values ('010-15-2','张三','已付','甲')",
+                  "insert into todaybalancedetail (serialnumber, number, item, status, unitprice) "
+                  "values ('010-15-2','1','西药费','已付',2.5)",
+                  "insert into todayrecipe (serialnumber, number, number2, medication, amount, unit, multiple, status) "
+                  "values ('010-15-2',1,1,'布洛芬片',2,'片',3,'已付')",
+                  "insert into todayrecipe (serialnumber, number, number2, medication, amount, unit, multiple, status) "
+                  "values ('010-15-2',1,2,'布洛芬片',1,'瓶',1,'已付')"}),
+             QString());
+
+    QCOMPARE(run({"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'", "Exec MZHFAYAO 1,'010-15-2',1,'A','B'",
+                  "select saleamount from xiyaofang", "select id, text, stockpile, store, remain from taizhang",
+                  "select status from todaydata"}),
+             QStringLiteral("saleamount\n206\n"
+                            "id\ttext\tstockpile\tstore\tremain\n1\t药房发药\t900\t-6\t894\n2\t药房发药\t894\t-100\t794\n"
+                            "status\n已发\n"));
+    QCOMPARE(run({"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5",
+                  "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5", "select saleamount from xiyaofang",
+                  "select id, text, stockpile, store, remain from taizhang where text='药房退药'",
+                  "select number2, status, fayao, quyao from todayrecipe"}),
+             QStringLiteral("saleamount\n100\n"
+                            "id\ttext\tstockpile\tstore\tremain\n3\t药房退药\t794\t6\t800\n4\t药房退药\t800\t100\t900\n"
+                            "number2\tstatus\tfayao\tquyao\n1\t已退\tC\tD\n2\t已退\tC\tD\n"));
 }
 
 QTEST_GUILESS_MAIN(OutpatientProceduresTest)
