@@ -57,7 +57,11 @@ int main(int argc, char** argv)
         "QINGLAN_MSSQL_PASSWORD, QINGLAN_MSSQL_DRIVER), then from --server and --port. The password is\n"
         "taken only from the settings file or QINGLAN_MSSQL_PASSWORD, never from the command line, and is\n"
         "never written to a trace or log.\n\n"
-        "Without a display, run it under xvfb-run, or use --screenshot with QT_QPA_PLATFORM=offscreen."));
+        "Without a display, run it under xvfb-run, or use --screenshot with QT_QPA_PLATFORM=offscreen.\n\n"
+        "Examples:\n"
+        "  qinglan-pharmacy --demo                      the demo hospital in the default file\n"
+        "  qinglan-pharmacy --settings /etc/qinglan/pharmacy.ini\n"
+        "  QT_QPA_PLATFORM=offscreen qinglan-pharmacy --demo --screenshot shot.png --tab 1"));
     parser.addHelpOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("The embedded database file (default: %1).").arg(defaultDatabase),
