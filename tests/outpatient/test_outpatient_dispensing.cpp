@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -49,7 +50,9 @@ private slots:
     void stockChecks_data();
     void stockChecks();
     void administrationModeUsesTheUsersStock();
+    void returnsTheDispensedPrescription_data();
     void returnsTheDispensedPrescription();
+    void timerTickDuringConfirmationKeepsThePrescription();
     void returnRefusals_data();
     void returnRefusals();
 };
@@ -222,13 +225,25 @@ void OutpatientDispensingTest::administrationModeUsesTheUsersStock()
     QCOMPARE(rows.saleamount("xiyaofang", "维生素C片", "王药师"), 2);
 }
 
+void OutpatientDispensingTest::returnsTheDispensedPrescription_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QString>("statement");
+
+    QTest::newRow("plain") << false << "Exec MZHTuiYao 0,'010-15-2',1,'A','B',2.5";
+    // The plain procedure is looked up for both variants.
+    QTest::newRow("administration mode") << true << "Exec MZHTuiYaoFG 0,'010-15-2',1,'A','B',2.5";
+}
+
 void OutpatientDispensingTest::returnsTheDispensedPrescription()
 {
-    Counter counter;
+    QFETCH(bool, admin);
+    QFETCH(QString, statement);
+    Counter counter(admin, QStringLiteral("A"));
     TodayRows& rows = counter.rows;
-    rows.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 70);
+    rows.stock("zhongyaofang", "当归", "克", "克", 1, 5000, 70, "A");
     rows.header("010-15-2", "1", "草药费", "已发");
-    rows.line("010-15-2", 1, 1, "当归", 10, "克", 7, QString(), "已发");
+    rows.line("010-15-2", 1, 1, "当归", 10, "克", 7, "A", "已发");
     counter.find<QRadioButton>("RadioButton21")->click();
     counter.find<QRadioButton>("RadioButton29")->click();
     counter.sign("A", "B");
@@ -239,13 +254,41 @@ void OutpatientDispensingTest::returnsTheDispensedPrescription()
 
     QCOMPARE(messages.texts(), QStringList{"确定要进对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。"});
     QVERIFY(counter.trace.contains(QStringLiteral("SELECT name FROM sysobjects WHERE  name = 'MZHTuiYao' AND type = 'P'")));
-    QVERIFY(counter.trace.contains(QStringLiteral("Exec MZHTuiYao 0,'010-15-2',1,'A','B',2.5")));
-    QCOMPARE(rows.saleamount("zhongyaofang", "当归"), 0);
+    QVERIFY(counter.trace.contains(statement));
+    QCOMPARE(rows.saleamount("zhongyaofang", "当归", "A"), 0);
     QCOMPARE(rows.value("select status from todaybalancedetail"), QStringLiteral("已退"));
     QCOMPARE(rows.value("select fayao from todayrecipe"), QStringLiteral("A"));
     QCOMPARE(rows.value("select quyao from todayrecipe"), QStringLiteral("B"));
     QVERIFY(counter.tab->findChild<Dataset*>("ADOQuery10")->isEmpty());
     QVERIFY(counter.find<QPushButton>("BitBtn16")->isEnabled());
+}
+
+// The refresh timer ticks while the confirmation is open; the prescription the
+// pharmacist confirmed is the one dispensed.
+void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
+{
+    Counter counter;
+    TodayRows& rows = counter.rows;
+    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
+    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
+    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
+    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
+    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
+    counter.tab->RefreshOutpatientQueue();
+    counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
+    counter.sign("药师甲", "王五");
+    auto* timer = counter.tab->findChild<QTimer*>("Timer3");
+    Messages::setResponder([&](const Messages::Message&) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        return int(Messages::Yes);
+    });
+
+    counter.find<QPushButton>("BitBtn17")->click();
+    Messages::setResponder({});
+
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
 }
 
 void OutpatientDispensingTest::returnRefusals_data()
