@@ -706,25 +706,6 @@ void topClause(Tokens& t, Context&)
     }
 }
 
-// SUM(CASE ... ELSE '' END): SQL Server gives the text branches the number
-// type of the sum, so '' counts as 0.
-void sumOfCaseText(Tokens& t, Context&)
-{
-    const QVector<int> match = parens(t);
-    for (int i = 0; i < t.size(); ++i) {
-        if (!(t[i].is("sum") || t[i].is("avg")))
-            continue;
-        const int open = nextSig(t, i);
-        if (!isPunctAt(t, open, "("))
-            continue;
-        for (int k = open + 1; k < match[open]; ++k) {
-            const int before = prevSig(t, k);
-            if (t[k].kind == Token::String && (isWordAt(t, before, "then") || isWordAt(t, before, "else")))
-                convertLiteral(t[k], Type::Number);
-        }
-    }
-}
-
 // Comparisons between a typed column and a text literal convert the literal
 // as SQL Server does: to a number for number columns ('' is 0), to a
 // canonical date-time for date-time columns. A date literal in a range
@@ -940,6 +921,8 @@ struct Rule {
 
 // Names first (every later rule sees plain names and strings), then the
 // clauses, then the rules that need the types of the columns.
+// SUM(CASE ... ELSE '' END) needs no rule: SQLite's sum counts '' as 0, as
+// SQL Server does once it gives the '' branch the number type of the sum.
 const Rule kNameRules[] = {
     {"N'text'", nationalStrings},
     {"dbo. prefix", ownerPrefix},
@@ -952,7 +935,6 @@ const Rule kClauseRules[] = {
     {"select top N", topClause},
 };
 const Rule kTypedRules[] = {
-    {"SUM(CASE ... ELSE '' END)", sumOfCaseText},
     {"comparison of a typed column with text", typedComparisons},
     {"text written into a typed column", typedWrites},
     {"insert beside an identity column", insertBesideIdentity},
