@@ -1,10 +1,628 @@
 #include "InpatientTab.h"
 
+#include "TFrmAllDraw.h"
+
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
 #include "db/Session.h"
+#include "db/Sql.h"
+#include "dispensing/AtomicWrite.h"
+#include "dispensing/PharmacyKind.h"
+#include "dispensing/StockCheck.h"
+#include "ui/DataGrid.h"
+#include "ui/Messages.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kWaiting = QStringLiteral("已付");
+const QColor kWaitingColor(154, 228, 204);   // 13427866
+const QColor kDispensedColor(141, 189, 241); // 15842701
+
+QGroupBox* groupBox(const char* name, const QString& title, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+PharmacyKind kindOfItem(const QString& item)
+{
+    return item == QStringLiteral("草药费") ? PharmacyKind::Herbal : PharmacyKind::Western;
+}
+
+// Leading whole number of a text: "60" -> 60, "15秒" -> 15, "abc" -> 0.
+int leadingInteger(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^\\d+"));
+    const auto m = digits.match(text);
+    return m.hasMatch() ? m.captured(0).left(6).toInt() : 0;
+}
+
+} // namespace
 
 InpatientTab::InpatientTab(Session& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName(QStringLiteral("TabSheet1"));
+    ADOQuery1 = new Dataset(session_.db(), this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    ADOQuery2 = new Dataset(session_.db(), this);
+    ADOQuery2->setObjectName(QStringLiteral("ADOQuery2"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    buildControls();
 }
 
-void InpatientTab::RefreshInpatientQueue() {}
+InpatientTab::~InpatientTab() = default;
+
+void InpatientTab::buildControls()
+{
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { font-weight: bold; border: 1px solid #9fb8cf; border-radius: 4px; margin-top: 10px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #1d4f7a; }"
+        "QGroupBox QLabel, QGroupBox QRadioButton, QGroupBox QComboBox, QGroupBox QLineEdit,"
+        "QGroupBox QDateTimeEdit, QGroupBox QPushButton { font-weight: normal; }"));
+
+    // Queue of prescriptions.
+    auto* queueBox = groupBox("GroupBox1", QStringLiteral("处方队列"), this);
+    auto* queueLayout = new QVBoxLayout(queueBox);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(named(new QLabel(QStringLiteral("科室选择:"), queueBox), "Label27"));
+    ComboBoxkeshi = named(new QComboBox(queueBox), "ComboBoxkeshi");
+    ComboBoxkeshi->setMinimumWidth(140);
+    filterRow->addWidget(ComboBoxkeshi);
+    filterRow->addStretch();
+    BtnDraw = named(new QPushButton(QStringLiteral("病区集中领药"), queueBox), "BtnDraw");
+    BtnDraw->setVisible(false); // shown by the main window when ward bulk draw is switched on
+    filterRow->addWidget(BtnDraw);
+    queueLayout->addLayout(filterRow);
+    DBGridEh1 = named(new DataGrid(queueBox), "DBGridEh1");
+    DBGridEh1->setDataset(ADOQuery1);
+    DBGridEh1->setColumns({
+        {.field = QStringLiteral("serialnumber"), .caption = QStringLiteral("流水号"), .width = 70, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("number"), .caption = QStringLiteral("序号"), .width = 30, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("yibao"), .caption = QStringLiteral("类型"), .width = 34},
+        {.field = QStringLiteral("name"), .caption = QStringLiteral("姓名"), .width = 46},
+        {.field = QStringLiteral("item"), .caption = QStringLiteral("项目"), .width = 40},
+        {.field = QStringLiteral("totalprice"), .caption = QStringLiteral("金额"), .width = 59,
+         .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
+        {.field = QStringLiteral("doctor"), .caption = QStringLiteral("医师"), .width = 42},
+        {.field = QStringLiteral("operator"), .caption = QStringLiteral("操作员"), .width = 40},
+        {.field = QStringLiteral("time"), .caption = QStringLiteral("发生时间"), .width = 125},
+        {.field = QStringLiteral("fayaotime"), .caption = QStringLiteral("发药时间")},
+    });
+    DBGridEh1->setBackgroundColor(kWaitingColor);
+    queueLayout->addWidget(DBGridEh1);
+
+    // Lines of the current prescription.
+    auto* linesBox = groupBox("GroupBox2", QStringLiteral("处方明细"), this);
+    auto* linesLayout = new QVBoxLayout(linesBox);
+    DBGridEh2 = named(new DataGrid(linesBox), "DBGridEh2");
+    DBGridEh2->setDataset(ADOQuery2);
+    DBGridEh2->setColumns({
+        {.field = QStringLiteral("number2"), .caption = QStringLiteral("序号"), .width = 28},
+        {.field = QStringLiteral("medication"), .caption = QStringLiteral("药品名称"), .width = 120},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("数量"), .width = 30, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 33},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价"), .width = 46,
+         .displayFormat = QStringLiteral("0.000")},
+        {.field = QStringLiteral("price"), .caption = QStringLiteral("金额"), .width = 45, .alignment = Qt::AlignHCenter,
+         .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
+    });
+    DBGridEh2->setStretchColumns(true);
+    linesLayout->addWidget(DBGridEh2);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(queueBox);
+    splitter->addWidget(linesBox);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    // Sort order, view, kind and period.
+    auto* sortBox = groupBox("RadioGroup1", QStringLiteral("排序"), this);
+    auto* sortLayout = new QVBoxLayout(sortBox);
+    RadioGroup1 = new QButtonGroup(sortBox);
+    const QString sortItems[] = {QStringLiteral("按住院号"), QStringLiteral("按发生时间"), QStringLiteral("按发药时间")};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QRadioButton(sortItems[i], sortBox);
+        RadioGroup1->addButton(item, i);
+        sortLayout->addWidget(item);
+    }
+    RadioGroup1->button(1)->setChecked(true);
+
+    auto* viewBox = groupBox("GroupBox16", QStringLiteral("处方状态选择"), this);
+    auto* viewLayout = new QVBoxLayout(viewBox);
+    RadioButton1 = named(new QRadioButton(QStringLiteral("待发处方队列"), viewBox), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("已发处方队列"), viewBox), "RadioButton2");
+    RadioButton1->setChecked(true);
+    viewLayout->addWidget(RadioButton1);
+    viewLayout->addWidget(RadioButton2);
+    auto* range = new QHBoxLayout;
+    range->addWidget(named(new QLabel(QStringLiteral("自"), viewBox), "Label13"));
+    DateTimePicker5 = named(new QDateTimeEdit(Clock::now(), viewBox), "DateTimePicker5");
+    range->addWidget(DateTimePicker5);
+    range->addWidget(named(new QLabel(QStringLiteral("至"), viewBox), "Label14"));
+    DateTimePicker6 = named(new QDateTimeEdit(Clock::now(), viewBox), "DateTimePicker6");
+    range->addWidget(DateTimePicker6);
+    viewLayout->addLayout(range);
+    for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        picker->setCalendarPopup(true);
+        picker->setEnabled(false);
+    }
+
+    auto* kindBox = groupBox("GroupBox4", QStringLiteral("处方类别选择"), this);
+    auto* kindLayout = new QVBoxLayout(kindBox);
+    RadioButton4 = named(new QRadioButton(QStringLiteral("西药处方"), kindBox), "RadioButton4");
+    RadioButton5 = named(new QRadioButton(QStringLiteral("中药处方"), kindBox), "RadioButton5");
+    RadioButton6 = named(new QRadioButton(QStringLiteral("西药、中药处方"), kindBox), "RadioButton6");
+    RadioButton4->setChecked(true);
+    for (QRadioButton* b : {RadioButton4, RadioButton5, RadioButton6})
+        kindLayout->addWidget(b);
+
+    // Refresh controls.
+    auto* refreshBox = groupBox("RadioGroup2", QStringLiteral("数据刷新控制"), this);
+    auto* refreshLayout = new QGridLayout(refreshBox);
+    LabeledEdit1 = named(new QLineEdit(QStringLiteral("60"), refreshBox), "LabeledEdit1");
+    LabeledEdit1->setMaximumWidth(48);
+    refreshLayout->addWidget(LabeledEdit1, 0, 0);
+    refreshLayout->addWidget(named(new QLabel(QStringLiteral("秒"), refreshBox), "StaticText1"), 0, 1);
+    BitBtn1 = named(new QPushButton(QStringLiteral("刷新(&R)"), refreshBox), "BitBtn1");
+    refreshLayout->addWidget(BitBtn1, 0, 2);
+    RadioButton7 = named(new QRadioButton(QStringLiteral("自动刷新"), refreshBox), "RadioButton7");
+    RadioButton8 = named(new QRadioButton(QStringLiteral("手动刷新"), refreshBox), "RadioButton8");
+    RadioButton8->setChecked(true);
+    refreshLayout->addWidget(RadioButton7, 1, 0, 1, 2);
+    refreshLayout->addWidget(RadioButton8, 1, 2);
+
+    // Signatures and actions.
+    auto* signBox = groupBox("GroupBox3", QStringLiteral("签字"), this);
+    auto* signLayout = new QGridLayout(signBox);
+    signLayout->addWidget(named(new QLabel(QStringLiteral("核对："), signBox), "Label1"), 0, 0);
+    ComboBox1 = named(new QComboBox(signBox), "ComboBox1");
+    signLayout->addWidget(ComboBox1, 0, 1);
+    signLayout->addWidget(named(new QLabel(QStringLiteral("取药："), signBox), "Label2"), 1, 0);
+    ComboBox2 = named(new QComboBox(signBox), "ComboBox2");
+    signLayout->addWidget(ComboBox2, 1, 1);
+    for (QComboBox* list : {ComboBox1, ComboBox2}) {
+        list->setEditable(true);
+        list->setMinimumWidth(110);
+    }
+
+    auto* actions = new QVBoxLayout;
+    BitBtn2 = named(new QPushButton(QStringLiteral("发药(&F)"), this), "BitBtn2");
+    BitBtn3 = named(new QPushButton(QStringLiteral("全退(&A)"), this), "BitBtn3");
+    BitBtn28 = named(new QPushButton(QStringLiteral("单退(&T)"), this), "BitBtn28");
+    BitBtn5 = named(new QPushButton(QStringLiteral("退出(&C)"), this), "BitBtn5");
+    BitBtn2->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; padding: 6px 18px; }"));
+    BitBtn3->setEnabled(false);
+    BitBtn28->setEnabled(false);
+    auto* returns = new QHBoxLayout;
+    returns->addWidget(BitBtn3);
+    returns->addWidget(BitBtn28);
+    actions->addWidget(BitBtn2);
+    actions->addLayout(returns);
+    actions->addWidget(BitBtn5);
+
+    auto* panel = new QHBoxLayout;
+    panel->addWidget(sortBox);
+    panel->addWidget(viewBox, 2);
+    panel->addWidget(kindBox);
+    panel->addWidget(refreshBox);
+    panel->addWidget(signBox);
+    panel->addLayout(actions);
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(splitter, 1);
+    page->addLayout(panel);
+
+    // Events.
+    connect(RadioButton1, &QRadioButton::clicked, this, &InpatientTab::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &InpatientTab::RadioButton2Click);
+    for (QRadioButton* b : {RadioButton4, RadioButton5, RadioButton6})
+        connect(b, &QRadioButton::clicked, this, &InpatientTab::RefreshInpatientQueue);
+    connect(BitBtn1, &QPushButton::clicked, this, &InpatientTab::RefreshInpatientQueue);
+    connect(LabeledEdit1, &QLineEdit::editingFinished, this, &InpatientTab::RefreshInpatientQueue);
+    connect(ComboBoxkeshi, &QComboBox::activated, this, &InpatientTab::RefreshInpatientQueue);
+    for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
+        connect(picker, &QDateTimeEdit::editingFinished, this, &InpatientTab::RefreshInpatientQueue);
+        connect(picker->calendarWidget(), &QCalendarWidget::clicked, this, &InpatientTab::RefreshInpatientQueue);
+    }
+    connect(RadioButton7, &QRadioButton::toggled, this, &InpatientTab::applyRefreshInterval);
+    connect(Timer1, &QTimer::timeout, this, &InpatientTab::Timer1Timer);
+    connect(BitBtn2, &QPushButton::clicked, this, &InpatientTab::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &InpatientTab::BitBtn3Click);
+    connect(BitBtn28, &QPushButton::clicked, this, &InpatientTab::BitBtn28Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &InpatientTab::exitRequested);
+    connect(BtnDraw, &QPushButton::clicked, this, &InpatientTab::BtnDrawClick);
+}
+
+bool InpatientTab::waitingView() const
+{
+    return RadioButton1->isChecked();
+}
+
+void InpatientTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        TabSheet1Show();
+}
+
+void InpatientTab::TabSheet1Show()
+{
+    if (waitingView()) {
+        BitBtn3->setEnabled(false);
+        BitBtn28->setEnabled(false);
+        BitBtn2->setEnabled(true);
+    } else {
+        BitBtn2->setEnabled(false);
+    }
+    RefreshInpatientQueue();
+}
+
+void InpatientTab::RadioButton1Click()
+{
+    DateTimePicker5->setEnabled(false);
+    DateTimePicker6->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    BitBtn28->setEnabled(false);
+    BitBtn2->setEnabled(true);
+    RefreshInpatientQueue();
+}
+
+void InpatientTab::RadioButton2Click()
+{
+    DateTimePicker5->setEnabled(true);
+    DateTimePicker6->setEnabled(true);
+    BitBtn3->setEnabled(true);
+    BitBtn28->setEnabled(true);
+    BitBtn2->setEnabled(false);
+    RefreshInpatientQueue();
+}
+
+// The seconds of LabeledEdit1 set Timer1; while "自动刷新" is chosen the timer
+// runs and each tick rebuilds the queue.
+void InpatientTab::applyRefreshInterval()
+{
+    const int interval = leadingInteger(LabeledEdit1->text()) * 1000;
+    if (Timer1->interval() != interval)
+        Timer1->setInterval(interval);
+    if (RadioButton7->isChecked() && interval > 0) {
+        if (!Timer1->isActive())
+            Timer1->start();
+    } else {
+        Timer1->stop();
+    }
+}
+
+void InpatientTab::Timer1Timer()
+{
+    if (RadioButton7->isChecked())
+        RefreshInpatientQueue();
+}
+
+void InpatientTab::RefreshInpatientQueue()
+{
+    try {
+        // The dispensed view runs from the cut-off on the first date to just
+        // before the cut-off on the second, and the pickers show those two
+        // moments. With a cut-off at midnight the second picker then shows
+        // the day before its date: as long as the user leaves it so, the
+        // range keeps the date the user chose instead of moving back a day
+        // with every refresh.
+        QDate startDate = DateTimePicker5->date();
+        QDate endDate = DateTimePicker6->dateTime() == endShown_ ? endDate_ : DateTimePicker6->date();
+        if (startDate > endDate)
+            std::swap(startDate, endDate);
+        const ResultSet settings = session_.db().query(QStringLiteral("select * from queryset"));
+        int hour = 0;
+        int minute = 0;
+        if (!settings.rows.isEmpty()) {
+            const int h = settings.columnIndex(QStringLiteral("tongjishi"));
+            const int m = settings.columnIndex(QStringLiteral("tongjifen"));
+            hour = h < 0 ? 0 : settings.rows.first()[h].toInt();
+            minute = m < 0 ? 0 : settings.rows.first()[m].toInt();
+        }
+        const QTime cutoff(hour, minute);
+        const QDateTime from(startDate, cutoff);
+        const QDateTime to = QDateTime(endDate, cutoff).addMSecs(-1);
+        DateTimePicker5->setDateTime(from);
+        DateTimePicker6->setDateTime(to);
+        endDate_ = endDate;
+        endShown_ = DateTimePicker6->dateTime();
+
+        applyRefreshInterval();
+
+        const bool waiting = waitingView();
+        ADOQuery2->setMaster(nullptr);
+        ADOQuery1->setSql(QStringLiteral("select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b"));
+        if (RadioButton4->isChecked())
+            ADOQuery1->addLine(QStringLiteral("where a.item='西药费'"));
+        else if (RadioButton5->isChecked())
+            ADOQuery1->addLine(QStringLiteral("where a.item='草药费'"));
+        else
+            ADOQuery1->addLine(QStringLiteral("where (a.item='西药费' or a.item='草药费')"));
+        if (waiting) {
+            ADOQuery1->addLine(QStringLiteral("and a.status='已付'"));
+            DBGridEh1->setBackgroundColor(kWaitingColor);
+        }
+        ADOQuery1->addLine(QStringLiteral("and a.wardnumber=b.wardnumber"));
+        const QString section = ComboBoxkeshi->currentText();
+        if (!section.isEmpty() && section != QStringLiteral("全部"))
+            ADOQuery1->addLine(QStringLiteral("and a.section='") + Sql::text(section) + QLatin1Char('\''));
+        if (!waiting) {
+            ADOQuery1->addLine(QStringLiteral("and a.status='已发'"));
+            DBGridEh1->setBackgroundColor(kDispensedColor);
+            ADOQuery1->addLine(QStringLiteral("and a.time between '") + Sql::dateTime(from) + QStringLiteral("' and '")
+                               + Sql::dateTime(to) + QLatin1Char('\''));
+        }
+        if (session_.AdminRestriction)
+            ADOQuery1->addLine(QStringLiteral(" and a.serialnumber in(select serialnumber from wardrecipe where admin='")
+                               + Sql::text(session_.CurrentUserName) + QStringLiteral("')"));
+        switch (RadioGroup1->checkedId()) {
+        case 0: ADOQuery1->addLine(QStringLiteral(" order by a.wardnumber")); break;
+        case 2: ADOQuery1->addLine(QStringLiteral(" order by fayaotime")); break;
+        default: ADOQuery1->addLine(QStringLiteral(" order by time")); break;
+        }
+        ADOQuery1->open();
+        ADOQuery1->last();
+        if (ADOQuery1->isEmpty()) {
+            ADOQuery2->close();
+            return;
+        }
+        ADOQuery2->setSql(
+            waiting ? QStringLiteral("select * from wardrecipe where serialnumber=:serialnumber and number=:number "
+                                     "and status='已付' order by number2")
+                    : QStringLiteral("select * from wardrecipe where serialnumber=:serialnumber and number=:number "
+                                     "and status='已发' order by number2"));
+        ADOQuery2->setParam(QStringLiteral("serialnumber"), ADOQuery1->value(QStringLiteral("serialnumber")));
+        ADOQuery2->setParam(QStringLiteral("number"), ADOQuery1->value(QStringLiteral("number")));
+        ADOQuery2->open();
+        ADOQuery2->setMaster(ADOQuery1);
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+bool InpatientTab::signaturesMissing()
+{
+    if (!ComboBox1->currentText().isEmpty() && !ComboBox2->currentText().isEmpty())
+        return false;
+    Messages::info(QStringLiteral("请签字！"));
+    return true;
+}
+
+void InpatientTab::BitBtn2Click()
+{
+    try {
+        if (ADOQuery1->isEmpty())
+            return;
+        if (signaturesMissing())
+            return;
+        if (!Messages::ask(QStringLiteral("确定要发药吗？")))
+            return;
+        Connection& db = session_.db();
+        db.execute(QStringLiteral("update wardbalancedetail set number='1' where number='' or number is null"));
+        db.execute(QStringLiteral("update wardrecipe set number='1' where number='' or number is null"));
+
+        const QVariant id = ADOQuery1->value(QStringLiteral("id"));
+        const QString serialnumber = ADOQuery1->text(QStringLiteral("serialnumber"));
+        const QVariant number = ADOQuery1->value(QStringLiteral("number"));
+        const QString item = ADOQuery1->text(QStringLiteral("item"));
+
+        const ResultSet header = db.query(QStringLiteral("select * from wardbalancedetail where serialnumber='")
+                                          + Sql::text(serialnumber) + QStringLiteral("' and number='")
+                                          + Sql::text(number.toString()) + QLatin1Char('\''));
+        const int status = header.columnIndex(QStringLiteral("status"));
+        if (header.rows.isEmpty() || status < 0 || header.rows.first()[status].toString() != kWaiting) {
+            Messages::info(QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。"));
+            RefreshInpatientQueue();
+            return;
+        }
+
+        ADOQuery2->close();
+        ADOQuery2->open();
+        if (ADOQuery2->isEmpty()) {
+            Messages::info(QStringLiteral("处方明细中无药品！不能发药。"));
+            db.execute(QStringLiteral("update wardbalancedetail set status='已发' where id=") + id.toString());
+            RefreshInpatientQueue();
+            return;
+        }
+
+        const PharmacyKind kind = kindOfItem(item);
+        StockCheck check(session_, kind, StockRules::inpatient());
+        if (!check.run(dispenseLines(*ADOQuery2)))
+            return;
+
+        BitBtn2->setEnabled(false);
+        const QString procedure = session_.AdminRestriction ? QStringLiteral("ZHYFAYAOFG") : QStringLiteral("ZHYFAYAO");
+        if (!db.procedureExists(procedure)) {
+            Messages::warn(QStringLiteral("数据库程序不存在，暂时不能住院发药。\n\n请联系系统服务提供商!"),
+                           QStringLiteral("系统提示"));
+            BitBtn2->setEnabled(true);
+            return;
+        }
+        bool numeric = false;
+        const int n = number.toString().toInt(&numeric);
+        db.callProcedure(procedure,
+                         {{QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(kind)},
+                          {QStringLiteral("@SerialNumber"), ProcParam::Char, 50, serialnumber},
+                          {QStringLiteral("@Number"), ProcParam::SmallInt, 0, numeric ? QVariant(n) : number},
+                          {QStringLiteral("@ID"), ProcParam::Int, 0, id.toInt()},
+                          {QStringLiteral("@FayaoName"), ProcParam::Char, 10, ComboBox1->currentText()},
+                          {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, ComboBox2->currentText()}});
+        RefreshInpatientQueue();
+        BitBtn2->setEnabled(true);
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+bool InpatientTab::returnsForbidden()
+{
+    const ResultSet settings = session_.db().query(QStringLiteral("select * from queryset"));
+    const int c = settings.columnIndex(QStringLiteral("tuiyao"));
+    if (settings.rows.isEmpty() || c < 0 || !settings.rows.first()[c].toBool())
+        return false;
+    Messages::info(QStringLiteral("退药功能被禁止！"));
+    return true;
+}
+
+// Takes the current line of ADOQuery2 back into the pharmacy's stock and
+// marks it waiting again with the return's signatures. A drug no longer in
+// stock gets a new stock row holding the returned quantity. The quantity is
+// the line's amount times its doses, as dispensing took it out.
+void InpatientTab::returnCurrentLine(ReturnMode mode)
+{
+    Dataset& line = *ADOQuery2;
+    const QString medication = line.text(QStringLiteral("medication"));
+    const QString unit = line.text(QStringLiteral("unit"));
+    const double amount = line.number(QStringLiteral("amount"));
+    const QVariant multipleValue = line.value(QStringLiteral("multiple"));
+    const double doses = multipleValue.isNull() ? 1.0 : multipleValue.toDouble();
+    const double quantity = amount * doses;
+
+    Dataset stock(session_.db());
+    stock.setSql(stockLookupSql(kindOfItem(ADOQuery1->text(QStringLiteral("item"))), medication, session_));
+    stock.open();
+    if (stock.isEmpty()) {
+        stock.append();
+        stock.setValue(QStringLiteral("producingarea"), QStringLiteral("退药未知"));
+        stock.setValue(QStringLiteral("smallunit"), unit);
+        stock.setValue(QStringLiteral("bigunit"), unit);
+        stock.setValue(QStringLiteral("standard"), 1);
+        stock.setValue(QStringLiteral("storeamount"), quantity);
+        stock.setValue(QStringLiteral("smallamount"), std::llround(quantity));
+        stock.setValue(QStringLiteral("saleamount"), 0);
+        stock.setValue(QStringLiteral("code"), line.value(QStringLiteral("code")));
+        stock.setValue(QStringLiteral("medication"), medication);
+        stock.setValue(QStringLiteral("costprice"), line.value(QStringLiteral("unitprice")));
+        stock.setValue(QStringLiteral("bigprice"), line.value(QStringLiteral("unitprice")));
+        stock.setValue(QStringLiteral("tebiejia"), 0);
+        stock.setValue(QStringLiteral("times"), 1);
+        stock.setValue(QStringLiteral("alarm"), 5);
+        stock.setValue(QStringLiteral("pihao"), line.value(QStringLiteral("pihao")));
+        if (RadioButton4->isChecked())
+            stock.setValue(QStringLiteral("type"), QStringLiteral("退药未知"));
+        stock.post();
+    } else {
+        const QString smallunit = stock.text(QStringLiteral("smallunit"));
+        const QString bigunit = stock.text(QStringLiteral("bigunit"));
+        double back = 0;
+        switch (lineUnitOf(unit, smallunit, bigunit)) {
+        case LineUnit::Small: back = quantity; break;
+        case LineUnit::Big: back = quantity * stock.number(QStringLiteral("standard")); break;
+        case LineUnit::Other:
+            // Not a unit of the stock row: no stock to give back; a single
+            // return leaves such a line alone.
+            if (mode == ReturnMode::SingleLine)
+                return;
+            break;
+        }
+        if (back != 0) {
+            stock.edit();
+            stock.setValue(QStringLiteral("saleamount"),
+                           std::llround(stock.number(QStringLiteral("saleamount")) - back));
+            stock.post();
+        }
+    }
+    line.edit();
+    line.setValue(QStringLiteral("fayao"), ComboBox1->currentText());
+    line.setValue(QStringLiteral("quyao"), ComboBox2->currentText());
+    line.setValue(QStringLiteral("status"), kWaiting);
+    line.post();
+}
+
+void InpatientTab::resetHeaderToWaiting()
+{
+    session_.db().execute(QStringLiteral("update wardbalancedetail set status='已付' where id=")
+                          + ADOQuery1->value(QStringLiteral("id")).toString());
+}
+
+void InpatientTab::BitBtn3Click()
+{
+    try {
+        if (returnsForbidden())
+            return;
+        if (ADOQuery1->isEmpty())
+            return;
+        if (signaturesMissing())
+            return;
+        if (!Messages::ask(QStringLiteral("确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
+            return;
+        // All lines, their stock and the header go back together or not at all.
+        runAtomically(session_.db(), [&] {
+            for (ADOQuery2->first(); !ADOQuery2->eof(); ADOQuery2->next())
+                returnCurrentLine(ReturnMode::WholePrescription);
+            resetHeaderToWaiting();
+        });
+        RefreshInpatientQueue();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+        RefreshInpatientQueue();
+    }
+}
+
+void InpatientTab::BitBtn28Click()
+{
+    try {
+        if (returnsForbidden())
+            return;
+        if (!ADOQuery2->isOpen() || ADOQuery2->isEmpty())
+            return;
+        if (signaturesMissing())
+            return;
+        if (!Messages::ask(QStringLiteral("确定要对名称为:“") + ADOQuery2->text(QStringLiteral("medication"))
+                           + QStringLiteral("”数量为: “") + QString::number(ADOQuery2->number(QStringLiteral("amount")))
+                           + QStringLiteral("”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。")))
+            return;
+        bool lastLine = false;
+        runAtomically(session_.db(), [&] {
+            returnCurrentLine(ReturnMode::SingleLine);
+            ADOQuery2->requery();
+            lastLine = ADOQuery2->isEmpty();
+            if (lastLine)
+                resetHeaderToWaiting();
+        });
+        if (lastLine)
+            RefreshInpatientQueue();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+        RefreshInpatientQueue();
+    }
+}
+
+void InpatientTab::BtnDrawClick()
+{
+    {
+        TFrmAllDraw draw(session_, this);
+        draw.exec();
+    }
+    RefreshInpatientQueue();
+}

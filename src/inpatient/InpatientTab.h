@@ -1,14 +1,25 @@
 #pragma once
 
+#include <QDateTime>
 #include <QWidget>
 
 struct Session;
+class Dataset;
+class DataGrid;
+class QButtonGroup;
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
 
 // The tab "住院发药": the ward counter (queue, dispensing, returns, ward bulk draw).
 class InpatientTab : public QWidget {
     Q_OBJECT
 public:
     InpatientTab(Session& session, QWidget* parent = nullptr);
+    ~InpatientTab() override;
 
     // Rebuilds the queue of waiting or dispensed ward prescriptions.
     void RefreshInpatientQueue();
@@ -17,6 +28,56 @@ signals:
     // BitBtn5 "退出(&C)": the main window closes.
     void exitRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildControls();
+    void TabSheet1Show();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Timer1Timer();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn28Click();
+    void BtnDrawClick();
+
+    enum class ReturnMode { WholePrescription, SingleLine };
+    bool returnsForbidden();
+    bool signaturesMissing();
+    void returnCurrentLine(ReturnMode mode);
+    void resetHeaderToWaiting();
+    void applyRefreshInterval();
+    bool waitingView() const;
+
     Session& session_;
+    Dataset* ADOQuery1;
+    Dataset* ADOQuery2;
+
+    DataGrid* DBGridEh1;
+    DataGrid* DBGridEh2;
+    QComboBox* ComboBoxkeshi;
+    QPushButton* BtnDraw;
+    QButtonGroup* RadioGroup1;
+    QDateTimeEdit* DateTimePicker5;
+    QDateTimeEdit* DateTimePicker6;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton4;
+    QRadioButton* RadioButton5;
+    QRadioButton* RadioButton6;
+    QLineEdit* LabeledEdit1;
+    QPushButton* BitBtn1;
+    QRadioButton* RadioButton7;
+    QRadioButton* RadioButton8;
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn3;
+    QPushButton* BitBtn28;
+    QPushButton* BitBtn5;
+    QTimer* Timer1;
+
+    QDate endDate_;       // second date of the dispensed range as chosen
+    QDateTime endShown_;  // what DateTimePicker6 was set to for it
 };

@@ -1,0 +1,285 @@
+#include "TFrmAllDraw.h"
+
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Session.h"
+#include "db/Sql.h"
+#include "dispensing/PharmacyKind.h"
+#include "dispensing/StockCheck.h"
+#include "ui/DataGrid.h"
+#include "ui/GridPrinter.h"
+#include "ui/Messages.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("系统提示");
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void error(const QString& text)
+{
+    Messages::show(Messages::Kind::Error, kCaption, text);
+}
+
+} // namespace
+
+TFrmAllDraw::TFrmAllDraw(Session& session, QWidget* parent) : QDialog(parent), session_(session)
+{
+    setObjectName(QStringLiteral("TFrmAllDraw"));
+    setWindowTitle(QStringLiteral("护士代领本科室全部药品"));
+    // A fixed dialog without title-bar buttons: it is left only through 退出.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(575, 376);
+    ADOQuerylist = new Dataset(session_.db(), this);
+    ADOQuerylist->setObjectName(QStringLiteral("ADOQuerylist"));
+    ADOQuerylist->setCalculatedFields({QStringLiteral("totalamount"), QStringLiteral("unit"), QStringLiteral("standard"),
+                                       QStringLiteral("unitprice"), QStringLiteral("totalprice")},
+                                      [this](Dataset::Row& row) { ADOQuerylistCalcFields(row); });
+    PrintDBGridlist = new GridPrinter(this);
+    PrintDBGridlist->setObjectName(QStringLiteral("PrintDBGridlist"));
+    buildControls();
+    PrintDBGridlist->setGrid(DBGridlist);
+    FormCreate();
+}
+
+TFrmAllDraw::~TFrmAllDraw() = default;
+
+void TFrmAllDraw::buildControls()
+{
+    auto* form = new QVBoxLayout(this);
+
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(named(new QLabel(QStringLiteral("科室名："), this), "spSkinLabel1"));
+    ComboKeshi = named(new QComboBox(this), "ComboKeshi");
+    lists->addWidget(ComboKeshi, 1);
+    lists->addWidget(named(new QLabel(QStringLiteral("核对签名："), this), "spSkinLabel2"));
+    ComboHedui = named(new QComboBox(this), "ComboHedui");
+    lists->addWidget(ComboHedui, 1);
+    lists->addWidget(named(new QLabel(QStringLiteral("取药签名："), this), "spSkinLabel3"));
+    ComboQuyao = named(new QComboBox(this), "ComboQuyao");
+    lists->addWidget(ComboQuyao, 1);
+    form->addLayout(lists);
+
+    auto* body = new QHBoxLayout;
+    spGrpBox = named(new QGroupBox(QStringLiteral("科室病人药品全部清单"), this), "spGrpBox");
+    auto* listLayout = new QVBoxLayout(spGrpBox);
+    DBGridlist = named(new DataGrid(spGrpBox), "DBGridlist");
+    DBGridlist->setDataset(ADOQuerylist);
+    DBGridlist->setColumns({
+        {.field = QStringLiteral("medication"), .caption = QStringLiteral("药品名称"), .width = 170},
+        {.field = QStringLiteral("totalamount"), .caption = QStringLiteral("数量"), .width = 50,
+         .alignment = Qt::AlignHCenter, .footer = GridColumn::Sum},
+        {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 50, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("standard"), .caption = QStringLiteral("规格"), .width = 50},
+        {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价"), .width = 50,
+         .displayFormat = QStringLiteral("0.000")},
+        {.field = QStringLiteral("totalprice"), .caption = QStringLiteral("合计"), .width = 50,
+         .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
+    });
+    listLayout->addWidget(DBGridlist);
+    body->addWidget(spGrpBox, 1);
+
+    auto* side = new QVBoxLayout;
+    auto* kindBox = named(new QGroupBox(QStringLiteral("处方队列"), this), "spSkinRadioGroup1");
+    auto* kindLayout = new QVBoxLayout(kindBox);
+    ChkXiyao = named(new QRadioButton(QStringLiteral("西药处方"), kindBox), "ChkXiyao");
+    ChkCaoyao = named(new QRadioButton(QStringLiteral("草药处方"), kindBox), "ChkCaoyao");
+    ChkXiyao->setChecked(true);
+    kindLayout->addWidget(ChkXiyao);
+    kindLayout->addWidget(ChkCaoyao);
+    side->addWidget(kindBox);
+
+    auto* actions = named(new QGroupBox(QStringLiteral("操作平台"), this), "spSkinGroupBox2");
+    auto* actionLayout = new QVBoxLayout(actions);
+    spSkinButton4 = named(new QPushButton(QStringLiteral("刷新(&F)"), actions), "spSkinButton4");
+    spSkinButton1 = named(new QPushButton(QStringLiteral("打印(&P)"), actions), "spSkinButton1");
+    BtnAllDraw = named(new QPushButton(QStringLiteral("全部领取(&A)"), actions), "BtnAllDraw");
+    BtnAllDraw->setToolTip(QStringLiteral("领取全部药品"));
+    BtnExit = named(new QPushButton(QStringLiteral("退出(&X)"), actions), "BtnExit");
+    for (QPushButton* b : {spSkinButton4, spSkinButton1, BtnAllDraw, BtnExit})
+        actionLayout->addWidget(b);
+    side->addWidget(actions);
+    Label1 = named(new QLabel(this), "Label1");
+    Label1->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    side->addWidget(Label1);
+    side->addStretch();
+    body->addLayout(side);
+    form->addLayout(body, 1);
+
+    connect(spSkinButton4, &QPushButton::clicked, this, &TFrmAllDraw::RefreshDrawList);
+    connect(ComboKeshi, &QComboBox::activated, this, &TFrmAllDraw::RefreshDrawList);
+    connect(ChkXiyao, &QRadioButton::clicked, this, &TFrmAllDraw::RefreshDrawList);
+    connect(ChkCaoyao, &QRadioButton::clicked, this, &TFrmAllDraw::RefreshDrawList);
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFrmAllDraw::spSkinButton1Click);
+    connect(BtnAllDraw, &QPushButton::clicked, this, &TFrmAllDraw::BtnAllDrawClick);
+    connect(BtnExit, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// The ward departments (not the pharmacies) and the pharmacy staff who sign.
+void TFrmAllDraw::FormCreate()
+{
+    try {
+        Connection& db = session_.db();
+        const ResultSet sections =
+            db.query(QStringLiteral("select section from section where type='住院' and section not like '%药房'"));
+        if (sections.rows.isEmpty()) {
+            error(QStringLiteral("数据库有误，请联系系统服务提供商!"));
+            return;
+        }
+        for (const auto& row : sections.rows)
+            ComboKeshi->addItem(row.first().toString());
+        ComboKeshi->setCurrentIndex(0);
+
+        const ResultSet staff = db.query(QStringLiteral("select doctor from yishi where section like '%药房'"));
+        if (staff.rows.isEmpty()) {
+            error(QStringLiteral("数据库有误，请联系系统服务提供商!"));
+            return;
+        }
+        for (const auto& row : staff.rows) {
+            ComboHedui->addItem(row.first().toString());
+            ComboQuyao->addItem(row.first().toString());
+        }
+        ComboHedui->setCurrentIndex(-1);
+        ComboQuyao->setCurrentIndex(-1);
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void TFrmAllDraw::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    RefreshDrawList();
+    Label1->setText(QStringLiteral("请护士将本科室\n需要的所有药品\n全部录入完毕后\n再进行全部领取"));
+}
+
+bool TFrmAllDraw::western() const
+{
+    return ChkXiyao->isChecked();
+}
+
+void TFrmAllDraw::RefreshDrawList()
+{
+    try {
+        spGrpBox->setTitle(western() ? QStringLiteral("科室病人西药处方全部药品清单")
+                                     : QStringLiteral("科室病人草药处方全部药品清单"));
+        ADOQuerylist->setSql(QStringLiteral("select distinct medication from wardrecipe")
+                             + QStringLiteral(" where section='") + Sql::text(ComboKeshi->currentText())
+                             + QStringLiteral("' and status='已付'")
+                             + (western() ? QStringLiteral(" and caiwu='西药费'") : QStringLiteral(" and caiwu='草药费'")));
+        ADOQuerylist->open();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+// What the department waits for of one drug, in small units, priced at the
+// pharmacy's small-unit price. Lines of both kinds with the drug's name count.
+void TFrmAllDraw::ADOQuerylistCalcFields(Dataset::Row& row)
+{
+    Connection& db = session_.db();
+    const QString drug = row.value(QStringLiteral("medication")).toString();
+    const ResultSet lines = db.query(QStringLiteral("select * from wardrecipe where section='")
+                                     + Sql::text(ComboKeshi->currentText()) + QStringLiteral("' and status='已付'")
+                                     + QStringLiteral(" and medication='") + Sql::text(drug) + QLatin1Char('\''));
+    const ResultSet stock = db.query(
+        stockLookupSql(western() ? PharmacyKind::Western : PharmacyKind::Herbal, drug, session_));
+    const auto stockField = [&](const char* name) {
+        const int c = stock.columnIndex(QLatin1String(name));
+        return stock.rows.isEmpty() || c < 0 ? QVariant() : stock.rows.first()[c];
+    };
+    const QString bigunit = stockField("bigunit").toString();
+    const double standard = stockField("standard").toDouble();
+    const int amountColumn = lines.columnIndex(QStringLiteral("amount"));
+    const int unitColumn = lines.columnIndex(QStringLiteral("unit"));
+    double total = 0;
+    for (const auto& line : lines.rows) {
+        const double amount = line[amountColumn].toDouble();
+        total += !stock.rows.isEmpty() && line[unitColumn].toString() == bigunit ? standard * amount : amount;
+    }
+    row.setValue(QStringLiteral("totalamount"), total);
+    row.setValue(QStringLiteral("unit"), stockField("smallunit"));
+    row.setValue(QStringLiteral("standard"), stockField("standard"));
+    // Without a stock row or a standard there is no small-unit price.
+    if (standard != 0) {
+        const double unitprice = stockField("bigprice").toDouble() / standard;
+        row.setValue(QStringLiteral("unitprice"), unitprice);
+        row.setValue(QStringLiteral("totalprice"), unitprice * total);
+    }
+}
+
+void TFrmAllDraw::BtnAllDrawClick()
+{
+    try {
+        Connection& db = session_.db();
+        if (db.query(QStringLiteral("select name from sysobjects where name='AllDraw' and type='P'")).rows.isEmpty()) {
+            error(QStringLiteral("数据库程序不存在，当前不能进行护士代领科室全部药品操作!\n请联系系统服务提供商！"));
+            return;
+        }
+        if (ADOQuerylist->isEmpty()) {
+            error(QStringLiteral("没有发现该科室的药品数据，请确认已经录入！"));
+            return;
+        }
+        if (ComboHedui->currentIndex() < 0 || ComboQuyao->currentIndex() < 0) {
+            Messages::show(Messages::Kind::Information, kCaption, QStringLiteral("请确认处方正确后签名!"));
+            return;
+        }
+        if (!Messages::ask(QStringLiteral("请确认是否全部领取？"), kCaption))
+            return;
+
+        const QString table = western() ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang");
+        for (int r = 0; r < ADOQuerylist->recordCount(); ++r) {
+            const QString drug = ADOQuerylist->valueAt(r, QStringLiteral("medication")).toString();
+            QString sql = QStringLiteral("select medication,smallamount,saleamount from ") + table
+                + QStringLiteral(" where medication='") + Sql::text(drug) + QLatin1Char('\'');
+            if (session_.AdminRestriction)
+                sql += QLatin1Char('\n') + session_.adminLine();
+            const ResultSet stock = db.query(sql);
+            if (stock.rows.isEmpty()) {
+                error(QStringLiteral("药房中没有找到药品---") + drug + QStringLiteral("---的相关数据,可能该药品的信息已经被删除!"));
+                return;
+            }
+            const auto& s = stock.rows.first();
+            const double onHand = s[1].toDouble() - s[2].toDouble();
+            if (ADOQuerylist->valueAt(r, QStringLiteral("totalamount")).toDouble() > onHand) {
+                error(QStringLiteral("检测到药品---") + drug
+                      + QStringLiteral("---的库存量小于当前需求数量.\n请药房调拨该药品后再次进行发药操作!"));
+                return;
+            }
+        }
+        db.execute(QStringLiteral("Exec AllDraw ") + (western() ? QStringLiteral("1,'") : QStringLiteral("0,'"))
+                   + Sql::text(ComboKeshi->currentText()) + QStringLiteral("','") + Sql::text(ComboHedui->currentText())
+                   + QStringLiteral("','") + Sql::text(ComboQuyao->currentText()) + QLatin1Char('\''));
+        RefreshDrawList();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void TFrmAllDraw::spSkinButton1Click()
+{
+    RefreshDrawList();
+    PrintDBGridlist->pageHeader.leftText = {QString(), QStringLiteral("\n") + ComboKeshi->currentText()
+                                                           + QStringLiteral("-----") + spGrpBox->title()};
+    // The print seam has no text band between header and grid: the time
+    // stands at the right of the header, level with the department line.
+    PrintDBGridlist->pageHeader.rightText = {QString(), QStringLiteral("时间：") + Sql::dateTime(Clock::now())};
+    PrintDBGridlist->preview();
+}

@@ -1,0 +1,601 @@
+// The tab "住院发药" driven through its widgets: the queue, dispensing and
+// returns.
+
+#include "MessageRecorder.h"
+#include "TestDatabase.h"
+#include "WardFixture.h"
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/Session.h"
+#include "db/embedded/EmbeddedBackend.h"
+#include "inpatient/InpatientTab.h"
+#include "ui/DataGrid.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 30, 0));
+
+} // namespace
+
+class InpatientTabTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void queueStatement_data();
+    void queueStatement();
+    void rangeKeepsItsDatesAcrossRefreshes();
+    void queueFollowsViewAndFilters();
+    void autoRefreshRunsOnTheTimer();
+
+    void dispensingMovesThePrescription();
+    void dispensingRefusals_data();
+    void dispensingRefusals();
+    void staleAndRepairedHeaders();
+
+    void returnWholePrescription();
+    void returnSingleLines();
+    void returnsForbidden();
+    void failedReturnChangesNothing();
+
+private:
+    InpatientTab& openTab();
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* w = tab_->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    void setSignatures(const QString& checker, const QString& fetcher);
+    void dispensedView();
+    QStringList queueSerials();
+    QStringList lineNames();
+    QStringList statementsLike(const QString& start) const;
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<WardFixture> ward_;
+    Session session_;
+    std::unique_ptr<InpatientTab> tab_;
+    QStringList trace_;
+};
+
+void InpatientTabTest::init()
+{
+    Clock::setNow(kNow);
+    db_ = std::make_unique<TestDatabase>();
+    ward_ = std::make_unique<WardFixture>(db_->connection());
+    db_->connection().execute("insert into queryset (tongjishi, tongjifen, tuiyao, is_draw) values (0, 0, 0, 1)");
+    ward_->patient("Z001", "赵一");
+    ward_->patient("Z002", "钱二", "自费");
+    session_ = Session{};
+    session_.connection = &db_->connection();
+    session_.CurrentUserName = "药师甲";
+    trace_.clear();
+    connect(&db_->connection(), &Connection::statementSent, this, [this](const QString& s) { trace_ << s; });
+}
+
+void InpatientTabTest::cleanup()
+{
+    tab_.reset();
+    ward_.reset();
+    db_.reset();
+    Clock::setNow(std::nullopt);
+}
+
+InpatientTab& InpatientTabTest::openTab()
+{
+    tab_ = std::make_unique<InpatientTab>(session_);
+    auto* departments = child<QComboBox>("ComboBoxkeshi");
+    departments->addItems({"全部", "内科", "外科"});
+    tab_->resize(1100, 650);
+    tab_->show();
+    return *tab_;
+}
+
+void InpatientTabTest::setSignatures(const QString& checker, const QString& fetcher)
+{
+    child<QComboBox>("ComboBox1")->setCurrentText(checker);
+    child<QComboBox>("ComboBox2")->setCurrentText(fetcher);
+}
+
+void InpatientTabTest::dispensedView()
+{
+    child<QDateTimeEdit>("DateTimePicker5")->setDate(QDate(2026, 3, 1));
+    child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 11));
+    child<QRadioButton>("RadioButton2")->click();
+}
+
+QStringList InpatientTabTest::queueSerials()
+{
+    auto* grid = child<DataGrid>("DBGridEh1");
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->cellText(r, 0) + "/" + grid->cellText(r, 1);
+    return out;
+}
+
+QStringList InpatientTabTest::lineNames()
+{
+    auto* grid = child<DataGrid>("DBGridEh2");
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->cellText(r, 1);
+    return out;
+}
+
+QStringList InpatientTabTest::statementsLike(const QString& start) const
+{
+    QStringList out;
+    for (const QString& s : trace_)
+        if (s.startsWith(start))
+            out << s;
+    return out;
+}
+
+void InpatientTabTest::queueStatement_data()
+{
+    QTest::addColumn<bool>("dispensed");
+    QTest::addColumn<int>("kind");    // 0 西药, 1 中药, 2 both
+    QTest::addColumn<QString>("department");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString head = "select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b";
+    QTest::newRow("waiting, western, all, by time")
+        << false << 0 << "全部" << false << 1
+        << QStringList{head, "where a.item='西药费'", "and a.status='已付'", "and a.wardnumber=b.wardnumber",
+                       " order by time"};
+    QTest::newRow("waiting, herbal, department, by ward number")
+        << false << 1 << "外科" << false << 0
+        << QStringList{head, "where a.item='草药费'", "and a.status='已付'", "and a.wardnumber=b.wardnumber",
+                       "and a.section='外科'", " order by a.wardnumber"};
+    QTest::newRow("dispensed, both, administered, by dispensing time")
+        << true << 2 << "全部" << true << 2
+        << QStringList{head, "where (a.item='西药费' or a.item='草药费')", "and a.wardnumber=b.wardnumber",
+                       "and a.status='已发'", "and a.time between '2026-03-01 08:00:00' and '2026-03-10 07:59:59'",
+                       " and a.serialnumber in(select serialnumber from wardrecipe where admin='药师甲')",
+                       " order by fayaotime"};
+}
+
+void InpatientTabTest::queueStatement()
+{
+    QFETCH(bool, dispensed);
+    QFETCH(int, kind);
+    QFETCH(QString, department);
+    QFETCH(bool, admin);
+    QFETCH(int, sort);
+    QFETCH(QStringList, lines);
+
+    db_->connection().execute("update queryset set tongjishi=8, tongjifen=0");
+    session_.AdminRestriction = admin;
+    openTab();
+    auto* sortBox = child<QGroupBox>("RadioGroup1");
+    sortBox->findChildren<QRadioButton*>().at(sort)->click();
+    const char* kinds[] = {"RadioButton4", "RadioButton5", "RadioButton6"};
+    child<QRadioButton>(kinds[kind])->click();
+    auto* departments = child<QComboBox>("ComboBoxkeshi");
+    departments->setCurrentText(department);
+    // The start date after the end date: the refresh swaps them.
+    child<QDateTimeEdit>("DateTimePicker5")->setDate(QDate(2026, 3, 10));
+    child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 1));
+    trace_.clear();
+    child<QRadioButton>(dispensed ? "RadioButton2" : "RadioButton1")->click();
+
+    const QStringList queue = statementsLike("select a.*");
+    QCOMPARE(queue.size(), 1);
+    QCOMPARE(queue.first().split('\n'), lines);
+    QCOMPARE(child<DataGrid>("DBGridEh1")->backgroundColor(),
+             dispensed ? QColor(141, 189, 241) : QColor(154, 228, 204));
+    QCOMPARE(child<QDateTimeEdit>("DateTimePicker5")->dateTime(), QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+    QCOMPARE(child<QDateTimeEdit>("DateTimePicker6")->date(), QDate(2026, 3, 10));
+    QCOMPARE(child<QDateTimeEdit>("DateTimePicker6")->time().toString("HH:mm:ss"), QString("07:59:59"));
+}
+
+void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
+{
+    // Cut-off at midnight: the second picker shows the evening before its date.
+    openTab();
+    child<QDateTimeEdit>("DateTimePicker5")->setDate(QDate(2026, 3, 9));
+    child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 10));
+    trace_.clear();
+    child<QRadioButton>("RadioButton2")->click();
+    child<QPushButton>("BitBtn1")->click();
+    child<QPushButton>("BitBtn1")->click();
+    const QStringList queue = statementsLike("select a.*");
+    QCOMPARE(queue.size(), 3);
+    for (const QString& statement : queue)
+        QVERIFY2(statement.contains("and a.time between '2026-03-09' and '2026-03-09 23:59:59'\n"), qPrintable(statement));
+    QCOMPARE(child<QDateTimeEdit>("DateTimePicker6")->dateTime().toString("yyyy-MM-dd HH:mm:ss"),
+             QString("2026-03-09 23:59:59"));
+
+    // A date the user picks counts again.
+    child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 12));
+    child<QPushButton>("BitBtn1")->click();
+    QVERIFY(statementsLike("select a.*").last().contains("and a.time between '2026-03-09' and '2026-03-11 23:59:59'"));
+}
+
+void InpatientTabTest::queueFollowsViewAndFilters()
+{
+    WardFixture& w = *ward_;
+    w.header("S1", "1", "西药费", "已付", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S1", 1, 2, "维C", 1, "片");
+    w.line("S1", 1, 1, "阿莫西林", 1, "片");
+    w.line("S1", 1, 3, "布洛芬", 1, "片", 1, "已发");
+    w.header("S2", "1", "西药费", "已付", "外科", "Z002", "2026-03-09 10:00:00");
+    w.line("S2", 1, 1, "头孢", 1, "片", 1, "已付", "西药费", "外科", "药师乙");
+    w.header("S3", "1", "草药费", "已付", "内科", "Z001", "2026-03-09 11:00:00");
+    w.header("S4", "1", "西药费", "已发", "内科", "Z001", "2026-03-05 09:00:00");
+    w.line("S4", 1, 1, "布洛芬", 1, "片", 1, "已发");
+    w.header("S5", "1", "西药费", "已发", "内科", "Z001", "2026-02-01 09:00:00");
+    w.header("S6", "1", "西药费", "已退", "内科", "Z001", "2026-03-09 09:30:00");
+
+    openTab();
+    // Waiting view: the newest row is current and its waiting lines show, in order.
+    QCOMPARE(queueSerials(), (QStringList{"S1/1", "S2/1"}));
+    QCOMPARE(child<DataGrid>("DBGridEh1")->dataset()->recNo(), 1);
+    QCOMPARE(lineNames(), QStringList{"头孢"});
+    child<DataGrid>("DBGridEh1")->dataset()->first();
+    QCOMPARE(lineNames(), (QStringList{"阿莫西林", "维C"}));
+    QVERIFY(child<QPushButton>("BitBtn2")->isEnabled());
+    QVERIFY(!child<QPushButton>("BitBtn3")->isEnabled());
+
+    auto* departments = child<QComboBox>("ComboBoxkeshi");
+    departments->setCurrentIndex(1);
+    emit departments->activated(1);
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+
+    child<QRadioButton>("RadioButton6")->click();
+    QCOMPARE(queueSerials(), (QStringList{"S1/1", "S3/1"}));
+    QVERIFY(lineNames().isEmpty()); // a header without lines in this state
+
+    // Dispensed view: only dispensed headers charged within the period, and their dispensed lines.
+    child<QRadioButton>("RadioButton4")->click();
+    dispensedView();
+    QCOMPARE(queueSerials(), QStringList{"S4/1"});
+    QCOMPARE(lineNames(), QStringList{"布洛芬"});
+    QVERIFY(!child<QPushButton>("BitBtn2")->isEnabled());
+    QVERIFY(child<QPushButton>("BitBtn3")->isEnabled());
+    QVERIFY(child<QDateTimeEdit>("DateTimePicker5")->isEnabled());
+
+    // Administration mode: only prescriptions with a line of the user's.
+    session_.AdminRestriction = true;
+    session_.CurrentUserName = "药师乙";
+    departments->setCurrentIndex(0);
+    child<QRadioButton>("RadioButton1")->click();
+    QCOMPARE(queueSerials(), QStringList{"S2/1"});
+}
+
+void InpatientTabTest::autoRefreshRunsOnTheTimer()
+{
+    openTab();
+    auto* timer = child<QTimer>("Timer1");
+    child<QLineEdit>("LabeledEdit1")->setText("1秒");
+    child<QPushButton>("BitBtn1")->click();
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(!timer->isActive()); // manual refresh chosen
+
+    child<QRadioButton>("RadioButton7")->click();
+    QVERIFY(timer->isActive());
+    trace_.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!statementsLike("select a.*").isEmpty(), 3000);
+
+    child<QRadioButton>("RadioButton8")->click();
+    QVERIFY(!timer->isActive());
+    child<QLineEdit>("LabeledEdit1")->setText("x");
+    child<QPushButton>("BitBtn1")->click();
+    QCOMPARE(timer->interval(), 0);
+}
+
+void InpatientTabTest::dispensingMovesThePrescription()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.stock("xiyaofang", "维C", "片", "瓶", 20, 50, 0);
+    const int id = w.header("S1", "1", "西药费", "已付");
+    w.line("S1", 1, 1, "阿莫西林", 2, "盒", 1);
+    w.line("S1", 1, 2, "维C", 3, "片", 2);
+    openTab();
+    setSignatures("药师甲", "护士乙");
+    MessageRecorder messages;
+    trace_.clear();
+    child<QPushButton>("BitBtn2")->click();
+
+    QCOMPARE(messages.texts(), QStringList{"确定要发药吗？"});
+    QCOMPARE(statementsLike("EXEC "),
+             QStringList{QString("EXEC ZHYFAYAO @Flag=1, @SerialNumber='S1', @Number=1, @ID=%1, "
+                                 "@FayaoName='药师甲', @QuyaoName='护士乙'").arg(id)});
+    QVERIFY(child<QPushButton>("BitBtn2")->isEnabled());
+    QVERIFY(queueSerials().isEmpty());
+    QCOMPARE(w.saleamount("阿莫西林"), 30);
+    QCOMPARE(w.saleamount("维C"), 6);
+    QCOMPARE(w.integer("select count(*) from taizhang"), 2);
+
+    dispensedView();
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+    QCOMPARE(lineNames(), (QStringList{"阿莫西林", "维C"}));
+}
+
+void InpatientTabTest::dispensingRefusals_data()
+{
+    QTest::addColumn<QString>("checker");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("drug");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("drug2"); // second line, empty for none
+    QTest::addColumn<QStringList>("messages");
+
+    const QString sure = "确定要发药吗？";
+    QTest::newRow("no signature") << "" << int(Messages::Yes) << "阿莫西林" << 1.0 << "片" << "" << QStringList{"请签字！"};
+    QTest::newRow("answered no") << "药师甲" << int(Messages::No) << "阿莫西林" << 1.0 << "片" << "" << QStringList{sure};
+    QTest::newRow("10 against 4 small units")
+        << "药师甲" << int(Messages::Yes) << "少量" << 10.0 << "片" << ""
+        << QStringList{sure, "当前药品：少量”10.00片,库存量：4.00片,不足支付，请先入库再发药！"};
+    QTest::newRow("2 boxes against 15 small units")
+        << "药师甲" << int(Messages::Yes) << "头孢" << 2.0 << "盒" << ""
+        << QStringList{sure, "当前药品：头孢”2.00盒,库存量：1.50盒,不足支付，请先入库再发药！"};
+    QTest::newRow("3 and 4 against 5")
+        << "药师甲" << int(Messages::Yes) << "维C" << 3.0 << "片" << "维C"
+        << QStringList{sure, "同处方中重名药品累计数量大于库存量，当前处方不能发药!"};
+    QTest::newRow("big unit without standard")
+        << "药师甲" << int(Messages::Yes) << "无规格" << 1.0 << "盒" << ""
+        << QStringList{sure, "当前药品：无规格”1.00盒,库存量：0.00盒,不足支付，请先入库再发药！"};
+    QTest::newRow("drug missing from stock")
+        << "药师甲" << int(Messages::Yes) << "不存在" << 1.0 << "片" << "维C"
+        << QStringList{sure, "当前处方中“不存在的药品在数据库中已经不存在！\r\n当前处方无法执行发药操作。\r\n"
+                             "请从库房中将此药品出库调拨至药房，然后再进行发药操作。"};
+}
+
+void InpatientTabTest::dispensingRefusals()
+{
+    QFETCH(QString, checker);
+    QFETCH(int, answer);
+    QFETCH(QString, drug);
+    QFETCH(double, amount);
+    QFETCH(QString, unit);
+    QFETCH(QString, drug2);
+    QFETCH(QStringList, messages);
+
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 0);
+    w.stock("xiyaofang", "少量", "片", "盒", 10, 4, 0);
+    w.stock("xiyaofang", "头孢", "片", "盒", 10, 20, 5);
+    w.stock("xiyaofang", "维C", "片", "瓶", 10, 5, 0);
+    w.stock("xiyaofang", "无规格", "支", "盒", 0, 100, 0);
+    w.header("S1", "1", "西药费", "已付");
+    w.line("S1", 1, 1, drug, amount, unit);
+    if (!drug2.isEmpty())
+        w.line("S1", 1, 2, drug2, 4, "片");
+    openTab();
+    setSignatures(checker, "护士乙");
+    const QStringList before = w.snapshot();
+    MessageRecorder recorder;
+    recorder.answer(answer);
+    trace_.clear();
+    child<QPushButton>("BitBtn2")->click();
+
+    QCOMPARE(recorder.texts(), messages);
+    QVERIFY(statementsLike("EXEC").isEmpty());
+    QCOMPARE(w.snapshot(), before);
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+}
+
+void InpatientTabTest::staleAndRepairedHeaders()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 0);
+    const int s1 = w.header("S1", "1", "西药费", "已付", "内科", "Z001", "2026-03-09 08:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 1, "片");
+    const int s3 = w.header("S3", "1", "西药费", "已付", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S3", 1, 1, "阿莫西林", 3, "片", 1, "已发");
+    const int s2 = w.header("S2", QString(), "西药费", "已付", "内科", "Z001", "2026-03-09 10:00:00");
+    w.line("S2", 1, 1, "阿莫西林", 2, "片");
+    openTab();
+    setSignatures("药师甲", "护士乙");
+    const QString stale = "该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。";
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    QCOMPARE(queueSerials(), (QStringList{"S1/1", "S3/1", "S2/"}));
+
+    // A header without number is repaired but not found under its old number;
+    // after the refresh it carries number 1 and is dispensed.
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", stale}));
+    QCOMPARE(queueSerials(), (QStringList{"S1/1", "S3/1", "S2/1"}));
+    messages.clear();
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(messages.texts(), QStringList{"确定要发药吗？"});
+    QCOMPARE(w.value(QString("select status from wardbalancedetail where id=%1").arg(s2)), QString("已发"));
+    QCOMPARE(w.saleamount("阿莫西林"), 2);
+
+    // Lines all dispensed elsewhere: the header follows them.
+    messages.clear();
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", "处方明细中无药品！不能发药。"}));
+    QCOMPARE(w.value(QString("select status from wardbalancedetail where id=%1").arg(s3)), QString("已发"));
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+
+    // Dispensed by another workstation after the queue was built.
+    db_->connection().execute(QString("update wardbalancedetail set status='已发' where id=%1").arg(s1));
+    queue->first();
+    messages.clear();
+    trace_.clear();
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", stale}));
+    QVERIFY(statementsLike("EXEC").isEmpty());
+    QVERIFY(queueSerials().isEmpty());
+
+    // A missing procedure: the system notice, and the button is usable again.
+    w.header("S4", "1", "西药费", "已付");
+    w.line("S4", 1, 1, "阿莫西林", 1, "片");
+    static_cast<EmbeddedBackend&>(db_->connection().backend()).unregisterProcedure("ZHYFAYAO");
+    child<QPushButton>("BitBtn1")->click();
+    messages.clear();
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", "数据库程序不存在，暂时不能住院发药。\n\n请联系系统服务提供商!"}));
+    QCOMPARE(messages.last().caption, QString("系统提示"));
+    QCOMPARE(messages.last().kind, Messages::Kind::Warning);
+    QVERIFY(child<QPushButton>("BitBtn2")->isEnabled());
+}
+
+void InpatientTabTest::returnWholePrescription()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.stock("xiyaofang", "头孢", "片", "盒", 12, 100, 50);
+    w.stock("xiyaofang", "维C", "片", "瓶", 10, 100, 20);
+    const int id = w.header("S1", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 3, "片", 1, "已发"); // 10 -> 7
+    w.line("S1", 1, 2, "头孢", 2, "盒", 1, "已发");     // 50 -> 26
+    w.line("S1", 1, 3, "维C", 2, "片", 3, "已发");      // three doses: 20 -> 14
+    w.line("S1", 1, 4, "维C", 1, "支", 1, "已发");      // neither unit: no stock change
+    w.line("S1", 1, 5, "停用药", 4, "袋", 1, "已发", "西药费", "内科", "", 2.5); // no stock row any more
+    openTab();
+    dispensedView();
+    setSignatures("药师丙", "护士丁");
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn3")->click();
+
+    QCOMPARE(messages.texts(), QStringList{"确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。"});
+    QCOMPARE(w.saleamount("阿莫西林"), 7);
+    QCOMPARE(w.saleamount("头孢"), 26);
+    QCOMPARE(w.saleamount("维C"), 14);
+    QCOMPARE(w.value("select producingarea || '|' || smallunit || '|' || bigunit || '|' || standard || '|' || "
+                     "storeamount || '|' || smallamount || '|' || saleamount || '|' || code || '|' || costprice || '|' || "
+                     "bigprice || '|' || tebiejia || '|' || times || '|' || alarm || '|' || pihao || '|' || type || '|' || "
+                     "coalesce(admin,'') from xiyaofang where medication='停用药'"),
+             QString("退药未知|袋|袋|1|4.0|4|0|C-停用药|2.5|2.5|0.0|1|5|P-1|退药未知|"));
+    QCOMPARE(w.value("select group_concat(status || fayao || quyao, ',') from wardrecipe"),
+             QString("已付药师丙护士丁,已付药师丙护士丁,已付药师丙护士丁,已付药师丙护士丁,已付药师丙护士丁"));
+    QCOMPARE(w.value(QString("select status from wardbalancedetail where id=%1").arg(id)), QString("已付"));
+    QVERIFY(queueSerials().isEmpty());
+    child<QRadioButton>("RadioButton1")->click();
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+}
+
+void InpatientTabTest::returnSingleLines()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.stock("xiyaofang", "维C", "片", "瓶", 10, 100, 20);
+    const int id = w.header("S1", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 3, "片", 1, "已发");
+    w.line("S1", 1, 2, "维C", 2.5, "支", 1, "已发"); // neither unit
+    w.line("S1", 1, 3, "维C", 2, "瓶", 1, "已发");
+    openTab();
+    dispensedView();
+    setSignatures("药师丙", "护士丁");
+    auto* lines = child<DataGrid>("DBGridEh2")->dataset();
+    const auto header = [&] { return w.value(QString("select status from wardbalancedetail where id=%1").arg(id)); };
+
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(messages.texts(),
+             QStringList{"确定要对名称为:“阿莫西林”数量为: “3”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。"});
+    QCOMPARE(w.saleamount("阿莫西林"), 7);
+    QCOMPARE(lineNames(), (QStringList{"维C", "维C"}));
+    QCOMPARE(header(), QString("已发"));
+
+    // A line in neither unit is left as it is by a single return.
+    const QStringList before = w.snapshot();
+    messages.clear();
+    lines->first();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(messages.texts(),
+             QStringList{"确定要对名称为:“维C”数量为: “2.5”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。"});
+    QCOMPARE(w.snapshot(), before);
+
+    // Answering no changes nothing either.
+    messages.answer(Messages::No);
+    lines->last();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(w.snapshot(), before);
+
+    // Two boxes of 10: 20 small units back.
+    lines->last();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(w.saleamount("维C"), 0);
+    QCOMPARE(lineNames(), QStringList{"维C"});
+    QCOMPARE(header(), QString("已发"));
+
+    // The last dispensed line: after a whole return of the rest the header waits again.
+    w.line("S2", 1, 1, "阿莫西林", 1, "片", 1, "已发");
+    const int s2 = w.header("S2", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 10:00:00");
+    child<QPushButton>("BitBtn1")->click();
+    QCOMPARE(lineNames(), QStringList{"阿莫西林"});
+    messages.clear();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(w.value(QString("select status from wardbalancedetail where id=%1").arg(s2)), QString("已付"));
+    QCOMPARE(w.saleamount("阿莫西林"), 6);
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+}
+
+void InpatientTabTest::returnsForbidden()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.header("S1", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 3, "片", 1, "已发");
+    db_->connection().execute("update queryset set tuiyao=1");
+    openTab();
+    dispensedView();
+    setSignatures("药师丙", "护士丁");
+    const QStringList before = w.snapshot();
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn3")->click();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(messages.texts(), (QStringList{"退药功能被禁止！", "退药功能被禁止！"}));
+    QCOMPARE(w.snapshot(), before);
+
+    db_->connection().execute("update queryset set tuiyao=0");
+    setSignatures("", "护士丁");
+    messages.clear();
+    child<QPushButton>("BitBtn3")->click();
+    child<QPushButton>("BitBtn28")->click();
+    QCOMPARE(messages.texts(), (QStringList{"请签字！", "请签字！"}));
+    QCOMPARE(w.snapshot(), before);
+}
+
+void InpatientTabTest::failedReturnChangesNothing()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.stock("xiyaofang", "坏药", "片", "盒", 10, 100, 10);
+    w.header("S1", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 3, "片", 1, "已发");
+    w.line("S1", 1, 2, "坏药", 3, "片", 1, "已发");
+    // The second stock row cannot be written.
+    static_cast<EmbeddedBackend&>(db_->connection().backend())
+        .run("create trigger locked before update on xiyaofang when old.medication='坏药' "
+             "begin select raise(abort, '库存记录被锁定'); end");
+    openTab();
+    dispensedView();
+    setSignatures("药师丙", "护士丁");
+    const QStringList before = w.snapshot();
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn3")->click();
+
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.last().kind, Messages::Kind::Error);
+    QVERIFY2(messages.last().text.contains("库存记录被锁定"), qPrintable(messages.last().text));
+    QCOMPARE(w.snapshot(), before);
+    QCOMPARE(queueSerials(), QStringList{"S1/1"});
+    QCOMPARE(lineNames(), (QStringList{"阿莫西林", "坏药"}));
+}
+
+QTEST_MAIN(InpatientTabTest)
+#include "test_inpatient_tab.moc"
