@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/DbError.h"
 
 #include <QtTest>
 
@@ -8,6 +9,11 @@ class DatasetTest : public QObject {
     Q_OBJECT
 private slots:
     void editChangesExactlyTheCurrentRowAmongIdenticalRows();
+    void rowsOfOneTableAreKeyed_data();
+    void rowsOfOneTableAreKeyed();
+    void statementsOverSeveralRowsSourcesAreReadOnly_data();
+    void statementsOverSeveralRowsSourcesAreReadOnly();
+    void fieldTypesAreTsqlNames();
 };
 
 void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
@@ -28,6 +34,86 @@ void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
     QCOMPARE(rs.rows.size(), 2);
     QCOMPARE(rs.rows[0][0].toInt(), 7);
     QCOMPARE(rs.rows[1][0].toInt(), 1);
+}
+
+// Three identical rows; the statement's second row is changed, then deleted,
+// and exactly that row is touched each time.
+void DatasetTest::rowsOfOneTableAreKeyed_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("columns") << "select medication, saleamount from stock where medication='X'";
+    QTest::newRow("alias") << "select s.saleamount from dbo.stock s where s.medication='X'";
+    QTest::newRow("top, order by") << "select top 3 * from stock order by medication";
+    QTest::newRow("computed column and star")
+        << "select (saleamount-1) as rest, * from stock where  (saleamount is null or saleamount='1') ";
+    QTest::newRow("temporary table") << "select * from #stock";
+}
+
+void DatasetTest::rowsOfOneTableAreKeyed()
+{
+    QFETCH(QString, sql);
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table stock (medication nvarchar(50), saleamount int)");
+    for (int i = 0; i < 3; ++i)
+        c.execute("insert into stock values ('X', 1)");
+    c.execute("select * into #stock from stock");
+    const QString table = sql.contains('#') ? "#stock" : "stock";
+    Dataset ds(c);
+    ds.setSql(sql);
+    ds.open();
+    QCOMPARE(ds.recordCount(), 3);
+    ds.next();
+    ds.edit();
+    ds.setValue("saleamount", 7);
+    ds.post();
+    QCOMPARE(c.query("select saleamount from " + table + " order by rowid").rows[1][0].toInt(), 7);
+    ds.remove();
+    const ResultSet rest = c.query("select saleamount from " + table + " order by rowid");
+    QCOMPARE(rest.rows.size(), 2);
+    QCOMPARE(rest.rows[0][0].toInt() + rest.rows[1][0].toInt(), 2);
+}
+
+void DatasetTest::statementsOverSeveralRowsSourcesAreReadOnly_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("two tables") << "select a.* from stock a, stock b where a.rowid = b.rowid";
+    QTest::newRow("join") << "select a.* from stock a inner join stock b on a.rowid = b.rowid";
+    QTest::newRow("distinct") << "select distinct medication, saleamount from stock";
+    QTest::newRow("aggregate") << "select sum(saleamount) as s from stock";
+    QTest::newRow("group by") << "select medication from stock group by medication";
+    QTest::newRow("union") << "select medication from stock union select medication from stock";
+    QTest::newRow("catalog view") << "select * from sysobjects where name='stock'";
+}
+
+void DatasetTest::statementsOverSeveralRowsSourcesAreReadOnly()
+{
+    QFETCH(QString, sql);
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table stock (medication nvarchar(50), saleamount int)");
+    c.execute("insert into stock values ('X', 1)");
+    Dataset ds(c);
+    ds.setSql(sql);
+    ds.open();
+    QCOMPARE(ds.recordCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.edit());
+}
+
+void DatasetTest::fieldTypesAreTsqlNames()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table t (name nvarchar(50), flag bit, price float, time datetime, id int IDENTITY not null)");
+    Dataset ds(c);
+    ds.setSql("select *, price*2 as doubled from t");
+    ds.open();
+    QCOMPARE(ds.fieldDeclType("name"), QString("nvarchar(50)"));
+    QCOMPARE(ds.fieldDeclType("flag"), QString("bit"));
+    QCOMPARE(ds.fieldDeclType("price"), QString("float"));
+    QCOMPARE(ds.fieldDeclType("time"), QString("datetime"));
+    QCOMPARE(ds.fieldDeclType("id"), QString("int"));
+    QCOMPARE(ds.fieldDeclType("doubled"), QString());
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)
