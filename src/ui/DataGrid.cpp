@@ -130,7 +130,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), view_(new QTableView(this
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->verticalHeader()->setMinimumWidth(12);
+    view_->verticalHeader()->hide();
     view_->horizontalHeader()->setHighlightSections(false);
     view_->setWordWrap(false);
     setFocusProxy(view_);
@@ -183,6 +183,11 @@ void DataGrid::setDataset(Dataset* dataset)
     if (dataset_) {
         connect(dataset_, &Dataset::reset, this, &DataGrid::onReset);
         connect(dataset_, &Dataset::currentChanged, this, &DataGrid::onCurrentChanged);
+        // A screen may drop its dataset before the grid: show nothing then.
+        connect(dataset_, &QObject::destroyed, this, [this] {
+            model_->reload();
+            recomputeFooter();
+        });
     }
     onReset();
     onCurrentChanged(dataset_ ? dataset_->recNo() : -1);

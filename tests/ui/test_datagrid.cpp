@@ -172,6 +172,11 @@ void DataGridTest::rowColourAndDoubleClick()
     QCOMPARE(spy[0][0].toInt(), 2);
     QCOMPARE(ds_->recNo(), 2);
     QVERIFY(!grid.view()->findChild<QLineEdit*>()); // read-only grid: no editor opened
+
+    // The screen drops its dataset first: the grid must forget the rows.
+    ds_.reset();
+    QCOMPARE(grid.view()->verticalHeader()->count(), 0);
+    grid.repaint();
 }
 
 void DataGridTest::editableColumnWritesToTheTable()
