@@ -24,6 +24,7 @@ private slots:
     void timerRefreshesOnlyInAutomaticMode();
     void statusViewSwitchesTheButtons();
     void doubleClickShowsTheChargeDetail();
+    void exitClosesTheWindow();
 };
 
 void OutpatientQueueTest::statementFollowsTheChoices_data()
@@ -231,6 +232,19 @@ void OutpatientQueueTest::doubleClickShowsTheChargeDetail()
     QCOMPARE(byName, QStringLiteral("select * from todaybalancedetail where name='李四'"));
     QCOMPARE(sums, (QStringList{"2/8.50", "3/18.50"}));
     QCOMPARE(counter.tab->detailWindow()->objectName(), QStringLiteral("Tdetail"));
+}
+
+void OutpatientQueueTest::exitClosesTheWindow()
+{
+    QWidget window; // outlives the tab, which the fixture deletes
+    Counter counter;
+    counter.tab->setParent(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    counter.find<QPushButton>("BitBtn19")->click();
+
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(OutpatientQueueTest)
