@@ -213,6 +213,8 @@ void TsqlTest::top_data()
     QTest::newRow("in a sub-select")
         << "select medication from xiyaofang where times=(select top 1 times from xiyaofang order by times desc)"
         << QStringList{"c"};
+    QTest::newRow("trailing comment") << "select top 1 medication from xiyaofang order by times -- the first"
+                                      << QStringList{"a"};
     QTest::newRow("parenthesised count") << "select top (1) medication from xiyaofang order by times" << QStringList{"a"};
     QTest::newRow("no top inside literal") << "select medication from xiyaofang where medication='select top 1'"
                                            << QStringList{};

@@ -700,7 +700,9 @@ void topClause(Tokens& t, Context&)
             if (depth[end] == level && (t[end].is("union") || t[end].is("except") || t[end].is("intersect")))
                 unsupported(QStringLiteral("TOP in a select joined by %1").arg(t[end].text.toUpper()));
         }
-        t.insert(end, {Token::Word, QStringLiteral(" limit ") + count + QLatin1Char(' ')});
+        // After the select's last token, so that a trailing comment cannot swallow it.
+        const int at = prevSig(t, end) + 1;
+        t.insert(at, {Token::Word, QStringLiteral(" limit ") + count + QLatin1Char(' ')});
         for (int k = top; k <= last; ++k)
             t[k] = {Token::Space, k == top ? QStringLiteral(" ") : QString()};
     }
