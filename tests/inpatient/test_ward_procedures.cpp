@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,7 @@ private slots:
 
     void drawDispensesTheDepartmentsWaitingLines();
     void drawWithMissingDrugChangesNothing();
+    void execTextThroughQinglanSql();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -231,6 +233,62 @@ void WardProceduresTest::drawWithMissingDrugChangesNothing()
         QVERIFY2(e.message().contains("不存在"), qPrintable(e.message()));
     }
     QCOMPARE(w.snapshot(), before);
+}
+
+// The procedures as an administrator runs them: Exec text through the support
+// tool on a database that has only the schema.
+void WardProceduresTest::execTextThroughQinglanSql()
+{
+    const QString tool = qEnvironmentVariable("QINGLAN_SQL");
+    if (tool.isEmpty())
+        QSKIP("QINGLAN_SQL names the support tool when the test runs under CTest");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("ward.db");
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(tool, QStringList{"--database", file} + args);
+        p.waitForFinished(60000);
+        if (p.exitCode() != 0)
+            qWarning("%s", p.readAllStandardError().constData());
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+    };
+    QCOMPARE(run({"--init", "schema"}), QString());
+    QCOMPARE(run({"insert into xiyaofang (code, medication, smallunit, bigunit, standard, bigprice, smallamount, "
+                  "saleamount) values ('X1','阿莫西林','片','盒',10,12,500,0)",
+                  "insert into wardbalancedetail (serialnumber, number, item, status, section) "
+                  "values ('W-1','1','西药费','已付','内科')",
+                  "insert into wardrecipe (serialnumber, number, number2, section, medication, amount, unit, multiple, "
+                  "status, caiwu) values ('W-1',1,1,'内科','阿莫西林',2,'盒',1,'已付','西药费')",
+                  "insert into wardrecipe (serialnumber, number, number2, section, medication, amount, unit, multiple, "
+                  "status, caiwu) values ('W-1',1,2,'内科','阿莫西林',3,'片',2,'已付','西药费')",
+                  "insert into wardbalancedetail (serialnumber, number, item, status, section) "
+                  "values ('W-2','1','西药费','已付','内科')",
+                  "insert into wardrecipe (serialnumber, number, number2, section, medication, amount, unit, multiple, "
+                  "status, caiwu) values ('W-2',1,1,'内科','阿莫西林',7,'片',1,'已付','西药费')"}),
+             QString());
+
+    const QString afterDispensing = QStringLiteral(
+        "saleamount\n26\n"
+        "id\ttext\tserialnumber\tstockpile\tstore\tremain\ttype\n"
+        "1\t药房发药\tW-1\t500\t-20\t480\t西药房\n2\t药房发药\tW-1\t480\t-6\t474\t西药房\n"
+        "serialnumber\tstatus\thas_time\nW-1\t已发\t1\nW-2\t已付\t0\n");
+    const QStringList report{"select saleamount from xiyaofang",
+                             "select id, text, serialnumber, stockpile, store, remain, type from taizhang order by id",
+                             "select serialnumber, status, fayaotime is not null as has_time from wardbalancedetail "
+                             "order by id"};
+    QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
+    QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
+
+    const QString afterDraw = QStringLiteral(
+        "saleamount\n33\n"
+        "count(*)\n3\n"
+        "serialnumber\tstatus\thas_time\nW-1\t已发\t1\nW-2\t已发\t1\n"
+        "number2\tstatus\tfayao\tquyao\n1\t已发\t甲\t乙\n");
+    const QStringList drawReport{"select saleamount from xiyaofang", "select count(*) from taizhang",
+                                 report.last(),
+                                 "select number2, status, fayao, quyao from wardrecipe where serialnumber='W-2'"};
+    QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
+    QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
 }
 
 QTEST_GUILESS_MAIN(WardProceduresTest)
