@@ -45,7 +45,7 @@ public:
                        .arg(Sql::text(serial), number.isNull() ? QStringLiteral("NULL") : "'" + Sql::text(number) + "'",
                             Sql::text(item), Sql::text(status), Sql::text(section), Sql::text(wardnumber), time,
                             Sql::number(totalprice),
-                            item == QLatin1String("草药费") ? QStringLiteral("中药房") : QStringLiteral("西药房")));
+                            item == QStringLiteral("草药费") ? QStringLiteral("中药房") : QStringLiteral("西药房")));
         return c_.scalar(QStringLiteral("select max(id) from wardbalancedetail")).toInt();
     }
 

@@ -5,6 +5,7 @@
 // acted on, so a call repeated by a second workstation changes nothing.
 
 #include "EmbeddedBackend.h"
+#include "Tsql.h"
 
 #include "db/Clock.h"
 #include "db/DbError.h"
@@ -48,11 +49,9 @@ QString signature(const QVariant& v)
     return v.toString().trimmed().left(10);
 }
 
-// Now as the embedded database stores a date-time.
 QString now()
 {
-    const QDateTime t = Clock::now();
-    return t.toString(t.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return Tsql::canonicalDateTime(Clock::now());
 }
 
 // A waiting ward line.
