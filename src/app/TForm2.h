@@ -32,11 +32,7 @@ public:
     // ends the start.
     bool FormShow();
 
-    Session& session() { return session_; }
     QTabWidget* pageControl() const { return PageControl1; }
-    InpatientTab* inpatientTab() const { return TabSheet1; }
-    OutpatientTab* outpatientTab() const { return TabSheet2; }
-    Tentry* entry() const { return entry_; }
 
 private:
     void buildQueryFilters();

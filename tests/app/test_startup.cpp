@@ -154,6 +154,9 @@ private slots:
             QVERIFY2(next > at, qPrintable(s));
             at = next;
         }
+        // Last, the outpatient queue is read.
+        QVERIFY(std::any_of(sent_.begin() + at + 1, sent_.end(),
+                            [](const QString& s) { return s.startsWith("select * from todaybalancedetail"); }));
         for (const char* name : {"ADOQuery6", "ADOQuery4", "ADOQuery7", "ADOQuery8", "ADOQuerybeinhospital"})
             QVERIFY2(ws_->mainWindow()->findChild<Dataset*>(name)->isOpen(), name);
 
