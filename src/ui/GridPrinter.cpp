@@ -8,7 +8,8 @@
 PrintJob GridPrinter::job() const
 {
     PrintJob job;
-    job.title = title.isEmpty() ? pageHeader.centerText.value(0) : title;
+    job.title = title;
+    job.beforeGrid = beforeGridText;
     job.headerCenter = pageHeader.centerText;
     job.headerLeft = pageHeader.leftText;
     job.headerRight = pageHeader.rightText;

@@ -21,7 +21,8 @@ public:
     void setGrid(DataGrid* grid) { grid_ = grid; }
     DataGrid* grid() const { return grid_; }
 
-    QString title; // document and preview title; empty: the first centre header line
+    QStringList title;          // first page, centred under the page header
+    QStringList beforeGridText; // first page, right above the grid
     PageText pageHeader;
     PageText pageFooter;
     bool fitToPageWidth = false;

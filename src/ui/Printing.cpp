@@ -47,34 +47,59 @@ QFont font(double size, bool bold = false)
     return f;
 }
 
+// A list of texts as printed lines: an entry holding line breaks gives
+// several lines.
+QStringList lines(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out += t.split(QLatin1Char('\n'));
+    return out;
+}
+
+// The job's texts as printed lines.
+struct Texts {
+    explicit Texts(const PrintJob& job)
+        : title(lines(job.title)), beforeGrid(lines(job.beforeGrid)), headerCenter(lines(job.headerCenter)),
+          headerLeft(lines(job.headerLeft)), headerRight(lines(job.headerRight)), footerLeft(lines(job.footerLeft)),
+          footerCenter(lines(job.footerCenter)), footerRight(lines(job.footerRight))
+    {
+    }
+    QStringList title, beforeGrid, headerCenter, headerLeft, headerRight, footerLeft, footerCenter, footerRight;
+
+    int headerLines() const
+    {
+        return static_cast<int>(std::max({headerCenter.size(), headerLeft.size(), headerRight.size()}));
+    }
+    // A header line that carries a centre text is as high as the title font.
+    double headerLineHeight(int line) const
+    {
+        return (line < headerCenter.size() ? kTitleSize : kBodySize) * kLineFactor;
+    }
+    // The page number takes a line of its own under the footer texts.
+    int footerLines() const
+    {
+        return static_cast<int>(std::max({footerLeft.size(), footerCenter.size(), footerRight.size()})) + 1;
+    }
+};
+
 struct Layout {
     QSizeF page; // printable area
     double gridScale = 1; // < 1 when the grid is shrunk to the page width
     QVector<double> columnWidths;
     double headerHeight = 0;
+    double firstPageExtra = 0; // title and text above the grid
     double footerHeight = 0;
     double rowHeight = 0;
+    int rowsFirstPage = 1;
     int rowsPerPage = 1;
     int pages = 1;
+
+    int firstRow(int page) const { return page == 0 ? 0 : rowsFirstPage + (page - 1) * rowsPerPage; }
+    int rowsOn(int page) const { return page == 0 ? rowsFirstPage : rowsPerPage; }
 };
 
-int headerLines(const PrintJob& job)
-{
-    return static_cast<int>(std::max({job.headerCenter.size(), job.headerLeft.size(), job.headerRight.size()}));
-}
-
-double headerLineHeight(const PrintJob& job, int line)
-{
-    return (line < job.headerCenter.size() ? kTitleSize : kBodySize) * kLineFactor;
-}
-
-int footerLines(const PrintJob& job)
-{
-    // The page number takes a line of its own under the footer texts.
-    return static_cast<int>(std::max({job.footerLeft.size(), job.footerCenter.size(), job.footerRight.size()})) + 1;
-}
-
-Layout layoutFor(const PrintJob& job, const QSizeF& page)
+Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
 {
     Layout l;
     l.page = page;
@@ -88,16 +113,19 @@ Layout layoutFor(const PrintJob& job, const QSizeF& page)
         for (double& w : l.columnWidths)
             w *= l.gridScale;
     }
-    for (int i = 0; i < headerLines(job); ++i)
-        l.headerHeight += headerLineHeight(job, i);
-    l.footerHeight = footerLines(job) * kBodySize * kLineFactor;
+    for (int i = 0; i < texts.headerLines(); ++i)
+        l.headerHeight += texts.headerLineHeight(i);
+    l.firstPageExtra = texts.title.size() * kTitleSize * kLineFactor + texts.beforeGrid.size() * kBodySize * kLineFactor;
+    l.footerHeight = texts.footerLines() * kBodySize * kLineFactor;
     l.rowHeight = kBodySize * l.gridScale * kLineFactor;
 
+    // Each page holds the column captions and then as many rows as fit.
     const double body = page.height() - l.headerHeight - l.footerHeight - 2 * kGap;
-    l.rowsPerPage = std::max(1, static_cast<int>(std::floor(body / l.rowHeight)) - 1); // less the captions
-    const int rows = static_cast<int>(job.rows.size());
-    const int footerRows = job.footerRow.isEmpty() ? 0 : 1;
-    l.pages = std::max(1, (rows + footerRows + l.rowsPerPage - 1) / l.rowsPerPage);
+    l.rowsPerPage = std::max(1, static_cast<int>(std::floor(body / l.rowHeight)) - 1);
+    l.rowsFirstPage = std::max(1, static_cast<int>(std::floor((body - l.firstPageExtra) / l.rowHeight)) - 1);
+    // The footer row needs a place after the last row.
+    const int lines = static_cast<int>(job.rows.size()) + (job.footerRow.isEmpty() ? 0 : 1);
+    l.pages = lines <= l.rowsFirstPage ? 1 : 1 + (lines - l.rowsFirstPage + l.rowsPerPage - 1) / l.rowsPerPage;
     return l;
 }
 
@@ -125,24 +153,37 @@ void drawGridRow(QPainter& p, const PrintJob& job, const Layout& l, double y, co
     }
 }
 
-void drawPage(QPainter& p, const PrintJob& job, const Layout& l, int page)
+void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout& l, int page)
 {
     const double width = l.page.width();
-    // Page header: the centre lines (title first) and the side texts line by line.
+    // Page header: the centre lines and the side texts, line by line.
     double y = 0;
-    for (int i = 0; i < headerLines(job); ++i) {
-        const double h = headerLineHeight(job, i);
+    for (int i = 0; i < texts.headerLines(); ++i) {
+        const double h = texts.headerLineHeight(i);
         const QRectF line(0, y, width, h);
         p.setFont(font(kBodySize));
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, job.headerLeft.value(i));
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, job.headerRight.value(i));
-        if (i < job.headerCenter.size()) {
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, texts.headerLeft.value(i));
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, texts.headerRight.value(i));
+        if (i < texts.headerCenter.size()) {
             p.setFont(font(kTitleSize, true));
-            p.drawText(line, Qt::AlignCenter, job.headerCenter[i]);
+            p.drawText(line, Qt::AlignCenter, texts.headerCenter[i]);
         }
         y += h;
     }
     y += kGap;
+
+    if (page == 0) {
+        p.setFont(font(kTitleSize, true));
+        for (const QString& t : texts.title) {
+            p.drawText(QRectF(0, y, width, kTitleSize * kLineFactor), Qt::AlignCenter, t);
+            y += kTitleSize * kLineFactor;
+        }
+        p.setFont(font(kBodySize));
+        for (const QString& t : texts.beforeGrid) {
+            p.drawText(QRectF(0, y, width, kBodySize * kLineFactor), Qt::AlignLeft | Qt::AlignVCenter, t);
+            y += kBodySize * kLineFactor;
+        }
+    }
 
     // The grid: captions, this page's rows, and the footer row after the last row.
     p.save();
@@ -154,8 +195,8 @@ void drawPage(QPainter& p, const PrintJob& job, const Layout& l, int page)
     drawGridRow(p, job, l, y, captions, RowKind::Captions);
     y += l.rowHeight;
     const int rows = static_cast<int>(job.rows.size());
-    const int from = page * l.rowsPerPage;
-    const int to = std::min(rows, from + l.rowsPerPage);
+    const int from = l.firstRow(page);
+    const int to = std::min(rows, from + l.rowsOn(page));
     for (int r = from; r < to; ++r, y += l.rowHeight)
         drawGridRow(p, job, l, y, job.rows[r], RowKind::Data);
     if (!job.footerRow.isEmpty() && page == l.pages - 1)
@@ -166,16 +207,25 @@ void drawPage(QPainter& p, const PrintJob& job, const Layout& l, int page)
     p.setFont(font(kBodySize));
     const double lineHeight = kBodySize * kLineFactor;
     y = l.page.height() - l.footerHeight;
-    for (int i = 0; i < footerLines(job) - 1; ++i, y += lineHeight) {
+    for (int i = 0; i < texts.footerLines() - 1; ++i, y += lineHeight) {
         const QRectF line(0, y, width, lineHeight);
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, job.footerLeft.value(i));
-        p.drawText(line, Qt::AlignCenter, job.footerCenter.value(i));
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, job.footerRight.value(i));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, texts.footerLeft.value(i));
+        p.drawText(line, Qt::AlignCenter, texts.footerCenter.value(i));
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, texts.footerRight.value(i));
     }
     p.drawText(QRectF(0, y, width, lineHeight), Qt::AlignCenter,
                QStringLiteral("第 %1 页  共 %2 页").arg(page + 1).arg(l.pages));
 }
 
+}
+
+QString PrintJob::documentName() const
+{
+    for (const QStringList* texts : {&title, &headerCenter})
+        for (const QString& t : *texts)
+            if (!t.trimmed().isEmpty())
+                return t.trimmed();
+    return {};
 }
 
 void Printing::setHandler(Handler h)
@@ -191,9 +241,9 @@ void Printing::preview(const PrintJob& job)
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(a4(job));
-    printer.setDocName(job.title);
+    printer.setDocName(job.documentName());
     QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setWindowTitle(job.title.isEmpty() ? QStringLiteral("打印预览") : job.title);
+    dialog.setWindowTitle(job.documentName().isEmpty() ? QStringLiteral("打印预览") : job.documentName());
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&job](QPrinter* p) { render(job, *p); });
     dialog.exec();
@@ -201,7 +251,8 @@ void Printing::preview(const PrintJob& job)
 
 int Printing::render(const PrintJob& job, QPrinter& printer)
 {
-    const Layout l = layoutFor(job, printer.pageLayout().paintRect(QPageLayout::Point).size());
+    const Texts texts(job);
+    const Layout l = layoutFor(job, texts, printer.pageLayout().paintRect(QPageLayout::Point).size());
     QPainter p;
     if (!p.begin(&printer))
         return 0;
@@ -211,7 +262,7 @@ int Printing::render(const PrintJob& job, QPrinter& printer)
             printer.newPage();
         p.resetTransform();
         p.scale(scale, scale);
-        drawPage(p, job, l, page);
+        drawPage(p, job, texts, l, page);
     }
     p.end();
     return l.pages;
@@ -223,11 +274,11 @@ int Printing::renderPdf(const PrintJob& job, const QString& path)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
     printer.setPageLayout(a4(job));
-    printer.setDocName(job.title);
+    printer.setDocName(job.documentName());
     return render(job, printer);
 }
 
 int Printing::pageCount(const PrintJob& job)
 {
-    return layoutFor(job, a4(job).paintRect(QPageLayout::Point).size()).pages;
+    return layoutFor(job, Texts(job), a4(job).paintRect(QPageLayout::Point).size()).pages;
 }

@@ -7,11 +7,12 @@
 
 class QPrinter;
 
-// One printout as the pharmacy sees it on paper: the page header (centre
-// lines - the title first - and left and right side lines), the grid's column
-// captions, its rows as displayed, its footer row (sums), and the page footer.
-// The header and the page footer repeat on every page; the column captions
-// repeat above the rows of each page.
+// One printout as the pharmacy sees it on paper: the page header (centre,
+// left and right lines), the grid's column captions, its rows as displayed,
+// its footer row (sums), and the page footer. The header and the page footer
+// repeat on every page, and so do the column captions above each page's rows.
+// The title and the text above the grid stand on the first page only, under
+// the page header. A text holding a line break prints as several lines.
 struct PrintColumn {
     QString caption;
     int width = 80; // screen pixels, as the grid shows the column
@@ -19,7 +20,8 @@ struct PrintColumn {
 };
 
 struct PrintJob {
-    QString title; // window title of the preview, and the document name
+    QStringList title;      // centred, large, on the first page
+    QStringList beforeGrid; // left, on the first page, right above the grid
     QStringList headerCenter, headerLeft, headerRight;
     QStringList footerLeft, footerCenter, footerRight;
     QVector<PrintColumn> columns;
@@ -27,6 +29,9 @@ struct PrintJob {
     QStringList footerRow;     // empty when the grid has no footer
     bool fitToPageWidth = false;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
+
+    // Name of the document and of its preview window.
+    QString documentName() const;
 };
 
 // Every print preview of the workstation goes through here. Production opens

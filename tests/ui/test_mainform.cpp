@@ -112,7 +112,7 @@ void MainFormTest::fillPickListReplacesItemsAndReportsErrors()
 void MainFormTest::setGridPrintPage()
 {
     GridPrinter printer;
-    printer.title = "库存";
+    printer.title = {"库存"};
     printer.fitToPageWidth = true;
     printer.pageFooter.centerText = {"第一联"};
 
@@ -133,7 +133,7 @@ void MainFormTest::setGridPrintPage()
     QCOMPARE(printer.pageFooter.leftText, QStringList{});
     QCOMPARE(printer.pageFooter.rightText, QStringList{"乙"});
     QCOMPARE(printer.pageFooter.centerText, QStringList{"第一联"});
-    QCOMPARE(printer.title, QString("库存"));
+    QCOMPARE(printer.title, QStringList{"库存"});
     QVERIFY(printer.fitToPageWidth);
 }
 

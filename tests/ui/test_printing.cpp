@@ -76,7 +76,7 @@ void PrintingTest::previewCapturesTheGridAsShown()
     printer.preview();
     QCOMPARE(prints.count(), 1);
     const PrintJob& job = prints.last();
-    QCOMPARE(job.title, QString("药品库存"));
+    QCOMPARE(job.documentName(), QString("药品库存"));
     QCOMPARE(job.headerLeft, (QStringList{"", "药房：西药房"}));
     QCOMPARE(job.footerRight, QStringList{"制表人：张三"});
     QVERIFY(job.fitToPageWidth);
@@ -99,8 +99,10 @@ void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
     fill(130);
     GridPrinter printer;
     printer.setGrid(grid_.get());
-    printer.pageHeader.centerText = {"药品库存"};
-    printer.pageHeader.rightText = {"", "打印日期：2026-01-05"};
+    printer.title = {"药品库存"};
+    printer.beforeGridText = {"打印时间：2026-01-05 10:30:00"};
+    printer.pageHeader.centerText = {"青岚医院"};
+    printer.pageHeader.rightText = {"", "药房：西药房"};
     printer.pageFooter.leftText = {"审核："};
     const PrintJob job = printer.job();
 
@@ -115,19 +117,25 @@ void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
     p.start(pdftotext, {"-layout", pdf, "-"});
     QVERIFY(p.waitForFinished(30000));
     // The CJK font maps some ideographs to look-alike radicals on extraction
-    // (日 comes back as U+2F47, 页 as U+2EDA): compare normalized text.
+    // (日 comes back as U+2F47, 页 as U+2EDA, 青 as U+2ED8): compare
+    // normalized text.
     auto plain = [](const QString& s) {
-        return s.normalized(QString::NormalizationForm_KC).replace(QChar(0x2EDA), QChar(0x9875));
+        return s.normalized(QString::NormalizationForm_KC)
+            .replace(QChar(0x2EDA), QChar(0x9875))
+            .replace(QChar(0x2ED8), QChar(0x9752));
     };
     const QString text = plain(QString::fromUtf8(p.readAllStandardOutput()));
     const QStringList pageTexts = text.split(QChar('\f'), Qt::SkipEmptyParts);
     QCOMPARE(pageTexts.size(), pages);
     for (int i = 0; i < pages; ++i) {
         const QString& page = pageTexts[i];
-        QVERIFY2(page.contains("药品库存") && page.contains(plain("打印日期：2026-01-05"))
-                     && page.contains(plain("审核：")) && page.contains("药品名称"),
+        QVERIFY2(page.contains("青岚医院") && page.contains(plain("药房：西药房")) && page.contains(plain("审核："))
+                     && page.contains("药品名称"),
                  qPrintable(QString("page %1 lacks its header, footer or captions").arg(i + 1)));
         QVERIFY(page.contains(QRegularExpression(QString("第\\s*%1\\s*页\\s*共\\s*%2\\s*页").arg(i + 1).arg(pages))));
+        // The title and the text above the grid belong to the first page.
+        QCOMPARE(page.contains("药品库存"), i == 0);
+        QCOMPARE(page.contains(plain("打印时间：")), i == 0);
     }
     // Every row is printed once, and the sums row only after the last one.
     for (int r : {1, 65, 130})
