@@ -40,6 +40,7 @@ private slots:
     void autoRefreshRunsOnTheTimer();
 
     void dispensingMovesThePrescription();
+    void dispensingADemoPrescription();
     void dispensingRefusals_data();
     void dispensingRefusals();
     void staleAndRepairedHeaders();
@@ -327,6 +328,63 @@ void InpatientTabTest::dispensingMovesThePrescription()
     dispensedView();
     QCOMPARE(queueSerials(), QStringList{"S1/1"});
     QCOMPARE(lineNames(), (QStringList{"阿莫西林", "维C"}));
+}
+
+void InpatientTabTest::dispensingADemoPrescription()
+{
+    cleanup();
+    Clock::setNow(kNow);
+    db_ = std::make_unique<TestDatabase>(true);
+    ward_ = std::make_unique<WardFixture>(db_->connection());
+    session_.connection = &db_->connection();
+    openTab();
+    setSignatures("药师甲", "护士乙");
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    auto* lines = child<DataGrid>("DBGridEh2")->dataset();
+    QVERIFY(!queue->isEmpty());
+
+    // The newest prescription whose stock covers it, and what each drug's
+    // saleamount should become: the lines' small units times their doses.
+    QString table;
+    QMap<QString, qlonglong> expected;
+    for (int row = queue->recordCount() - 1; row >= 0 && expected.isEmpty(); --row) {
+        queue->setRecNo(row);
+        table = queue->text("item") == "草药费" ? "zhongyaofang" : "xiyaofang";
+        QMap<QString, qlonglong> sale;
+        bool covered = !lines->isEmpty();
+        for (int r = 0; r < lines->recordCount() && covered; ++r) {
+            const QString drug = lines->valueAt(r, "medication").toString();
+            const ResultSet stock = db_->connection().query(
+                QString("select smallunit, bigunit, standard, saleamount, smallamount from %1 where medication='%2'")
+                    .arg(table, drug));
+            if (stock.rows.isEmpty())
+                break;
+            const auto& s = stock.rows.first();
+            if (!sale.contains(drug))
+                sale[drug] = s[3].toLongLong();
+            const QString unit = lines->valueAt(r, "unit").toString();
+            const double perUnit = unit == s[0].toString() ? 1 : unit == s[1].toString() ? s[2].toDouble() : 0;
+            sale[drug] += std::llround(lines->valueAt(r, "amount").toDouble()
+                                       * lines->valueAt(r, "multiple").toDouble() * perUnit);
+            covered = sale[drug] <= s[4].toLongLong();
+        }
+        if (covered)
+            expected = sale;
+    }
+    QVERIFY(!expected.isEmpty());
+    const QString serial = queue->text("serialnumber");
+    const int ledger = ward_->integer("select count(*) from taizhang");
+    const int lineCount = lines->recordCount();
+    MessageRecorder messages;
+    child<QPushButton>("BitBtn2")->click();
+
+    QCOMPARE(messages.texts(), QStringList{"确定要发药吗？"});
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(ward_->saleamount(it.key(), table), int(it.value()));
+    QCOMPARE(ward_->integer("select count(*) from taizhang") - ledger, lineCount);
+    QVERIFY(!queueSerials().contains(serial + "/1"));
+    dispensedView();
+    QVERIFY(queueSerials().contains(serial + "/1"));
 }
 
 void InpatientTabTest::dispensingRefusals_data()
