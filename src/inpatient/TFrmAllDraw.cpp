@@ -278,8 +278,6 @@ void TFrmAllDraw::spSkinButton1Click()
     RefreshDrawList();
     PrintDBGridlist->pageHeader.leftText = {QString(), QStringLiteral("\n") + ComboKeshi->currentText()
                                                            + QStringLiteral("-----") + spGrpBox->title()};
-    // The print seam has no text band between header and grid: the time
-    // stands at the right of the header, level with the department line.
-    PrintDBGridlist->pageHeader.rightText = {QString(), QStringLiteral("时间：") + Sql::dateTime(Clock::now())};
+    PrintDBGridlist->beforeGridText = {QStringLiteral("时间：") + Sql::dateTime(Clock::now())};
     PrintDBGridlist->preview();
 }

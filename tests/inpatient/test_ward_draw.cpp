@@ -236,7 +236,7 @@ void WardDrawTest::printsTheList()
     QCOMPARE(prints.count(), 1);
     const PrintJob& job = prints.last();
     QCOMPARE(job.headerLeft, (QStringList{QString(), "\n内科-----科室病人西药处方全部药品清单"}));
-    QVERIFY(job.headerRight.join('\n').contains("时间：2026-03-10 10:30:00"));
+    QCOMPARE(job.beforeGrid, QStringList{"时间：2026-03-10 10:30:00"});
     QCOMPARE(prints.column("药品名称"), (QStringList{"阿莫西林", "维C"}));
     QCOMPARE(prints.column("合计"), (QStringList{"31.20", "2.00"}));
     QCOMPARE(job.footerRow.value(5), QString("33.20"));
