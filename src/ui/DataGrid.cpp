@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -134,6 +135,8 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), view_(new QTableView(this
     view_->horizontalHeader()->setHighlightSections(false);
     view_->setWordWrap(false);
     setFocusProxy(view_);
+
+    view_->viewport()->installEventFilter(this);
 
     footer_ = new GridFooter(*this);
     footer_->hide();
@@ -275,10 +278,13 @@ int DataGrid::columnWidth(int column) const
     return view_->columnWidth(column);
 }
 
-void DataGrid::resizeEvent(QResizeEvent* event)
+bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    stretch();
+    // The rows' area is what the stretched columns fill; it settles after the
+    // grid's own resize (and changes when a scroll bar comes or goes).
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        stretch();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DataGrid::onReset()

@@ -70,7 +70,7 @@ signals:
     void rowDoubleClicked(int row);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class DatasetModel;

@@ -20,6 +20,7 @@ private slots:
     void selectionAndCursorFollowEachOther();
     void cellsFooterAndDefaultColumns();
     void rowColourAndDoubleClick();
+    void stretchedColumnsFillTheWidthInProportion();
     void editableColumnWritesToTheTable();
 
 private:
@@ -177,6 +178,23 @@ void DataGridTest::rowColourAndDoubleClick()
     ds_.reset();
     QCOMPARE(grid.view()->verticalHeader()->count(), 0);
     grid.repaint();
+}
+
+void DataGridTest::stretchedColumnsFillTheWidthInProportion()
+{
+    DataGrid grid;
+    grid.setDataset(ds_.get());
+    grid.setColumns({{.field = "medication", .width = 30}, {.field = "amount", .width = 90, .visible = false},
+                     {.field = "price", .width = 90}});
+    grid.setStretchColumns(true);
+    for (int width : {400, 250, 700}) { // the proportions survive shrinking and growing
+        grid.resize(width, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int available = grid.view()->viewport()->width();
+        QCOMPARE(grid.columnWidth(0) + grid.columnWidth(2), available);
+        QVERIFY(qAbs(grid.columnWidth(0) * 3 - grid.columnWidth(2)) <= 3);
+    }
 }
 
 void DataGridTest::editableColumnWritesToTheTable()
