@@ -41,6 +41,7 @@ private slots:
 
     void dispensingMovesThePrescription();
     void dispensingADemoPrescription();
+    void administeredDispensingUsesTheUsersStock();
     void dispensingRefusals_data();
     void dispensingRefusals();
     void staleAndRepairedHeaders();
@@ -385,6 +386,30 @@ void InpatientTabTest::dispensingADemoPrescription()
     QVERIFY(!queueSerials().contains(serial + "/1"));
     dispensedView();
     QVERIFY(queueSerials().contains(serial + "/1"));
+}
+
+void InpatientTabTest::administeredDispensingUsesTheUsersStock()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 0, "药师乙");
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 0, "药师甲");
+    w.header("S1", "1", "西药费", "已付");
+    w.line("S1", 1, 1, "阿莫西林", 30, "片", 1, "已付", "西药费", "内科", "药师甲");
+    session_.AdminRestriction = true;
+    openTab();
+    setSignatures("药师甲", "护士乙");
+    MessageRecorder messages;
+    trace_.clear();
+    child<QPushButton>("BitBtn2")->click();
+
+    QCOMPARE(messages.texts(), QStringList{"确定要发药吗？"});
+    QVERIFY(trace_.contains("select * from xiyaofang where medication='阿莫西林'\nand admin='药师甲'"));
+    QCOMPARE(trace_.filter("SELECT name FROM sysobjects"),
+             QStringList{"SELECT name FROM sysobjects WHERE  name = 'ZHYFAYAOFG' AND type = 'P'"});
+    QCOMPARE(statementsLike("EXEC ").size(), 1);
+    QVERIFY(statementsLike("EXEC ").first().startsWith("EXEC ZHYFAYAOFG @Flag=1"));
+    QCOMPARE(w.value("select group_concat(admin || saleamount, ',') from (select * from xiyaofang order by rowid)"),
+             QString("药师乙0,药师甲30"));
 }
 
 void InpatientTabTest::dispensingRefusals_data()
