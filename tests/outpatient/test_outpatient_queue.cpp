@@ -167,6 +167,7 @@ void OutpatientQueueTest::timerRefreshesOnlyInAutomaticMode()
     Counter counter;
     auto* timer = counter.tab->findChild<QTimer*>("Timer3");
     QVERIFY(timer);
+    QVERIFY(!timer->isActive()); // no ticks before the first refresh
     counter.find<QRadioButton>("RadioButton26")->click();
     counter.trace.clear();
     QMetaObject::invokeMethod(timer, "timeout");
