@@ -329,6 +329,8 @@ void TsqlTest::plusJoinsTextAddsNumbers_data()
     QTest::newRow("numbers add") << "amount + standard" << "13";
     QTest::newRow("number text becomes a number") << "amount + '2'" << "5";
     QTest::newRow("two literals") << "'a' + 'b'" << "ab";
+    QTest::newRow("cast to text") << "serialnumber + cast(amount as nvarchar(10))" << "S13";
+    QTest::newRow("cast to number") << "cast(standard as float) + amount" << "13";
 }
 
 void TsqlTest::plusJoinsTextAddsNumbers()

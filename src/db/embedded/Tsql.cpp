@@ -489,6 +489,13 @@ Type typeOfCall(const Tokens& t, const QVector<int>& match, Range r, Scope& scop
         return Type::Number;
     if (name == QLatin1String("getdate"))
         return Type::DateTime;
+    if (name == QLatin1String("cast")) { // cast(x as nvarchar(10)): the type named
+        const int open = nextSig(t, r.first);
+        const QVector<int> depth = depths(t);
+        for (int i = r.last - 1; i > open; --i)
+            if (depth[i] == depth[open] + 1 && t[i].is("as"))
+                return classOf(join(t.mid(i + 1, r.last - i - 1)).trimmed());
+    }
     if (name == QLatin1String("isnull") || name == QLatin1String("ifnull") || name == QLatin1String("coalesce")
         || name == QLatin1String("max") || name == QLatin1String("min")) {
         const int open = nextSig(t, r.first);
