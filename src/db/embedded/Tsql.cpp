@@ -287,7 +287,8 @@ Token stringToken(const QString& content)
     return {Token::String, QLatin1Char('\'') + text + QLatin1Char('\'')};
 }
 
-// Splits [from, to) at the commas of depth `depth`; each part is a range of indexes.
+// Splits [from, to) at the commas on the nesting level of `from`; each part is
+// a half-open range of token indexes.
 QVector<std::pair<int, int>> splitCommas(const Tokens& t, const QVector<int>& depth, int from, int to)
 {
     QVector<std::pair<int, int>> parts;
