@@ -329,6 +329,7 @@ void TsqlTest::plusJoinsTextAddsNumbers_data()
     QTest::newRow("numbers add") << "amount + standard" << "13";
     QTest::newRow("number text becomes a number") << "amount + '2'" << "5";
     QTest::newRow("two literals") << "'a' + 'b'" << "ab";
+    QTest::newRow("isnull keeps the type") << "isnull(unit, '') + serialnumber" << "盒S1";
     QTest::newRow("cast to text") << "serialnumber + cast(amount as nvarchar(10))" << "S13";
     QTest::newRow("cast to number") << "cast(standard as float) + amount" << "13";
 }
@@ -451,6 +452,7 @@ void TsqlTest::unsupportedConstructsAreNamed_data()
     QTest::newRow("top percent") << "select top 10 percent * from t" << "TOP ... PERCENT";
     QTest::newRow("top in union") << "select top 1 a from t union select a from t" << "TOP in a select joined by UNION";
     QTest::newRow("text + unknown") << "select a + (select max(a) from t) from t" << "+ between text and a value of unknown type";
+    QTest::newRow("variable") << "select @@identity" << "the variable @@identity";
     QTest::newRow("variable argument") << "exec ZHYFAYAO @x" << "a variable as a procedure argument";
     QTest::newRow("unknown property") << "select OBJECTPROPERTY(1, 'IsTrigger')" << "OBJECTPROPERTY 'IsTrigger'";
 }

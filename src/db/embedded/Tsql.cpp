@@ -632,6 +632,14 @@ void temporaryNames(Tokens& t, Context&)
             tok = {Token::Quoted, quoteName(tok.text)};
 }
 
+// @variables would become unbound SQLite parameters that read as NULL.
+void variables(Tokens& t, Context&)
+{
+    for (const Token& tok : t)
+        if (tok.kind == Token::Variable)
+            unsupported(QStringLiteral("the variable %1").arg(tok.text));
+}
+
 // as '合计' names a column like as [合计].
 void stringAliases(Tokens& t, Context&)
 {
@@ -924,38 +932,36 @@ void plusOperator(Tokens& t, Context& ctx)
     }
 }
 
-struct Rule {
-    const char* construct;
-    void (*apply)(Tokens&, Context&);
-};
+using Rule = void (*)(Tokens&, Context&);
 
 // Names first (every later rule sees plain names and strings), then the
 // clauses, then the rules that need the types of the columns.
 // SUM(CASE ... ELSE '' END) needs no rule: SQLite's sum counts '' as 0, as
 // SQL Server does once it gives the '' branch the number type of the sum.
 const Rule kNameRules[] = {
-    {"N'text'", nationalStrings},
-    {"dbo. prefix", ownerPrefix},
-    {"#temporary table", temporaryNames},
+    nationalStrings, // N'text'
+    ownerPrefix, // dbo. prefix
+    temporaryNames, // #temporary table
 };
 const Rule kClauseRules[] = {
-    {"as 'alias'", stringAliases},
-    {"isnull()", isnullFunction},
-    {"insert into T (c)(select ...)", insertSelectParentheses},
-    {"select top N", topClause},
+    variables, // @variable
+    stringAliases, // as 'alias'
+    isnullFunction, // isnull()
+    insertSelectParentheses, // insert into T (c)(select ...)
+    topClause, // select top N
 };
 const Rule kTypedRules[] = {
-    {"comparison of a typed column with text", typedComparisons},
-    {"text written into a typed column", typedWrites},
-    {"insert beside an identity column", insertBesideIdentity},
-    {"+ between text values", plusOperator},
+    typedComparisons, // comparison of a typed column with text
+    typedWrites, // text written into a typed column
+    insertBesideIdentity, // insert beside an identity column
+    plusOperator, // + between text values
 };
 
 template <size_t N>
 void apply(const Rule (&rules)[N], Tokens& t, Context& ctx)
 {
-    for (const Rule& r : rules)
-        r.apply(t, ctx);
+    for (const Rule rule : rules)
+        rule(t, ctx);
 }
 
 // All clause and type rules, in place.
