@@ -1,3 +1,4 @@
+#include "ModalDriver.h"
 #include "PrintCapture.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
@@ -5,6 +6,8 @@
 #include "ui/GridPrinter.h"
 
 #include <QHeaderView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
@@ -17,6 +20,7 @@ private slots:
     void cleanup();
     void previewCapturesTheGridAsShown();
     void pdfHasEveryPageWithHeaderFooterAndChineseText();
+    void previewWindowPaintsTheJob();
 
 private:
     void fill(int rows);
@@ -143,6 +147,30 @@ void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
     QVERIFY(!pageTexts.first().contains("合计"));
     QVERIFY(pageTexts.last().contains("合计"));
     QVERIFY(pageTexts.last().contains("4257.50")); // 0.5 + 1.0 + ... + 65.0
+}
+
+void PrintingTest::previewWindowPaintsTheJob()
+{
+    fill(130);
+    GridPrinter printer;
+    printer.setGrid(grid_.get());
+    printer.title = {"药品库存"};
+    const int expected = Printing::pageCount(printer.job());
+    QString caption;
+    int pages = -1;
+    ModalDriver::whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dialog) { // some other window: close it, the checks below then fail
+            w->close();
+            return;
+        }
+        caption = dialog->windowTitle();
+        pages = dialog->findChild<QPrintPreviewWidget*>()->pageCount();
+        dialog->reject();
+    });
+    printer.preview(); // no capture installed: the real preview window
+    QCOMPARE(caption, QString("药品库存"));
+    QCOMPARE(pages, expected);
 }
 
 QTEST_MAIN(PrintingTest)
