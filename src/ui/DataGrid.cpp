@@ -39,6 +39,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
+        if (!grid_.dataset_ || !index.isValid())
+            return {};
         const GridColumn& col = grid_.columns_[index.column()];
         switch (role) {
         case Qt::DisplayRole:
