@@ -1,7 +1,6 @@
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Session.h"
-#include "db/embedded/EmbeddedBackend.h"
 #include "dispensing/StockCheck.h"
 #include "ui/Messages.h"
 
@@ -14,9 +13,6 @@ namespace {
 // Stock of the Western pharmacy: on hand = smallamount - saleamount.
 void fillStock(Connection& c)
 {
-    auto& backend = static_cast<EmbeddedBackend&>(c.backend());
-    backend.run("create table if not exists xiyaofang (medication nvarchar(50), smallunit nvarchar(10), "
-                "bigunit nvarchar(10), standard int, smallamount int, saleamount int, admin nvarchar(16))");
     const char* rows[] = {
         "('阿莫西林','粒','盒',10,4,0,'')",   // 4 small units
         "('头孢','片','盒',10,20,5,'')",      // 15 small units, 1.5 boxes
