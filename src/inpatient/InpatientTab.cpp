@@ -18,6 +18,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,24 +156,25 @@ void InpatientTab::buildControls()
     }
     RadioGroup1->button(1)->setChecked(true);
 
+    // The two views over each other, and under them the period of the
+    // dispensed view, one date per line so that each stays readable.
     auto* viewBox = groupBox("GroupBox16", QStringLiteral("处方状态选择"), this);
-    auto* viewLayout = new QVBoxLayout(viewBox);
+    auto* viewLayout = new QGridLayout(viewBox);
     RadioButton1 = named(new QRadioButton(QStringLiteral("待发处方队列"), viewBox), "RadioButton1");
     RadioButton2 = named(new QRadioButton(QStringLiteral("已发处方队列"), viewBox), "RadioButton2");
     RadioButton1->setChecked(true);
-    viewLayout->addWidget(RadioButton1);
-    viewLayout->addWidget(RadioButton2);
-    auto* range = new QHBoxLayout;
-    range->addWidget(named(new QLabel(QStringLiteral("自"), viewBox), "Label13"));
+    viewLayout->addWidget(RadioButton1, 0, 0, 1, 2);
+    viewLayout->addWidget(RadioButton2, 1, 0, 1, 2);
     DateTimePicker5 = named(new QDateTimeEdit(Clock::now(), viewBox), "DateTimePicker5");
-    range->addWidget(DateTimePicker5);
-    range->addWidget(named(new QLabel(QStringLiteral("至"), viewBox), "Label14"));
     DateTimePicker6 = named(new QDateTimeEdit(Clock::now(), viewBox), "DateTimePicker6");
-    range->addWidget(DateTimePicker6);
-    viewLayout->addLayout(range);
+    viewLayout->addWidget(named(new QLabel(QStringLiteral("自"), viewBox), "Label13"), 2, 0);
+    viewLayout->addWidget(DateTimePicker5, 2, 1);
+    viewLayout->addWidget(named(new QLabel(QStringLiteral("至"), viewBox), "Label14"), 3, 0);
+    viewLayout->addWidget(DateTimePicker6, 3, 1);
     for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
-        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
+        picker->setMinimumWidth(picker->sizeHint().width());
         picker->setEnabled(false);
     }
 
@@ -185,20 +187,20 @@ void InpatientTab::buildControls()
     for (QRadioButton* b : {RadioButton4, RadioButton5, RadioButton6})
         kindLayout->addWidget(b);
 
-    // Refresh controls.
+    // Refresh controls: seconds, the two modes over each other, the button below.
     auto* refreshBox = groupBox("RadioGroup2", QStringLiteral("数据刷新控制"), this);
     auto* refreshLayout = new QGridLayout(refreshBox);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("60"), refreshBox), "LabeledEdit1");
     LabeledEdit1->setMaximumWidth(48);
     refreshLayout->addWidget(LabeledEdit1, 0, 0);
     refreshLayout->addWidget(named(new QLabel(QStringLiteral("秒"), refreshBox), "StaticText1"), 0, 1);
-    BitBtn1 = named(new QPushButton(QStringLiteral("刷新(&R)"), refreshBox), "BitBtn1");
-    refreshLayout->addWidget(BitBtn1, 0, 2);
     RadioButton7 = named(new QRadioButton(QStringLiteral("自动刷新"), refreshBox), "RadioButton7");
     RadioButton8 = named(new QRadioButton(QStringLiteral("手动刷新"), refreshBox), "RadioButton8");
     RadioButton8->setChecked(true);
     refreshLayout->addWidget(RadioButton7, 1, 0, 1, 2);
-    refreshLayout->addWidget(RadioButton8, 1, 2);
+    refreshLayout->addWidget(RadioButton8, 2, 0, 1, 2);
+    BitBtn1 = named(new QPushButton(QStringLiteral("刷新(&R)"), refreshBox), "BitBtn1");
+    refreshLayout->addWidget(BitBtn1, 3, 0, 1, 2);
 
     // Signatures and actions.
     auto* signBox = groupBox("GroupBox3", QStringLiteral("签字"), this);
@@ -211,7 +213,7 @@ void InpatientTab::buildControls()
     signLayout->addWidget(ComboBox2, 1, 1);
     for (QComboBox* list : {ComboBox1, ComboBox2}) {
         list->setEditable(true);
-        list->setMinimumWidth(110);
+        list->setMinimumWidth(80);
     }
 
     auto* actions = new QVBoxLayout;
@@ -231,7 +233,7 @@ void InpatientTab::buildControls()
 
     auto* panel = new QHBoxLayout;
     panel->addWidget(sortBox);
-    panel->addWidget(viewBox, 2);
+    panel->addWidget(viewBox);
     panel->addWidget(kindBox);
     panel->addWidget(refreshBox);
     panel->addWidget(signBox);
@@ -354,6 +356,9 @@ void InpatientTab::RefreshInpatientQueue()
         const QDateTime to = QDateTime(endDate, cutoff).addMSecs(-1);
         DateTimePicker5->setDateTime(from);
         DateTimePicker6->setDateTime(to);
+        // The pickers show dates; the exact moments at the cut-off are in their tips.
+        DateTimePicker5->setToolTip(from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        DateTimePicker6->setToolTip(to.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         endDate_ = endDate;
         endShown_ = DateTimePicker6->dateTime();
 

@@ -234,6 +234,9 @@ void DataGrid::setBackgroundColor(const QColor& color)
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, color);
     view_->setPalette(pal);
+    // Under a style sheet the rows' area keeps the palette it had when it was
+    // polished instead of following the view's: it is given the colour itself.
+    view_->viewport()->setPalette(pal);
 }
 
 void DataGrid::setRowColor(RowColor rowColor)

@@ -37,6 +37,7 @@ private slots:
     void queueStatement();
     void rangeKeepsItsDatesAcrossRefreshes();
     void queueFollowsViewAndFilters();
+    void queueShowsTheViewsColour();
     void autoRefreshRunsOnTheTimer();
 
     void dispensingMovesThePrescription();
@@ -228,6 +229,19 @@ void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
     child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 12));
     child<QPushButton>("BitBtn1")->click();
     QVERIFY(statementsLike("select a.*").last().contains("and a.time between '2026-03-09' and '2026-03-11 23:59:59'"));
+}
+
+void InpatientTabTest::queueShowsTheViewsColour()
+{
+    // What the rows' area really paints, not only the colour the grid was told.
+    openTab();
+    QWidget* rows = child<DataGrid>("DBGridEh1")->view()->viewport();
+    const auto painted = [rows] { return rows->grab().toImage().pixelColor(rows->rect().center()); };
+    QCOMPARE(painted(), QColor(154, 228, 204));
+    child<QRadioButton>("RadioButton2")->click();
+    QCOMPARE(painted(), QColor(141, 189, 241));
+    child<QRadioButton>("RadioButton1")->click();
+    QCOMPARE(painted(), QColor(154, 228, 204));
 }
 
 void InpatientTabTest::queueFollowsViewAndFilters()
