@@ -41,6 +41,8 @@ private slots:
 
     void drawDispensesTheDepartmentsWaitingLines();
     void drawWithMissingDrugChangesNothing();
+    void drawNeverTakesMoreThanOnHand_data();
+    void drawNeverTakesMoreThanOnHand();
     void execTextThroughQinglanSql();
 
 private:
@@ -233,6 +235,54 @@ void WardProceduresTest::drawWithMissingDrugChangesNothing()
         QVERIFY2(e.message().contains("不存在"), qPrintable(e.message()));
     }
     QCOMPARE(w.snapshot(), before);
+}
+
+void WardProceduresTest::drawNeverTakesMoreThanOnHand_data()
+{
+    // 阿莫西林: 盒 of 10 片. Lines: `boxes` 盒 and `tablets` 片, each times its doses.
+    QTest::addColumn<int>("smallamount");
+    QTest::addColumn<int>("saleamount");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("tablets");
+    QTest::addColumn<int>("doses");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("doses push it over") << 24 << 0 << 0 << 5 << 5 << true;
+    QTest::newRow("lines together over") << 24 << 0 << 2 << 5 << 1 << true;
+    QTest::newRow("part already sold") << 30 << 10 << 2 << 1 << 1 << true;
+    QTest::newRow("exactly what is on hand") << 24 << 0 << 1 << 2 << 2 << false;
+}
+
+void WardProceduresTest::drawNeverTakesMoreThanOnHand()
+{
+    QFETCH(int, smallamount);
+    QFETCH(int, saleamount);
+    QFETCH(int, boxes);
+    QFETCH(int, tablets);
+    QFETCH(int, doses);
+    QFETCH(bool, refused);
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "维C", "片", "瓶", 100, 500, 0);
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, smallamount, saleamount);
+    w.header("S1", "1", "西药费", "已付");
+    w.header("S2", "1", "西药费", "已付");
+    w.line("S1", 1, 1, "维C", 3, "片", 1);
+    if (boxes > 0)
+        w.line("S1", 1, 2, "阿莫西林", boxes, "盒", doses);
+    w.line("S2", 1, 1, "阿莫西林", tablets, "片", doses);
+    const QStringList before = w.snapshot();
+
+    try {
+        db_->connection().execute("Exec AllDraw 1,'内科','药师甲','护士乙'");
+        QVERIFY2(!refused, "the draw must be refused");
+    } catch (const DbError& e) {
+        QVERIFY2(refused, qPrintable(e.message()));
+        QVERIFY2(e.message().contains("阿莫西林"), qPrintable(e.message()));
+        QCOMPARE(w.snapshot(), before);
+        return;
+    }
+    QCOMPARE(w.saleamount("阿莫西林"), smallamount);
+    QCOMPARE(w.saleamount("维C"), 3);
+    QCOMPARE(w.integer("select count(*) from wardrecipe where status='已付'"), 0);
 }
 
 // The procedures as an administrator runs them: Exec text through the support

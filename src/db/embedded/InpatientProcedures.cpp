@@ -10,6 +10,8 @@
 #include "db/Clock.h"
 #include "db/DbError.h"
 
+#include <QMap>
+
 #include <cmath>
 #include <optional>
 
@@ -77,11 +79,20 @@ QVector<Line> readLines(EmbeddedBackend& db, const QString& where, const QVarian
     return lines;
 }
 
+// What one line took from a stock row: the row, its stock on hand before the
+// line and the small units taken.
+struct Taken {
+    qlonglong stockRow = 0;
+    qlonglong onHand = 0;
+    qlonglong quantity = 0;
+};
+
 // Takes one waiting line out of stock and marks it dispensed. The stock row
 // is the first of the pharmacy's rows with the line's drug name; with
 // `byAdmin`, the first among those administered by the line's pharmacist.
-void dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, bool byAdmin, const QString& checker,
-                  const QString& fetcher, const QString& time)
+// Returns what was taken, nothing for a line without stock movement.
+std::optional<Taken> dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, bool byAdmin,
+                                  const QString& checker, const QString& fetcher, const QString& time)
 {
     QString sql = QStringLiteral("select rowid, code, medication, bigunit, smallunit, standard, "
                                  "bigprice, costprice, tebiejia, tebiejia2, "
@@ -109,6 +120,7 @@ void dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, boo
 
     // A line in neither unit of its stock row is handed out without a stock
     // movement, as the counter's stock checks leave it unchecked.
+    std::optional<Taken> taken;
     if (perUnit != 0) {
         const qlonglong q = std::llround(line.amount * line.multiple * perUnit);
         const qlonglong before = s[10].toLongLong();
@@ -122,9 +134,11 @@ void dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, boo
                               "values (?,?,?,?,?, ?,?,?,?, ?,?,?,?, ?,?,?,?,?,?,?,?)"),
                {s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[6], s[7], s[8], s[9], line.serialnumber, time,
                 QStringLiteral("药房发药"), before, -q, before - q, ph.name(), line.admin});
+        taken = Taken{s[0].toLongLong(), before, q};
     }
     db.run(QStringLiteral("update wardrecipe set status=?, fayao=?, quyao=? where rowid=?"),
            {kDispensed, checker, fetcher, line.rowid});
+    return taken;
 }
 
 // ZHYFAYAO @Flag, @SerialNumber, @Number, @ID, @FayaoName, @QuyaoName
@@ -156,7 +170,9 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
 // AllDraw flag, department, checker, nurse: every waiting line of the ward
 // department and pharmacy is handed to the nurse. A prescription whose lines
 // no longer wait at all has its drug headers marked dispensed; fee headers and
-// prescriptions the draw did not touch stay as they are.
+// prescriptions the draw did not touch stay as they are. A draw that would
+// take more of a drug than its stock row holds is refused as a whole: the
+// window checks the lines' amounts, the draw takes amount times doses.
 void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
 {
     const QString procedure = QStringLiteral("AllDraw");
@@ -173,11 +189,32 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
         const auto lines = readLines(db, QStringLiteral("section=? and status=? and caiwu=?"),
                                      {section, kWaiting, ph.item()});
         QVector<QPair<QString, QVariant>> prescriptions;
+        struct Drawn {
+            QString medication;
+            qlonglong onHand = 0, quantity = 0;
+        };
+        QMap<qlonglong, Drawn> drawn; // by stock row, in the order first touched
+        QVector<qlonglong> order;
         for (const Line& line : lines) {
-            dispenseLine(db, ph, line, false, checker, nurse, time);
+            if (const auto taken = dispenseLine(db, ph, line, false, checker, nurse, time)) {
+                if (!drawn.contains(taken->stockRow)) {
+                    drawn.insert(taken->stockRow, {line.medication, taken->onHand, 0});
+                    order << taken->stockRow;
+                }
+                drawn[taken->stockRow].quantity += taken->quantity;
+            }
             const QPair<QString, QVariant> p{line.serialnumber, line.number};
             if (!prescriptions.contains(p))
                 prescriptions << p;
+        }
+        for (const qlonglong row : order) {
+            const Drawn& d = drawn[row];
+            if (d.quantity > 0 && d.quantity > d.onHand)
+                throw DbError(QStringLiteral("%1中药品“%2”的库存量%3小于领取数量%4，科室%5的全部领取未执行。")
+                                  .arg(ph.name(), d.medication)
+                                  .arg(d.onHand)
+                                  .arg(d.quantity)
+                                  .arg(section));
         }
         for (const auto& [serialnumber, number] : prescriptions) {
             const ResultSet waiting = db.run(QStringLiteral("select count(*) from wardrecipe "
