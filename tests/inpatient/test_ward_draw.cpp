@@ -47,6 +47,7 @@ private slots:
     void listsDepartmentsStaffAndDrugs();
     void drawChecksThenHandsOverTheWholeWard();
     void refusals();
+    void drawBeyondStockWithDosesIsRefused();
     void printsTheList();
     void missingReferenceLists();
     void closingRebuildsTheQueue();
@@ -226,6 +227,24 @@ void WardDrawTest::refusals()
     QCOMPARE(messages.last().kind, Messages::Kind::Error);
     QVERIFY(exec().isEmpty());
     QCOMPARE(ward_->saleamount("阿莫西林"), 0);
+}
+
+void WardDrawTest::drawBeyondStockWithDosesIsRefused()
+{
+    // The list counts 26 tablets against 100 on hand; with five doses of the
+    // boxes line the draw itself would take 105.
+    db_->connection().execute("update wardrecipe set multiple=5 where serialnumber='S1' and number2=1");
+    openWindow();
+    sign();
+    const QStringList before = ward_->snapshot();
+    MessageRecorder messages;
+    child<QPushButton>("BtnAllDraw")->click();
+    QCOMPARE(exec(), QStringList{"Exec AllDraw 1,'内科','药师甲','药师乙'"});
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.last().kind, Messages::Kind::Error);
+    QVERIFY2(messages.last().text.contains("阿莫西林"), qPrintable(messages.last().text));
+    QCOMPARE(ward_->snapshot(), before);
+    QCOMPARE(child<DataGrid>("DBGridlist")->rowCount(), 2);
 }
 
 void WardDrawTest::printsTheList()
