@@ -4,6 +4,7 @@
 // prescription headers and lines, and a snapshot of everything the ward
 // counter may change.
 
+#include "TableSnapshot.h"
 #include "db/Connection.h"
 #include "db/Sql.h"
 
@@ -78,17 +79,7 @@ public:
     // Every row of the tables the ward counter writes, to compare before and after.
     QStringList snapshot()
     {
-        QStringList out;
-        for (const char* table : {"wardbalancedetail", "wardrecipe", "xiyaofang", "zhongyaofang", "taizhang"}) {
-            const ResultSet rs = c_.query(QStringLiteral("select * from %1").arg(QLatin1String(table)));
-            for (const auto& row : rs.rows) {
-                QStringList cells;
-                for (const QVariant& v : row)
-                    cells << v.toString();
-                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
-            }
-        }
-        return out;
+        return tableSnapshot(c_, {"wardbalancedetail", "wardrecipe", "xiyaofang", "zhongyaofang", "taizhang"});
     }
 
 private:

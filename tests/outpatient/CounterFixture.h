@@ -4,6 +4,7 @@
 // charge headers and prescription lines written as the charging side writes
 // them, and the tab on a fresh embedded database.
 
+#include "TableSnapshot.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Session.h"
@@ -72,18 +73,7 @@ public:
     // Everything dispensing and returns may touch, row by row.
     QStringList snapshot()
     {
-        QStringList out;
-        for (const char* table :
-             {"todaydata", "todaybalancedetail", "todayrecipe", "xiyaofang", "zhongyaofang", "taizhang"}) {
-            const ResultSet rs = c_.query(QStringLiteral("select * from %1").arg(QLatin1String(table)));
-            for (const auto& row : rs.rows) {
-                QStringList cells;
-                for (const QVariant& v : row)
-                    cells << v.toString();
-                out << QLatin1String(table) + QLatin1Char(':') + cells.join(QLatin1Char('|'));
-            }
-        }
-        return out;
+        return tableSnapshot(c_, {"todaydata", "todaybalancedetail", "todayrecipe", "xiyaofang", "zhongyaofang", "taizhang"});
     }
 
 private:
