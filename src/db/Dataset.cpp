@@ -107,6 +107,7 @@ void Dataset::open()
         cancel();
     ResultSet rs = conn_.query(boundSql());
     columns_ = rs.columns;
+    fieldCache_.clear();
     dataColumns_ = static_cast<int>(columns_.size());
     for (const QString& name : std::as_const(calcNames_))
         columns_.push_back({name, QString()});
@@ -233,10 +234,15 @@ QString Dataset::fieldDeclType(const QString& field) const
 
 int Dataset::fieldIndex(const QString& field) const
 {
-    for (int i = 0; i < columns_.size(); ++i)
+    const auto cached = fieldCache_.constFind(field);
+    if (cached != fieldCache_.cend())
+        return *cached;
+    int found = -1;
+    for (int i = 0; i < columns_.size() && found < 0; ++i)
         if (columns_[i].name.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            found = i;
+    fieldCache_.insert(field, found);
+    return found;
 }
 
 QVariant Dataset::valueAt(int row, int column) const

@@ -113,6 +113,9 @@ private:
 
     bool open_ = false;
     QVector<ResultColumn> columns_;
+    // Field positions by the name as asked: calculated fields and grids ask
+    // for the same few names on every row. Cleared when the columns change.
+    mutable QHash<QString, int> fieldCache_;
     int dataColumns_ = 0; // columns of the statement; calculated ones follow
     QVector<QVector<QVariant>> rows_;
     QVector<QVariant> keys_;

@@ -14,6 +14,7 @@ private slots:
     void statementsOverSeveralRowsSourcesAreReadOnly_data();
     void statementsOverSeveralRowsSourcesAreReadOnly();
     void fieldTypesAreTsqlNames();
+    void reopenReadsTheNewFieldsAndRepeatedTexts();
 };
 
 void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
@@ -114,6 +115,33 @@ void DatasetTest::fieldTypesAreTsqlNames()
     QCOMPARE(ds.fieldDeclType("time"), QString("datetime"));
     QCOMPARE(ds.fieldDeclType("id"), QString("int"));
     QCOMPARE(ds.fieldDeclType("doubled"), QString());
+}
+
+// A field asked for before the statement changed is found after the reopen,
+// in any letter case; texts repeated down a column, empty texts and nulls
+// read back each as stored.
+void DatasetTest::reopenReadsTheNewFieldsAndRepeatedTexts()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table t (status nvarchar(10), amount float)");
+    const QVariant stored[] = {"已付", "已付", "", QVariant(), "", "已发", "已付"};
+    for (int i = 0; i < 7; ++i)
+        c.execute(QString("insert into t values (%1, %2)").arg(stored[i].isNull() ? "null" : "'" + stored[i].toString() + "'").arg(i));
+    Dataset ds(c);
+    ds.setSql("select amount from t order by amount");
+    ds.open();
+    QCOMPARE(ds.fieldIndex("STATUS"), -1);
+    ds.setSql("select status, amount from t order by amount");
+    ds.open();
+    QCOMPARE(ds.fieldIndex("STATUS"), 0);
+    QCOMPARE(ds.fieldIndex("Amount"), 1);
+    QCOMPARE(ds.recordCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const QVariant v = ds.valueAt(i, "Status");
+        QCOMPARE(v.isNull(), stored[i].isNull());
+        QCOMPARE(v.toString(), stored[i].toString());
+    }
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

@@ -20,6 +20,7 @@ private slots:
     void copiedTablesKeepOneColumnOrder_data();
     void copiedTablesKeepOneColumnOrder();
     void runTimeTablesAreLeftToTheWorkstation();
+    void indexesServeTheLookups_data();
     void indexesServeTheLookups();
 
     void demoFillsEveryArea_data();
@@ -181,22 +182,43 @@ void SchemaTest::runTimeTablesAreLeftToTheWorkstation()
     }
 }
 
+void SchemaTest::indexesServeTheLookups_data()
+{
+    // Each plan must hold every fragment: an index, not a scan, and for the
+    // queues the index that narrows to the rows shown.
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("fragments");
+    const QStringList anyIndex{QStringLiteral("USING INDEX")};
+    QTest::newRow("stock by drug") << "select * from xiyaofang where medication='阿莫西林胶囊'" << anyIndex;
+    QTest::newRow("ward lines") << "select * from wardrecipe where serialnumber='Z1' and number=1" << anyIndex;
+    QTest::newRow("outpatient queue") << "select * from todaybalancedetail where status='已付' and item='西药费'"
+                                      << anyIndex;
+    QTest::newRow("settled range") << "select * from balancedetail where jiezhangtime between '2026-01-01' and '2026-01-02'"
+                                   << anyIndex;
+    QTest::newRow("ledger") << "select * from taizhang where medication='X' and datetime between '2026-01-01' and '2026-01-02'"
+                            << anyIndex;
+    QTest::newRow("dispensed ward range")
+        << "select * from wardbalancedetail where item='西药费' and status='已发' "
+           "and time between '2026-01-01 00:00:00' and '2026-01-31 23:59:59' order by time"
+        << QStringList{QStringLiteral("(status=? AND item=? AND time>? AND time<?)")};
+    QTest::newRow("ward queue, administration mode")
+        << "select * from wardbalancedetail where item='西药费' and status='已付' "
+           "and serialnumber in(select serialnumber from wardrecipe where admin='药师') order by time"
+        << QStringList{QStringLiteral("(status=? AND item=?)"),
+                       QStringLiteral("COVERING INDEX ix_wardrecipe_admin_serialnumber")};
+    QTest::newRow("outpatient admin blanks") << "update todayrecipe set admin='' where admin is null"
+                                             << QStringList{QStringLiteral("ix_todayrecipe_admin_serialnumber")};
+}
+
 void SchemaTest::indexesServeTheLookups()
 {
-    // The plans of the queue and stock look-ups must use an index, not scan.
-    const QStringList lookups = {
-        QStringLiteral("select * from xiyaofang where medication='阿莫西林胶囊'"),
-        QStringLiteral("select * from wardrecipe where serialnumber='Z1' and number=1"),
-        QStringLiteral("select * from todaybalancedetail where status='已付' and item='西药费'"),
-        QStringLiteral("select * from balancedetail where jiezhangtime between '2026-01-01' and '2026-01-02'"),
-        QStringLiteral("select * from taizhang where medication='X' and datetime between '2026-01-01' and '2026-01-02'"),
-    };
-    for (const QString& sql : lookups) {
-        QString plan;
-        for (const auto& row : sqlite().run(QStringLiteral("explain query plan ") + sql).rows)
-            plan += row.last().toString() + QLatin1Char('\n');
-        QVERIFY2(plan.contains(QLatin1String("USING INDEX")), qPrintable(sql + QLatin1String(" -> ") + plan));
-    }
+    QFETCH(QString, statement);
+    QFETCH(QStringList, fragments);
+    QString plan;
+    for (const auto& row : sqlite().run(QStringLiteral("explain query plan ") + statement).rows)
+        plan += row.last().toString() + QLatin1Char('\n');
+    for (const QString& fragment : fragments)
+        QVERIFY2(plan.contains(fragment), qPrintable(statement + QLatin1String(" -> ") + plan));
 }
 
 void SchemaTest::demoFillsEveryArea_data()

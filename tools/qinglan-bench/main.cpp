@@ -48,7 +48,7 @@ const char* const kWardTables[] = {"wardrecipe", "wardrecipetemp1", "wardbalance
 
 void report(const char* name, qlonglong rows, double ms)
 {
-    std::printf("%-44s %9lld %10.1f\n", name, rows, ms);
+    std::printf("%-48s %9lld %10.1f\n", name, rows, ms);
     std::fflush(stdout);
 }
 
@@ -153,7 +153,7 @@ void generate(EmbeddedBackend& db, const Sizes& z)
                    "printf(case when item = '西药费' then '西药%04d' else '中药%04d' end, d), "
                    "2, case when item = '西药费' then '片' else 'g' end, 1, 0.5, 1.0, status, "
                    "case when status = '已发' then '药师' end, case when status = '已发' then '护士' end, "
-                   "item, '0000', '', '' from (select n / ?1 + 1 as k, n * 7919 % ?6 as d, ") + wardHeader
+                   "item, '0000', '', printf('药师%d', h % 3) from (select h, n / ?1 + 1 as k, n * 7919 % ?6 as d, ") + wardHeader
                    + QStringLiteral(" from (select n, n % ?1 as h from s))"),
                wardBinds);
 
@@ -184,8 +184,8 @@ void generate(EmbeddedBackend& db, const Sizes& z)
                    "select serialnumber, 1, '患者', time, '收费员', '医师', '内科', "
                    "printf(case when item = '西药费' then 'XY%04d' else 'ZY%04d' end, d), "
                    "printf(case when item = '西药费' then '西药%04d' else '中药%04d' end, d), "
-                   "2, case when item = '西药费' then '片' else 'g' end, 0.5, 1.0, 1, status, item, '0000', k, '', '' "
-                   "from (select n / ?1 + 1 as k, n * 7919 % ?6 as d, ") + dayHeader
+                   "2, case when item = '西药费' then '片' else 'g' end, 0.5, 1.0, 1, status, item, '0000', k, '', printf('药师%d', h % 3) "
+                   "from (select h, n / ?1 + 1 as k, n * 7919 % ?6 as d, ") + dayHeader
                    + QStringLiteral(" from (select n, n % ?1 as h from s))"),
                dayBinds);
 
@@ -218,7 +218,6 @@ void generate(EmbeddedBackend& db, const Sizes& z)
                    + QStringLiteral(" / ?1)), '药房发药', 1000, -2, 998, '西药房', '' from s"),
                {z.ledger, nowText, z.stock});
     });
-    db.run(QStringLiteral("analyze"));
 }
 
 template <typename T>
@@ -230,10 +229,26 @@ T* child(QWidget& parent, const char* name)
     return w;
 }
 
-void run(const Sizes& z, int runs)
+// A tab on screen, as the pharmacist sees it; a refresh then counts until
+// its grids are painted again.
+void showTab(QWidget& tab)
+{
+    tab.resize(1280, 760);
+    tab.show();
+    QCoreApplication::processEvents();
+}
+
+template <typename Tab>
+void refreshShown(Tab& tab, void (Tab::*refresh)())
+{
+    (tab.*refresh)();
+    QCoreApplication::processEvents();
+}
+
+void run(const Sizes& z, int runs, const QString& keep)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hospital.db"));
+    const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("hospital.db")) : keep;
     EmbeddedDatabase::create(path, false);
     auto conn = EmbeddedDatabase::connect(path);
     auto& db = static_cast<EmbeddedBackend&>(conn->backend());
@@ -250,24 +265,35 @@ void run(const Sizes& z, int runs)
 
     Session session;
     session.connection = conn.get();
-    session.CurrentUserName = QStringLiteral("药师");
+    session.CurrentUserName = QStringLiteral("药师0");
     session.CurrentUserCode = QStringLiteral("01");
 
     {
         InpatientTab ward(session);
+        showTab(ward);
         const Dataset* queue = child<Dataset>(ward, "ADOQuery1");
-        double ms = timeMedian(runs, [&] { ward.RefreshInpatientQueue(); });
+        double ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: waiting", queue->recordCount(), ms);
         child<QDateTimeEdit>(ward, "DateTimePicker5")->setDate(Clock::now().date().addDays(-30));
         child<QRadioButton>(ward, "RadioButton2")->click();
-        ms = timeMedian(runs, [&] { ward.RefreshInpatientQueue(); });
+        ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: dispensed, 30 days", queue->recordCount(), ms);
+        child<QRadioButton>(ward, "RadioButton1")->click();
+        session.AdminRestriction = true;
+        ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
+        report("inpatient queue: waiting, administration mode", queue->recordCount(), ms);
+        session.AdminRestriction = false;
     }
     {
         OutpatientTab counter(session);
+        showTab(counter);
         const Dataset* queue = child<Dataset>(counter, "ADOQuery10");
-        const double ms = timeMedian(runs, [&] { counter.RefreshOutpatientQueue(); });
+        double ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
         report("outpatient queue: waiting", queue->recordCount(), ms);
+        session.AdminRestriction = true;
+        ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
+        report("outpatient queue: waiting, administration mode", queue->recordCount(), ms);
+        session.AdminRestriction = false;
     }
 
     // Dispensing: each call on another waiting prescription, as the tabs call it.
@@ -346,8 +372,12 @@ int main(int argc, char** argv)
     const QCommandLineOption small(QStringLiteral("small"), QStringLiteral("A twentieth of every size, for a quick run."));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs per repeatable operation (median)."),
                                   QStringLiteral("n"), QStringLiteral("5"));
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Build the database in FILE and keep it (to study a statement's plan)."),
+                                  QStringLiteral("FILE"));
     parser.addOption(small);
     parser.addOption(runs);
+    parser.addOption(keep);
     Sizes z;
     const std::pair<const char*, qlonglong*> sizes[] = {
         {"stock", &z.stock},         {"ward-headers", &z.wardHeaders},   {"ward-lines", &z.wardLines},
@@ -370,9 +400,9 @@ int main(int argc, char** argv)
         failed = failed || m.kind == Messages::Kind::Error;
         return int(Messages::Ok);
     });
-    std::printf("%-44s %9s %10s\n", "operation", "rows", "ms");
+    std::printf("%-48s %9s %10s\n", "operation", "rows", "ms");
     try {
-        run(z, n);
+        run(z, n, parser.value(keep));
     } catch (const DbError& e) {
         std::fprintf(stderr, "qinglan-bench: %s\n", e.message().toUtf8().constData());
         return 1;

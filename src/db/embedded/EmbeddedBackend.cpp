@@ -6,6 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 QMap<QString, std::pair<QString, ProcedureBody>>& defaultProcedures()
@@ -101,7 +105,11 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
 {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // A workstation's connection is used from its GUI thread only: without
+    // SQLite's per-call locking, reading a large result costs far less.
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
         const QString msg = db ? sqliteMessage(db) : QStringLiteral("out of memory");
         sqlite3_close(db);
         throw DbError(QStringLiteral("Cannot open database file %1: %2").arg(path, msg));
@@ -147,11 +155,29 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
         for (int c = 0; c < columns; ++c)
             rs.columns.push_back({QString::fromUtf8(sqlite3_column_name(stmt, c)),
                                   tsqlTypeName(sqlite3_column_decltype(stmt, c))});
+        // A text equal to the one above it in the same column shares that
+        // value's string: statuses, units, names and dates repeat down a
+        // large result, and each repeat then costs no allocation.
+        std::vector<std::string> lastText(columns); // its buffer is reused from row to row
+        QVector<QVariant> lastValue(columns);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             QVector<QVariant> row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = columnValue(stmt, c);
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
+                    row[c] = columnValue(stmt, c);
+                    continue;
+                }
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+                if (lastValue[c].isValid() && lastText[c] == bytes) {
+                    row[c] = lastValue[c];
+                    continue;
+                }
+                lastText[c].assign(bytes);
+                lastValue[c] = QVariant(QString::fromUtf8(text, static_cast<qsizetype>(bytes.size())));
+                row[c] = lastValue[c];
+            }
             rs.rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE)

@@ -205,14 +205,15 @@ QStringList EmbeddedDatabase::schemaStatements()
         "status nvarchar(10), yaofang nvarchar(10), result nvarchar(50), [select] bit"));
 
     // Look-ups by drug name, by prescription and by the times the queues and
-    // queries filter on.
+    // queries filter on. A queue asks for one status and item, in time order
+    // or within a time range: the header index ends with the time for that.
     for (const char* stock : {"xiyaofang", "zhongyaofang", "xiyaoku", "zhongyaoku"})
         s << createIndex(QLatin1String(stock), QStringLiteral("medication"));
     s << createIndex(QStringLiteral("taizhang"), QStringLiteral("medication,datetime"))
       << createIndex(QStringLiteral("taizhang"), QStringLiteral("type"));
     for (const char* header : {"wardbalancedetail", "todaybalancedetail", "balancedetail"}) {
         s << createIndex(QLatin1String(header), QStringLiteral("serialnumber,number"))
-          << createIndex(QLatin1String(header), QStringLiteral("status,item"))
+          << createIndex(QLatin1String(header), QStringLiteral("status,item,time"))
           << createIndex(QLatin1String(header), QStringLiteral("time"));
     }
     s << createIndex(QStringLiteral("wardbalancedetail"), QStringLiteral("fayaotime"))
@@ -223,6 +224,10 @@ QStringList EmbeddedDatabase::schemaStatements()
           << createIndex(QLatin1String(line), QStringLiteral("medication,status"))
           << createIndex(QLatin1String(line), QStringLiteral("time"));
     }
+    // Administration mode: the queues keep the prescriptions holding lines of
+    // the user's own stock, and each outpatient refresh blanks null admins.
+    for (const char* line : {"wardrecipe", "todayrecipe"})
+        s << createIndex(QLatin1String(line), QStringLiteral("admin,serialnumber"));
     s << createIndex(QStringLiteral("wardrecipe"), QStringLiteral("section,status"))
       << createIndex(QStringLiteral("todaydata"), QStringLiteral("serialnumber"))
       << createIndex(QStringLiteral("todaydata"), QStringLiteral("operator"))
