@@ -62,6 +62,7 @@ private slots:
     void settingsColumnStepRunsTwice();
     void ensureTableColumnCreatesThenAdds();
     void identityAddedToTableWithRows();
+    void identityWithSeedAddedToGaplessTable();
     void identityInCreateTableAndCopies();
     void top_data();
     void top();
@@ -181,6 +182,19 @@ void TsqlTest::identityAddedToTableWithRows()
     // A dataset-style append gets its number too.
     db.exec("insert into wardrecipe (medication) values ('f')");
     QCOMPARE(db.rows("select id from wardrecipe where medication='f'"), QStringList{"5"});
+}
+
+// Rows never deleted from are numbered from seed by step in stored order too.
+void TsqlTest::identityWithSeedAddedToGaplessTable()
+{
+    Db db;
+    db.exec("create table wardbalancetemp1 (item nvarchar(50))");
+    for (const char* m : {"c", "a", "b"})
+        db.exec(QString("insert into wardbalancetemp1 values ('%1')").arg(m));
+    db.exec("alter table wardbalancetemp1 add id int IDENTITY(100,10) not null");
+    QCOMPARE(db.rows("select item, id from wardbalancetemp1 order by rowid"), (QStringList{"c|100", "a|110", "b|120"}));
+    db.exec("insert into wardbalancetemp1 (item) values ('d')");
+    QCOMPARE(db.rows("select id from wardbalancetemp1 where item='d'"), QStringList{"130"});
 }
 
 void TsqlTest::identityInCreateTableAndCopies()

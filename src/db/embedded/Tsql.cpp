@@ -1315,11 +1315,23 @@ void Engine::alterTableAdd(const Tokens& t, int addAt)
                 continue;
             const QString q = quoteName(table);
             const QString c = quoteName(id->column);
-            db_.run(QStringLiteral("update %1 set %2 = %3 + (n.rn - 1) * %4 from (select rowid as rid, row_number() over "
-                                   "(order by rowid) as rn from %1) as n where %1.rowid = n.rid")
-                        .arg(q, c)
-                        .arg(id->seed)
-                        .arg(id->step));
+            // Rows stored without gaps (no row ever deleted) take their number
+            // straight from the rowid; otherwise from their rank, which costs a
+            // sort and a join on the large ward tables.
+            const auto span = db_.run(QStringLiteral("select count(*), min(rowid), max(rowid) from ") + q).rows.first();
+            const qlonglong rows = span[0].toLongLong();
+            if (rows > 0 && span[2].toLongLong() - span[1].toLongLong() + 1 == rows)
+                db_.run(QStringLiteral("update %1 set %2 = %3 + (rowid - %4) * %5")
+                            .arg(q, c)
+                            .arg(id->seed)
+                            .arg(span[1].toLongLong())
+                            .arg(id->step));
+            else if (rows > 0)
+                db_.run(QStringLiteral("update %1 set %2 = %3 + (n.rn - 1) * %4 from (select rowid as rid, row_number() "
+                                       "over (order by rowid) as rn from %1) as n where %1.rowid = n.rid")
+                            .arg(q, c)
+                            .arg(id->seed)
+                            .arg(id->step));
             installIdentity(db_, table, *id, isTemporary(table));
         }
     });
