@@ -63,7 +63,7 @@ double timeOnce(const std::function<void()>& work)
 double median(QVector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 // Runs `work` `runs` times and gives the median.
@@ -78,6 +78,13 @@ double timeMedian(int runs, const std::function<void()>& work)
 qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& binds = {})
 {
     return db.run(sql, binds).rows.value(0).value(0).toLongLong();
+}
+
+// A timed call that changed nothing would make a figure worth nothing.
+void expectDone(bool done, const QString& what)
+{
+    if (!done)
+        throw DbError(what + QStringLiteral(" left its rows waiting"));
 }
 
 // The rows are made by set-based statements over a counter, all in one
@@ -297,9 +304,9 @@ void run(const Sizes& z, int runs, const QString& keep)
     }
 
     // Dispensing: each call on another waiting prescription, as the tabs call it.
-    const ResultSet waitingWard = db.run(QStringLiteral("select id, serialnumber, number, item from wardbalancedetail "
-                                                 "where status='已付' and item='西药费' order by id desc limit ?"),
-                                  {runs});
+    const ResultSet waitingWard = db.run(QStringLiteral("select id, serialnumber, number from wardbalancedetail "
+                                                        "where status='已付' and item='西药费' order by id desc limit ?"),
+                                         {runs});
     QVector<double> ms;
     qlonglong lines = 0;
     for (const auto& h : waitingWard.rows) {
@@ -314,6 +321,9 @@ void run(const Sizes& z, int runs, const QString& keep)
                                  {QStringLiteral("@FayaoName"), ProcParam::Char, 10, QStringLiteral("药师")},
                                  {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, QStringLiteral("护士")}});
         });
+        expectDone(count(db, QStringLiteral("select count(*) from wardrecipe where serialnumber=? and status='已付'"),
+                         {h[1]}) == 0,
+                   QStringLiteral("ZHYFAYAO"));
     }
     report("ZHYFAYAO, one prescription", waitingWard.rows.isEmpty() ? 0 : lines / waitingWard.rows.size(), median(ms));
 
@@ -325,6 +335,10 @@ void run(const Sizes& z, int runs, const QString& keep)
     report("AllDraw, one department", drawLines, timeOnce([&] {
                conn->execute(QStringLiteral("Exec AllDraw 1,'") + section + QStringLiteral("','药师','护士'"));
            }));
+    expectDone(count(db, QStringLiteral("select count(*) from wardrecipe where section=? and status='已付' and "
+                                        "caiwu='西药费'"),
+                     {section}) == 0,
+               QStringLiteral("AllDraw"));
 
     const ResultSet counter = db.run(QStringLiteral("select serialnumber, number from todaybalancedetail "
                                                     "where status='已付' and item='西药费' order by rowid desc limit ?"),
@@ -341,6 +355,9 @@ void run(const Sizes& z, int runs, const QString& keep)
                                  {QStringLiteral("@FayaoName"), ProcParam::Char, 10, QStringLiteral("药师")},
                                  {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, QStringLiteral("病人")}});
         });
+        expectDone(count(db, QStringLiteral("select count(*) from todayrecipe where serialnumber=? and status='已付'"),
+                         {h[0]}) == 0,
+                   QStringLiteral("MZHFAYAO"));
     }
     report("MZHFAYAO, one prescription", counter.rows.isEmpty() ? 0 : lines / counter.rows.size(), median(ms));
 
