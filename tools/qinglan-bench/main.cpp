@@ -14,6 +14,7 @@
 #include "db/embedded/EmbeddedDatabase.h"
 #include "inpatient/InpatientTab.h"
 #include "outpatient/OutpatientTab.h"
+#include "ui/DataGrid.h"
 #include "ui/Messages.h"
 
 #include <QApplication>
@@ -373,6 +374,19 @@ void run(const Sizes& z, int runs, const QString& keep)
         row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
     });
     report("Dataset open, history lines + calculated", top, timeMedian(runs, [&] { large.open(); }));
+
+    // The same rows in a grid on screen, with a sum under the money column.
+    DataGrid grid;
+    grid.setDataset(&large);
+    grid.setColumns({{.field = QStringLiteral("serialnumber")}, {.field = QStringLiteral("medication")},
+                     {.field = QStringLiteral("num")},
+                     {.field = QStringLiteral("total"), .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum},
+                     {.field = QStringLiteral("time")}});
+    showTab(grid);
+    report("Dataset open in a grid, history lines", top, timeMedian(runs, [&] {
+               large.open();
+               QCoreApplication::processEvents();
+           }));
 }
 
 } // namespace
