@@ -16,14 +16,14 @@ void addColumnIfMissing(Connection& db, const QString& table, const QString& col
                + QStringLiteral("' and id=object_id('") + table + QStringLiteral("'))) ") + alter);
 }
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* table;
     const char* column;
     const char* type;
 };
 
 // Columns of the one-time list, before the queryset defaults are written.
-const ColumnSpec kSettingsList[] = {
+const ColumnDef kSettingsList[] = {
     {"pandianexample", "admin", "nvarchar(16)  null"},
     {"queryset", "yaofangadmin", "bit null"},
     {"queryset", "yaofangpandian", "bit null"},
@@ -39,7 +39,7 @@ const ColumnSpec kSettingsList[] = {
 };
 
 // Columns of the one-time list after the queryset defaults.
-const ColumnSpec kTransferAndWardList[] = {
+const ColumnDef kTransferAndWardList[] = {
     {"weicaioutlog", "status", "nvarchar(10)                  null"},
     {"weicaioutlog", "xiaoqi", "datetime                  null"},
     {"weicaioutlog", "hedui", "nvarchar(10)                  null"},
@@ -50,9 +50,9 @@ const ColumnSpec kTransferAndWardList[] = {
     {"wardbalancetemp2", "id", "int IDENTITY not null"},
 };
 
-void ensureColumns(Connection& db, const ColumnSpec* begin, const ColumnSpec* end)
+void ensureColumns(Connection& db, const ColumnDef* begin, const ColumnDef* end)
 {
-    for (const ColumnSpec* c = begin; c != end; ++c)
+    for (const ColumnDef* c = begin; c != end; ++c)
         EnsureTableColumn(db, QString::fromUtf8(c->table), QString::fromUtf8(c->column),
                           QString::fromUtf8(c->type));
 }

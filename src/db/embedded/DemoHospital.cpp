@@ -23,7 +23,7 @@ namespace {
 
 // ---------------------------------------------------------------- catalogue
 
-struct DrugSpec {
+struct DrugDef {
     const char* code;
     const char* name;
     const char* area;
@@ -40,7 +40,7 @@ struct DrugSpec {
 // Western pharmacy. A few rows are at or below their alarm level (罗红霉素片,
 // 卡托普利片, 复方甘草片) and two are out of stock (雷尼替丁胶囊, 注射用青霉素钠);
 // injections, infusions and ointments are kept with equal big and small units.
-const DrugSpec kWestern[] = {
+const DrugDef kWestern[] = {
     {"AMXLJN", "阿莫西林胶囊", "华北制药", "盒", "粒", 24, 12.50, "抗生素", 96, 1440, 20},
     {"TBABJN", "头孢氨苄胶囊", "石药集团", "盒", "粒", 24, 9.80, "抗生素", 72, 960, 18},
     {"TBKWFSP", "头孢克肟分散片", "白云山制药", "盒", "片", 6, 28.00, "抗生素", 30, 240, 24},
@@ -88,7 +88,7 @@ const DrugSpec kWestern[] = {
 // Herbal pharmacy: pieces kept by the kilogram and dispensed by the gram, and
 // two costly powders priced by the gram itself. 川芎 is out of stock and
 // 金银花 is below its alarm level.
-const DrugSpec kHerbal[] = {
+const DrugDef kHerbal[] = {
     {"HQI", "黄芪", "甘肃陇西", "公斤", "克", 1000, 68.00, "补虚药", 500, 6000, 24},
     {"DS", "党参", "山西潞城", "公斤", "克", 1000, 96.00, "补虚药", 500, 5000, 24},
     {"DG", "当归", "甘肃岷县", "公斤", "克", 1000, 120.00, "补虚药", 500, 5000, 24},
@@ -114,7 +114,7 @@ const DrugSpec kHerbal[] = {
 };
 
 // A drug the warehouse sends that the pharmacy has never stocked.
-const DrugSpec kNewFromWarehouse = {"BXLJN", "百炎净胶囊", "广州白云山", "盒", "粒", 24, 16.00, "中成药", 48, 0, 24};
+const DrugDef kNewFromWarehouse = {"BXLJN", "百炎净胶囊", "广州白云山", "盒", "粒", 24, 16.00, "中成药", 48, 0, 24};
 
 // Drugs a prescription may draw without running the stock dry.
 const char* const kEverydayWestern[] = {
@@ -203,7 +203,7 @@ private:
 
 // ----------------------------------------------------------------- builder
 
-struct LineSpec {
+struct LineDef {
     QString drug;
     double amount; // per dose, in the unit below
     bool bigUnit;
@@ -212,7 +212,7 @@ struct LineSpec {
 struct Prescription {
     bool herbal = false;
     int doses = 1;
-    QVector<LineSpec> lines;
+    QVector<LineDef> lines;
 };
 
 // A stock movement for the ledger, in small units (negative leaves stock).
@@ -226,7 +226,7 @@ struct Movement {
 };
 
 struct StockRow {
-    const DrugSpec* spec = nullptr;
+    const DrugDef* def = nullptr;
     bool herbal = false;
     QString pihao;
     QDateTime xiaoqi;
@@ -234,15 +234,15 @@ struct StockRow {
     int issued = 0;     // dispensed since the last fold: the row's saleamount
     int dispensings = 0; // how often it was dispensed: the row's issue frequency
 
-    double costprice() const { return round2(spec->bigprice * 0.85); }
-    double tebiejia() const { return round2(spec->bigprice * 0.92); }
-    double tebiejia2() const { return round2(spec->bigprice * 0.95); }
+    double costprice() const { return round2(def->bigprice * 0.85); }
+    double tebiejia() const { return round2(def->bigprice * 0.92); }
+    double tebiejia2() const { return round2(def->bigprice * 0.95); }
 };
 
 // Money and quantity of one prescription line.
 struct PricedLine {
     const StockRow* stock;
-    LineSpec spec;
+    LineDef def;
     int multiple;
     double unitprice; // of one unit of the line
     double price;     // of one dose
@@ -311,10 +311,10 @@ private:
         return *it;
     }
 
-    PricedLine price(bool herbal, const LineSpec& line, int multiple)
+    PricedLine price(bool herbal, const LineDef& line, int multiple)
     {
         const StockRow& s = stock(herbal, line.drug);
-        const DrugSpec& d = *s.spec;
+        const DrugDef& d = *s.def;
         PricedLine p{&s, line, multiple, 0, 0, 0, 0, 0, 0};
         p.unitprice = line.bigUnit ? d.bigprice : round3(d.bigprice / d.standard);
         p.price = round2(line.amount * p.unitprice);
@@ -342,10 +342,10 @@ private:
 
     void issue(const PricedLine& p, const QDateTime& at, const QString& serial)
     {
-        StockRow& s = stock(p.stock->herbal, p.spec.drug);
+        StockRow& s = stock(p.stock->herbal, p.def.drug);
         s.issued += p.smallUnits;
         ++s.dispensings;
-        moves_.push_back({at, -p.smallUnits, QStringLiteral("药房发药"), serial, p.spec.drug, s.herbal});
+        moves_.push_back({at, -p.smallUnits, QStringLiteral("药房发药"), serial, p.def.drug, s.herbal});
     }
 
     Prescription westernPrescription(int lineCount)
@@ -357,7 +357,7 @@ private:
             if (used.contains(drug))
                 continue;
             used << drug;
-            const DrugSpec& d = *stock(false, drug).spec;
+            const DrugDef& d = *stock(false, drug).def;
             if (d.standard > 1 && draw_.below(3) == 0)
                 rx.lines.push_back({drug, double(draw_.between(1, 2)), true});
             else
@@ -438,10 +438,10 @@ private:
             insert("caiwuliebei", {{"caiwu", caiwu}, {"px", order}});
 
         QStringList types;
-        for (const DrugSpec& d : kWestern)
+        for (const DrugDef& d : kWestern)
             if (!types.contains(QString::fromUtf8(d.type)))
                 types << QString::fromUtf8(d.type);
-        for (const DrugSpec& d : kHerbal)
+        for (const DrugDef& d : kHerbal)
             if (!types.contains(QString::fromUtf8(d.type)))
                 types << QString::fromUtf8(d.type);
         for (const QString& type : types)
@@ -483,9 +483,9 @@ private:
     void stockRows()
     {
         int i = 0;
-        for (const DrugSpec& d : kWestern) {
+        for (const DrugDef& d : kWestern) {
             StockRow s;
-            s.spec = &d;
+            s.def = &d;
             s.pihao = QStringLiteral("2%1%2").arg(5 - i % 2).arg(1001 + i * 37, 5, 10, QLatin1Char('0'));
             s.xiaoqi = day(0, 0, 0).addMonths(d.expiryMonths);
             s.admin = i % 2 ? QStringLiteral("吴静") : QStringLiteral("孙晓梅");
@@ -493,9 +493,9 @@ private:
             ++i;
         }
         i = 0;
-        for (const DrugSpec& d : kHerbal) {
+        for (const DrugDef& d : kHerbal) {
             StockRow s;
-            s.spec = &d;
+            s.def = &d;
             s.herbal = true;
             s.pihao = QStringLiteral("ZY25%1").arg(301 + i * 11);
             s.xiaoqi = day(0, 0, 0).addMonths(d.expiryMonths);
@@ -516,7 +516,7 @@ private:
         const QString status = dispensed ? kDispensed : kPaid;
         const QString nurse = wardNurse(QString::fromUtf8(p.ward));
         QVector<PricedLine> priced;
-        for (const LineSpec& l : rx.lines)
+        for (const LineDef& l : rx.lines)
             priced << price(rx.herbal, l, rx.doses);
         const Totals t = totals(priced);
         const QString item = rx.herbal ? kHerbalItem : kWesternItem;
@@ -534,12 +534,12 @@ private:
             insert("wardrecipe",
                    {{"serialnumber", serial}, {"number", 1}, {"number2", number2++}, {"wardnumber", p.wardnumber},
                     {"time", time}, {"operator", nurse}, {"doctor", doctor}, {"section", p.ward},
-                    {"code", s.spec->code}, {"medication", l.spec.drug}, {"amount", l.spec.amount},
-                    {"unit", l.spec.bigUnit ? s.spec->bigunit : s.spec->smallunit}, {"multiple", l.multiple},
+                    {"code", s.def->code}, {"medication", l.def.drug}, {"amount", l.def.amount},
+                    {"unit", l.def.bigUnit ? s.def->bigunit : s.def->smallunit}, {"multiple", l.multiple},
                     {"unitprice", l.unitprice}, {"price", l.price}, {"status", status},
                     {"fayao", dispensed ? QVariant(checker) : QVariant()},
                     {"quyao", dispensed ? QVariant(fetcher) : QVariant()}, {"caiwu", item}, {"pihao", s.pihao},
-                    {"type", s.spec->type}, {"admin", s.admin}, {"dlje", l.dlje}, {"cbje", l.cbje},
+                    {"type", s.def->type}, {"admin", s.admin}, {"dlje", l.dlje}, {"cbje", l.cbje},
                     {"pfje", l.pfje}});
             if (dispensed)
                 issue(l, fayaotime, serial);
@@ -670,7 +670,7 @@ private:
         const int multiple = v.byPharmacy ? 1 : rx.doses;
 
         QVector<PricedLine> priced;
-        for (LineSpec l : rx.lines) {
+        for (LineDef l : rx.lines) {
             if (v.byPharmacy)
                 l.amount *= rx.doses;
             priced << price(rx.herbal, l, multiple);
@@ -720,8 +720,8 @@ private:
             insert(lines, {{"serialnumber", v.serial}, {"number", number}, {"name", v.name}, {"sex", v.sex},
                            {"age", v.age}, {"jiesuanfangshi", v.payment}, {"time", v.time},
                            {"operator", v.operatorName}, {"doctor", v.doctor}, {"section", v.section},
-                           {"code", s.spec->code}, {"medication", l.spec.drug}, {"amount", l.spec.amount},
-                           {"unit", l.spec.bigUnit ? s.spec->bigunit : s.spec->smallunit},
+                           {"code", s.def->code}, {"medication", l.def.drug}, {"amount", l.def.amount},
+                           {"unit", l.def.bigUnit ? s.def->bigunit : s.def->smallunit},
                            {"unitprice", l.unitprice}, {"price", l.price}, {"discount", 0}, {"fixtoint", true},
                            {"multiple", l.multiple}, {"totalunitprice", 0.0}, {"totalcount", 0.0},
                            {"totaltruecount", 0.0}, {"zhenduanfei", 0.0}, {"status", status},
@@ -729,7 +729,7 @@ private:
                            {"quyao", dispensed ? QVariant(fetcher) : QVariant()}, {"jiezhangtime", jiezhang},
                            {"caiwu", item}, {"pihao", s.pihao}, {"number2", v.byPharmacy ? 0 : number2++},
                            {"dlje", l.dlje}, {"cbje", l.cbje}, {"pfje", l.pfje}, {"month", 0},
-                           {"type", s.spec->type}, {"admin", s.admin}});
+                           {"type", s.def->type}, {"admin", s.admin}});
             if (dispensed)
                 issue(l, v.time.addSecs(600), v.serial);
         }
@@ -873,7 +873,7 @@ private:
         int line = 1;
         for (const TransferLine& t : lines) {
             const bool known = (herbal ? herbal_ : western_).contains(t.drug);
-            const DrugSpec& d = known ? *stock(herbal, t.drug).spec : kNewFromWarehouse;
+            const DrugDef& d = known ? *stock(herbal, t.drug).def : kNewFromWarehouse;
             const QString batch = known ? QStringLiteral("K") + stock(herbal, t.drug).pihao : QStringLiteral("K260118");
             insert("chukujilu",
                    {{"chukudanhao1", number}, {"chukudanhao2", line++}, {"qiuhuodanwei", pharmacy},
@@ -966,7 +966,7 @@ private:
         for (const Loss& l : losses) {
             const QString drug = QString::fromUtf8(l.drug);
             const StockRow& s = stock(l.herbal, drug);
-            const DrugSpec& d = *s.spec;
+            const DrugDef& d = *s.def;
             const QDateTime at = day(l.dayOffset, 15, 10);
             insert("xiyaofangbaosuntuiku",
                    {{"code", d.code}, {"medication", drug}, {"jiage", round3(d.bigprice / d.standard)},
@@ -1019,7 +1019,7 @@ private:
     {
         auto write = [&](const char* table, const StockRow& s, int onHand, int sold, const QString& pihao,
                          const QDateTime& xiaoqi, bool pharmacy) {
-            const DrugSpec& d = *s.spec;
+            const DrugDef& d = *s.def;
             Columns columns = {
                 {"code", d.code}, {"medication", d.name}, {"producingarea", d.area}, {"bigunit", d.bigunit},
                 {"smallunit", d.smallunit}, {"standard", d.standard}, {"bigprice", d.bigprice},
@@ -1035,25 +1035,25 @@ private:
             insert(table, columns);
         };
 
-        for (const DrugSpec& d : kWestern) {
+        for (const DrugDef& d : kWestern) {
             const StockRow& s = stock(false, QString::fromUtf8(d.name));
             write("xiyaofang", s, d.onHand, s.issued, s.pihao, s.xiaoqi, true);
         }
         // An older batch of the amoxicillin, close to its expiry date.
         const StockRow& amoxicillin = stock(false, QStringLiteral("阿莫西林胶囊"));
         write("xiyaofang", amoxicillin, 48, 0, QStringLiteral("240318"), day(35, 0, 0), true);
-        for (const DrugSpec& d : kHerbal) {
+        for (const DrugDef& d : kHerbal) {
             const StockRow& s = stock(true, QString::fromUtf8(d.name));
             write("zhongyaofang", s, d.onHand, s.issued, s.pihao, s.xiaoqi, true);
         }
         // The warehouses hold the next batches, in bulk.
         int i = 0;
-        for (const DrugSpec& d : kWestern) {
+        for (const DrugDef& d : kWestern) {
             const StockRow& s = stock(false, QString::fromUtf8(d.name));
             write("xiyaoku", s, d.standard * (40 + (i++ % 5) * 30), 0, QStringLiteral("K") + s.pihao,
                   s.xiaoqi.addMonths(6), false);
         }
-        for (const DrugSpec& d : kHerbal) {
+        for (const DrugDef& d : kHerbal) {
             const StockRow& s = stock(true, QString::fromUtf8(d.name));
             write("zhongyaoku", s, d.standard == 1 ? 3000 : 30000, 0, QStringLiteral("K") + s.pihao,
                   s.xiaoqi.addMonths(6), false);
@@ -1070,23 +1070,23 @@ private:
         auto open = [&](const StockRow& s) {
             int net = 0;
             for (const Movement& m : moves_)
-                if (m.herbal == s.herbal && m.drug == QString::fromUtf8(s.spec->name))
+                if (m.herbal == s.herbal && m.drug == QString::fromUtf8(s.def->name))
                     net += m.quantity;
-            const int start = s.spec->onHand - net;
+            const int start = s.def->onHand - net;
             Q_ASSERT(start >= 0);
             all.push_back({opening, start, QStringLiteral("期初结存"), QStringLiteral("PD") + opening.toString(QStringLiteral("yyyyMMdd")),
-                           QString::fromUtf8(s.spec->name), s.herbal});
+                           QString::fromUtf8(s.def->name), s.herbal});
         };
-        for (const DrugSpec& d : kWestern)
+        for (const DrugDef& d : kWestern)
             open(stock(false, QString::fromUtf8(d.name)));
-        for (const DrugSpec& d : kHerbal)
+        for (const DrugDef& d : kHerbal)
             open(stock(true, QString::fromUtf8(d.name)));
         std::stable_sort(moves_.begin(), moves_.end(), [](const Movement& a, const Movement& b) { return a.at < b.at; });
         all += moves_;
 
         for (const Movement& m : all) {
             const StockRow& s = stock(m.herbal, m.drug);
-            const DrugSpec& d = *s.spec;
+            const DrugDef& d = *s.def;
             const QString key = (m.herbal ? QStringLiteral("H:") : QStringLiteral("W:")) + m.drug;
             const int before = balance.value(key);
             balance[key] = before + m.quantity;
