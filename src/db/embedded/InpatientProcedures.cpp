@@ -5,6 +5,7 @@
 // acted on, so a call repeated by a second workstation changes nothing.
 
 #include "EmbeddedBackend.h"
+#include "PharmacyStock.h"
 #include "Tsql.h"
 
 #include "db/Clock.h"
@@ -12,7 +13,6 @@
 
 #include <QMap>
 
-#include <cmath>
 #include <optional>
 
 namespace {
@@ -20,35 +20,13 @@ namespace {
 const QString kWaiting = QStringLiteral("已付");
 const QString kDispensed = QStringLiteral("已发");
 
-// The pharmacy a call works on: flag 1 the Western pharmacy, 0 the herbal one.
-struct Pharmacy {
-    bool western = true;
-    QString item() const { return western ? QStringLiteral("西药费") : QStringLiteral("草药费"); }
-    QString stockTable() const { return western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang"); }
-    QString name() const { return western ? QStringLiteral("西药房") : QStringLiteral("中药房"); }
-};
-
-Pharmacy pharmacyOf(const QString& procedure, const QVariant& flag)
-{
-    bool ok = false;
-    const int f = flag.toString().trimmed().toInt(&ok);
-    if (!ok || (f != 0 && f != 1))
-        throw DbError(QStringLiteral("%1: @Flag must be 1 (Western pharmacy) or 0 (herbal pharmacy), not '%2'.")
-                          .arg(procedure, flag.toString()));
-    return Pharmacy{f == 1};
-}
+using PharmacyStock::Side;
 
 void requireArguments(const QString& procedure, const QVariantList& args, const QStringList& names)
 {
     if (args.size() < names.size())
         throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
                           .arg(procedure, names[args.size()]));
-}
-
-// Signatures are char(10), as the line's fayao and quyao columns.
-QString signature(const QVariant& v)
-{
-    return v.toString().trimmed().left(10);
 }
 
 QString now()
@@ -91,50 +69,21 @@ struct Taken {
 // is the first of the pharmacy's rows with the line's drug name; with
 // `byAdmin`, the first among those administered by the line's pharmacist.
 // Returns what was taken, nothing for a line without stock movement.
-std::optional<Taken> dispenseLine(EmbeddedBackend& db, const Pharmacy& ph, const Line& line, bool byAdmin,
-                                  const QString& checker, const QString& fetcher, const QString& time)
+std::optional<Taken> dispenseLine(EmbeddedBackend& db, const Side& side, const Line& line, bool byAdmin,
+                                  const QString& checker, const QString& fetcher)
 {
-    QString sql = QStringLiteral("select rowid, code, medication, bigunit, smallunit, standard, "
-                                 "bigprice, costprice, tebiejia, tebiejia2, "
-                                 "coalesce(smallamount,0)-coalesce(saleamount,0) from ")
-        + ph.stockTable() + QStringLiteral(" where medication=?");
-    QVariantList binds{line.medication};
-    if (byAdmin) {
-        sql += QStringLiteral(" and coalesce(admin,'')=?");
-        binds << line.admin;
-    }
-    const ResultSet rs = db.run(sql + QStringLiteral(" order by rowid limit 1"), binds);
-    if (rs.rows.isEmpty())
+    const auto row = PharmacyStock::find(db, side, line.medication, byAdmin ? std::optional<QString>(line.admin) : std::nullopt);
+    if (!row)
         throw DbError(byAdmin ? QStringLiteral("%1中没有药品“%2”（管理员%3）的库存记录，处方%4未发药。")
-                                    .arg(ph.name(), line.medication, line.admin, line.serialnumber)
+                                    .arg(side.name(), line.medication, line.admin, line.serialnumber)
                               : QStringLiteral("%1中没有药品“%2”的库存记录，处方%3未发药。")
-                                    .arg(ph.name(), line.medication, line.serialnumber));
-    const auto& s = rs.rows.first();
-    const QString bigunit = s[3].toString();
-    const QString smallunit = s[4].toString();
-    double perUnit = 0;
-    if (line.unit == smallunit)
-        perUnit = 1;
-    else if (bigunit != smallunit && line.unit == bigunit)
-        perUnit = s[5].toDouble();
-
+                                    .arg(side.name(), line.medication, line.serialnumber));
     // A line in neither unit of its stock row is handed out without a stock
     // movement, as the counter's stock checks leave it unchecked.
     std::optional<Taken> taken;
-    if (perUnit != 0) {
-        const qlonglong q = std::llround(line.amount * line.multiple * perUnit);
-        const qlonglong before = s[10].toLongLong();
-        db.run(QStringLiteral("update ") + ph.stockTable()
-                   + QStringLiteral(" set saleamount=coalesce(saleamount,0)+? where rowid=?"),
-               {q, s[0]});
-        db.run(QStringLiteral("insert into taizhang (code, medication, bigunit, smallunit, standard, "
-                              "bigprice, costprice, tebiejia, tebiejia2, "
-                              "newbigprice, newcostprice, newtebiejia, newtebiejia2, "
-                              "serialnumber, datetime, text, stockpile, store, remain, type, admin) "
-                              "values (?,?,?,?,?, ?,?,?,?, ?,?,?,?, ?,?,?,?,?,?,?,?)"),
-               {s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[6], s[7], s[8], s[9], line.serialnumber, time,
-                QStringLiteral("药房发药"), before, -q, before - q, ph.name(), line.admin});
-        taken = Taken{s[0].toLongLong(), before, q};
+    if (const auto q = row->smallUnits(line.unit, line.amount, line.multiple)) {
+        PharmacyStock::move(db, side, *row, -*q, line.serialnumber, QStringLiteral("药房发药"), line.admin);
+        taken = Taken{row->rowid, row->onHand, *q};
     }
     db.run(QStringLiteral("update wardrecipe set status=?, fayao=?, quyao=? where rowid=?"),
            {kDispensed, checker, fetcher, line.rowid});
@@ -147,12 +96,12 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
     requireArguments(procedure, args,
                      {QStringLiteral("@Flag"), QStringLiteral("@SerialNumber"), QStringLiteral("@Number"),
                       QStringLiteral("@ID"), QStringLiteral("@FayaoName"), QStringLiteral("@QuyaoName")});
-    const Pharmacy ph = pharmacyOf(procedure, args[0]);
+    const Side ph = PharmacyStock::sideOf(procedure, args[0]);
     const QString serialnumber = args[1].toString().trimmed();
     const QString number = args[2].toString().trimmed();
     const qlonglong id = args[3].toLongLong();
-    const QString checker = signature(args[4]);
-    const QString fetcher = signature(args[5]);
+    const QString checker = PharmacyStock::signature(args[4]);
+    const QString fetcher = PharmacyStock::signature(args[5]);
 
     db.inTransaction([&] {
         const ResultSet header = db.run(QStringLiteral("select status from wardbalancedetail where id=?"), {id});
@@ -162,7 +111,7 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
         const auto lines = readLines(db, QStringLiteral("serialnumber=? and number=? and status=?"),
                                      {serialnumber, number, kWaiting});
         for (const Line& line : lines)
-            dispenseLine(db, ph, line, byAdmin, checker, fetcher, time);
+            dispenseLine(db, ph, line, byAdmin, checker, fetcher);
         db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where id=?"), {kDispensed, time, id});
     });
 }
@@ -179,10 +128,10 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
     requireArguments(procedure, args,
                      {QStringLiteral("@Flag"), QStringLiteral("@Section"), QStringLiteral("@HeduiName"),
                       QStringLiteral("@QuyaoName")});
-    const Pharmacy ph = pharmacyOf(procedure, args[0]);
+    const Side ph = PharmacyStock::sideOf(procedure, args[0]);
     const QString section = args[1].toString().trimmed();
-    const QString checker = signature(args[2]);
-    const QString nurse = signature(args[3]);
+    const QString checker = PharmacyStock::signature(args[2]);
+    const QString nurse = PharmacyStock::signature(args[3]);
 
     db.inTransaction([&] {
         const QString time = now();
@@ -196,7 +145,7 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
         QMap<qlonglong, Drawn> drawn; // by stock row, in the order first touched
         QVector<qlonglong> order;
         for (const Line& line : lines) {
-            if (const auto taken = dispenseLine(db, ph, line, false, checker, nurse, time)) {
+            if (const auto taken = dispenseLine(db, ph, line, false, checker, nurse)) {
                 if (!drawn.contains(taken->stockRow)) {
                     drawn.insert(taken->stockRow, {line.medication, taken->onHand, 0});
                     order << taken->stockRow;

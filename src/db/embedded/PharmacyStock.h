@@ -1,0 +1,53 @@
+#pragma once
+
+// What the dispensing and return procedures share: the pharmacy a call works
+// on, its stock row of a drug, and the movement of small units in or out of
+// that row with its ledger row.
+
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+class EmbeddedBackend;
+
+namespace PharmacyStock {
+
+// Flag 1: the Western pharmacy, 0: the herbal one.
+struct Side {
+    bool western = true;
+    QString item() const { return western ? QStringLiteral("西药费") : QStringLiteral("草药费"); }
+    QString stockTable() const { return western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang"); }
+    QString name() const { return western ? QStringLiteral("西药房") : QStringLiteral("中药房"); }
+};
+
+// The side a procedure's @Flag names; anything but 1 or 0 is refused.
+Side sideOf(const QString& procedure, const QVariant& flag);
+
+// Signature parameters are char(10), as the lines' fayao and quyao columns.
+QString signature(const QVariant& v);
+
+struct Row {
+    qlonglong rowid = 0;
+    QVariantList drug;   // code, medication, bigunit, smallunit, standard
+    QVariantList prices; // bigprice, costprice, tebiejia, tebiejia2
+    QString smallunit, bigunit;
+    double standard = 0;
+    qlonglong onHand = 0; // smallamount - saleamount
+
+    // Small units a line moves: amount x multiple in the small unit, times
+    // standard in the big unit, rounded to whole units; nothing for a line in
+    // neither unit.
+    std::optional<qlonglong> smallUnits(const QString& unit, double amount, double multiple) const;
+};
+
+// The first stock row of the side with the drug's name; with `admin`, the
+// first among the rows that pharmacist administers.
+std::optional<Row> find(EmbeddedBackend& db, const Side& side, const QString& medication,
+                        const std::optional<QString>& admin);
+
+// Moves `store` small units (negative for an issue) in or out of the row and
+// writes its ledger row.
+void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
+          const QString& text, const QString& admin);
+
+}
