@@ -135,6 +135,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), view_(new QTableView(this
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->hide();
     view_->horizontalHeader()->setHighlightSections(false);
+    // Narrow columns (a line number, a unit) keep the width they are given:
+    // the style's minimum would push a stretched grid's last columns out of view.
+    view_->horizontalHeader()->setMinimumSectionSize(12);
     view_->setWordWrap(false);
     setFocusProxy(view_);
 

@@ -187,7 +187,9 @@ void DataGridTest::stretchedColumnsFillTheWidthInProportion()
     grid.setColumns({{.field = "medication", .width = 30}, {.field = "amount", .width = 90, .visible = false},
                      {.field = "price", .width = 90}});
     grid.setStretchColumns(true);
-    for (int width : {400, 250, 700}) { // the proportions survive shrinking and growing
+    // The proportions survive shrinking and growing; at 100 the first column is
+    // narrower than the style's usual minimum and must still keep its share.
+    for (int width : {400, 250, 700, 100}) {
         grid.resize(width, 200);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
