@@ -12,6 +12,8 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,10 +255,23 @@ void OutpatientTab::refreshHandled()
     }
 }
 
+// Coming back to the tab refreshes the queue. The main window's first show
+// is not such a return: the main window refreshes the queue itself then,
+// after the login has settled the administration mode.
 void OutpatientTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!leftForAnotherTab_)
+        return;
+    leftForAnotherTab_ = false;
     TabSheet2Show();
+}
+
+void OutpatientTab::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && window()->isVisible())
+        leftForAnotherTab_ = true;
 }
 
 void OutpatientTab::TabSheet2Show()

@@ -28,6 +28,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -58,6 +59,8 @@ private:
 
     Session& session_;
     bool busy_ = false;
+    // The pharmacist went to another tab: coming back refreshes the queue.
+    bool leftForAnotherTab_ = false;
 
     Dataset* ADOQuery10;
     Dataset* ADOQuery11;

@@ -125,6 +125,25 @@ private slots:
         db_.reset();
     }
 
+    // The main window refreshes the outpatient queue once at start; coming back
+    // to the tab from another one refreshes it again.
+    void outpatientQueueReadOnceAtStartAndOnReturn()
+    {
+        settings(0, 1, 1, 0);
+        MessageRecorder messages;
+        QCOMPARE(start(), Workstation::Start::Running);
+        const auto queueReads = [this] {
+            return sent_.filter(QRegularExpression(QStringLiteral("^select \\* from todaybalancedetail\\n"))).size();
+        };
+        QCOMPARE(queueReads(), 1);
+        auto* tabs = ws_->mainWindow()->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        QVERIFY(tabs);
+        tabs->setCurrentIndex(0);
+        QCOMPARE(queueReads(), 1);
+        tabs->setCurrentIndex(1);
+        QCOMPARE(queueReads(), 2);
+    }
+
     void startupOrder()
     {
         settings(0, 1, 1, 0);
