@@ -1,29 +1,25 @@
 #include "TForm2.h"
 
-#include "StartupWindows.h"
 #include "Tentry.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
-#include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "inpatient/InpatientTab.h"
 #include "outpatient/OutpatientTab.h"
+#include "queries/FundsTab.h"
+#include "queries/HistoryTab.h"
+#include "stock/TransferCheckTab.h"
+#include "stock/TransferPlanTab.h"
+#include "stocktake/StocktakeTab.h"
 #include "ui/Messages.h"
 #include "ui/TMainForm.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDateTimeEdit>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,17 +43,6 @@ QFont windowFont()
     return font;
 }
 
-QComboBox* filterList(const char* name, QWidget* parent)
-{
-    auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setEditable(true); // typing a filter is allowed; it adds no item
-    list->setInsertPolicy(QComboBox::NoInsert);
-    list->setMaxVisibleItems(30);
-    list->setMinimumWidth(120);
-    return list;
-}
-
 // Values of a one-column result in result order; null reads as empty text.
 QStringList column(Connection& db, const QString& sql)
 {
@@ -77,15 +62,6 @@ QStringList mergedList(Connection& db, const QString& first, const QString& seco
         if (!items.contains(value))
             items << value;
     return items;
-}
-
-void setItems(QComboBox* list, const QStringList& items)
-{
-    if (!list)
-        return;
-    list->clear();
-    list->addItems(items);
-    list->setCurrentIndex(0);
 }
 
 // The first row's value of a settings column; a queryset without rows cannot
@@ -122,180 +98,71 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PageControl1);
 
-    TabSheet1 = new InpatientTab(session_, PageControl1);
-    TabSheet2 = new OutpatientTab(session_, PageControl1);
-    PageControl1->addTab(TabSheet1, QStringLiteral("住院发药"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("门诊发药"));
-    const struct {
-        const char* name;
-        const char* caption;
-    } pages[] = {
-        {"TabSheet3", "调拨计划"}, {"TabSheet4", "调拨核对"}, {"TabSheet7", "药房盘点"},
-        {"TabSheet5", "报损退库"}, {"TabSheet6", "进销查询"}, {"TabSheet9", "药品台帐"},
-        {"TabSheet8", "资金统计"}, {"TabSheet10", "历史处方"}, {"TabSheet11", "开单查询"},
-    };
-    for (const auto& p : pages) {
-        auto* w = new QWidget(PageControl1);
-        w->setObjectName(QString::fromLatin1(p.name));
-        PageControl1->addTab(w, QString::fromUtf8(p.caption));
-    }
-    buildQueryFilters();
+    TabSheet1 = new InpatientTab(session_);
+    TabSheet2 = new OutpatientTab(session_);
+    addPage(TabSheet1, QStringLiteral("住院发药"));
+    addPage(TabSheet2, QStringLiteral("门诊发药"));
+    addPage(new TransferPlanTab(session_), QStringLiteral("调拨计划"));
+    addPage(new TransferCheckTab(session_), QStringLiteral("调拨核对"));
+    addPage(new StocktakeTab(session_), QStringLiteral("药房盘点"));
+    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet5")), QStringLiteral("报损退库"));
+    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet6")), QStringLiteral("进销查询"));
+    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet9")), QStringLiteral("药品台帐"));
+    addPage(new FundsTab(session_), QStringLiteral("资金统计"));
+    addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
+    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet11")), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
-
-    ADOQuery6 = new Dataset(session_.db(), this);
-    ADOQuery6->setObjectName(QStringLiteral("ADOQuery6"));
-    ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua order by time1"));
-    ADOQuery4 = new Dataset(session_.db(), this);
-    ADOQuery4->setObjectName(QStringLiteral("ADOQuery4"));
-    ADOQuery4->setSql(QStringLiteral("select * from xiyaofang where alarm>=0"));
-    ADOQuery7 = new Dataset(session_.db(), this);
-    ADOQuery7->setObjectName(QStringLiteral("ADOQuery7"));
-    ADOQuery7->setSql(QStringLiteral("select * from chukujilu"));
-    // The lines of the transfer document that is current in ADOQuery7.
-    ADOQuery8 = new Dataset(session_.db(), this);
-    ADOQuery8->setObjectName(QStringLiteral("ADOQuery8"));
-    ADOQuery8->setSql(
-        QStringLiteral("select * from chukujilu where chukudanhao1=:chukudanhao1 and tuiku=0 order by chukudanhao2"));
-    ADOQuery8->setMaster(ADOQuery7);
-    ADOQuerybeinhospital = new Dataset(session_.db(), this);
-    ADOQuerybeinhospital->setObjectName(QStringLiteral("ADOQuerybeinhospital"));
-    ADOQuerybeinhospital->setSql(QStringLiteral("select * from wardbeinhospital"));
-
-    // The transfer-plan list follows the warehouse's processing every minute,
-    // whichever tab is shown.
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(60000);
-    connect(Timer2, &QTimer::timeout, this, &TForm2::Timer2Timer);
 }
 
 TForm2::~TForm2() = default;
 
-// The filter pick lists of the history-prescription and fund-statistics
-// tabs, filled when the window is built.
-void TForm2::buildQueryFilters()
+void TForm2::addPage(PharmacyPage* page, const QString& caption)
 {
-    QWidget* history = page("TabSheet10");
-    auto* historyGrid = new QGridLayout;
-    ComboBox11 = filterList("ComboBox11", history);
-    ComboBox12 = filterList("ComboBox12", history);
-    ComboBox13 = filterList("ComboBox13", history);
-    ComboBox10 = filterList("ComboBox10", history);
-    const struct {
-        const char* label;
-        QComboBox* list;
-    } historyFilters[] = {{"医师：", ComboBox11}, {"科室：", ComboBox12}, {"结算方式：", ComboBox13}, {"操作员：", ComboBox10}};
-    int col = 0;
-    for (const auto& f : historyFilters) {
-        auto* label = new QLabel(QString::fromUtf8(f.label), history);
-        label->setBuddy(f.list);
-        historyGrid->addWidget(label, 0, col++, Qt::AlignRight);
-        historyGrid->addWidget(f.list, 0, col++);
-    }
-    auto* historyLayout = new QVBoxLayout(history);
-    historyLayout->addLayout(historyGrid);
-    historyLayout->addStretch();
-
-    QWidget* funds = page("TabSheet8");
-    ComboBox15 = filterList("ComboBox15", funds);
-    auto* fundsRow = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("操作员："), funds);
-    label->setBuddy(ComboBox15);
-    fundsRow->addWidget(label);
-    fundsRow->addWidget(ComboBox15);
-    fundsRow->addStretch();
-    auto* fundsLayout = new QVBoxLayout(funds);
-    fundsLayout->addLayout(fundsRow);
-    fundsLayout->addStretch();
-}
-
-QWidget* TForm2::page(const char* name) const
-{
-    for (int i = 0; i < PageControl1->count(); ++i)
-        if (PageControl1->widget(i)->objectName() == QLatin1String(name))
-            return PageControl1->widget(i);
-    return nullptr;
-}
-
-template <typename T>
-T* TForm2::control(const char* pageName, const char* name) const
-{
-    QWidget* p = page(pageName);
-    return p ? p->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    PageControl1->addTab(page, caption);
+    pages_ << page;
 }
 
 void TForm2::FormCreate()
 {
-    applyDateDefaults();
-    fillFilterLists();
+    const QDateTime now = Clock::now();
+    for (PharmacyPage* page : pages_)
+        page->applyDateDefaults(now);
+    const FilterLists lists = readFilterLists();
+    for (PharmacyPage* page : pages_)
+        page->fillFilterLists(lists);
     EnsureSettingsColumns(session_.db());
     PageControl1->setCurrentIndex(1);
-    Timer2->start();
 }
 
-void TForm2::applyDateDefaults()
-{
-    // The tabs' date pickers that exist start at now, the "from" pickers of
-    // the transfer, plan and ledger periods 30 days back.
-    const struct {
-        const char* page;
-        const char* picker;
-        int daysBack;
-    } defaults[] = {
-        {"TabSheet4", "DateTimePicker1", 30},  {"TabSheet4", "DateTimePicker2", 0},
-        {"TabSheet3", "DateTimePicker3", 30},  {"TabSheet3", "DateTimePicker4", 0},
-        {"TabSheet1", "DateTimePicker5", 0},   {"TabSheet1", "DateTimePicker6", 0},
-        {"TabSheet5", "DateTimePicker7", 0},   {"TabSheet5", "DateTimePicker8", 0},
-        {"TabSheet4", "DateTimePicker9", 0},   {"TabSheet6", "DateTimePicker10", 0},
-        {"TabSheet6", "DateTimePicker11", 0},  {"TabSheet8", "DateTimePicker12", 0},
-        {"TabSheet8", "DateTimePicker13", 0},  {"TabSheet9", "DateTimePicker14", 30},
-        {"TabSheet9", "DateTimePicker15", 0},  {"TabSheet10", "DateTimePicker16", 0},
-        {"TabSheet10", "DateTimePicker17", 0},
-    };
-    const QDateTime now = Clock::now();
-    for (const auto& d : defaults)
-        if (auto* picker = control<QDateTimeEdit>(d.page, d.picker))
-            picker->setDateTime(now.addDays(-d.daysBack));
-}
-
-void TForm2::fillFilterLists()
+// The filter lists of the query tabs: "全部", the values of the first
+// statement, then those of the second not yet listed. Ward operators follow
+// the outpatient ones without comparison: a cashier who also charges on the
+// wards is listed twice.
+FilterLists TForm2::readFilterLists()
 {
     Connection& db = session_.db();
-    setItems(ComboBox11, mergedList(db, QStringLiteral("select distinct doctor from yishi  "),
-                                    QStringLiteral("select distinct doctor from balancedetail ")));
-    setItems(ComboBox12, mergedList(db, QStringLiteral("select distinct section from section  "),
-                                    QStringLiteral("select distinct section from balancedetail ")));
-    setItems(ComboBox13, mergedList(db, QStringLiteral("select distinct jiesuanfangshi from jiesuan  "),
-                                    QStringLiteral("select distinct jiesuanfangshi from balancedetail ")));
-    // Ward operators follow the outpatient ones without comparison: a cashier
-    // who also charges on the wards is listed twice.
-    QStringList operators = mergedList(db, QStringLiteral("select distinct name from caozuo where degree = '收费员'  "),
-                                       QStringLiteral("select distinct operator from balancedetail "));
-    operators << column(db, QStringLiteral("select distinct operator from wardbalancedetail "));
-    setItems(ComboBox10, operators);
-    setItems(ComboBox15, operators);
+    FilterLists lists;
+    lists.doctors = mergedList(db, QStringLiteral("select distinct doctor from yishi  "),
+                               QStringLiteral("select distinct doctor from balancedetail "));
+    lists.sections = mergedList(db, QStringLiteral("select distinct section from section  "),
+                                QStringLiteral("select distinct section from balancedetail "));
+    lists.methods = mergedList(db, QStringLiteral("select distinct jiesuanfangshi from jiesuan  "),
+                               QStringLiteral("select distinct jiesuanfangshi from balancedetail "));
+    lists.operators = mergedList(db, QStringLiteral("select distinct name from caozuo where degree = '收费员'  "),
+                                 QStringLiteral("select distinct operator from balancedetail "));
+    lists.operators << column(db, QStringLiteral("select distinct operator from wardbalancedetail "));
+    return lists;
 }
 
 void TForm2::CreateWindows()
 {
     entry_ = new Tentry(session_, this);
-    new Tpandianreport(this);
-    new Tpandianviewreport(this);
-    new Tpdchangereport(this);
-    new Tprintpan(this);
-    new Tprintkucun(this);
-    new Tyaofangpandian(this);
-    // The charge detail window "病人费用明细" is built and kept by the
-    // outpatient tab, whose double click opens it.
     auto* mainForm = new TMainForm(session_.db(), this);
     mainForm->setWindowFlag(Qt::Window); // never shown, not a part of this window
-    new Thuizong(this);
 }
 
 bool TForm2::FormShow()
 {
-    if (auto* picker = control<QDateTimeEdit>("TabSheet3", "DateTimePicker20"))
-        picker->setDateTime(Clock::now());
     setWindowTitle(kTitle);
 
     Connection& db = session_.db();
@@ -303,102 +170,39 @@ bool TForm2::FormShow()
     UpgradeSchema(db);
 
     session_.AdminRestriction = false;
-    if (isTrue(setting(db, QStringLiteral("select is_yflogin from queryset"), QStringLiteral("is_yflogin")))) {
+    const bool login =
+        isTrue(setting(db, QStringLiteral("select is_yflogin from queryset"), QStringLiteral("is_yflogin")));
+    if (login) {
         if (!entry_ || entry_->exec() != QDialog::Accepted)
             return false;
         session_.AdminRestriction = isTrue(db.scalar(QStringLiteral("select yaofangadmin from  queryset")));
-        fillSignatureLists(true);
-    } else {
-        fillSignatureLists(false);
     }
-    applyFlags();
-    fillDepartmentList();
-    openStartLists();
+    const QStringList staff = signatureStaff(login);
+    for (PharmacyPage* page : pages_)
+        page->setSignatureLists(staff, login);
+
+    StartSettings settings;
+    settings.pricing = isTrue(setting(db, QStringLiteral("select is_yfhj from queryset"), QStringLiteral("is_yfhj")));
+    settings.draw = isTrue(setting(db, QStringLiteral("select is_draw from queryset"), QStringLiteral("is_draw")));
+    for (PharmacyPage* page : pages_)
+        page->applySettings(settings);
+    for (PharmacyPage* page : pages_)
+        page->openStartLists();
     PageControl1->setCurrentIndex(1);
     TabSheet2->RefreshOutpatientQueue();
     return true;
 }
 
-// After a login each signature list holds the user alone, selected; without
-// login the pharmacy staff of both pharmacies, nobody selected, so that each
-// dispensing asks who signs.
-void TForm2::fillSignatureLists(bool loggedIn)
+// After a login the user alone signs; without login the staff of both
+// pharmacies, in table order.
+QStringList TForm2::signatureStaff(bool loggedIn)
 {
-    const struct {
-        const char* page;
-        const char* list;
-    } lists[] = {{"TabSheet1", "ComboBox1"}, {"TabSheet1", "ComboBox2"}, {"TabSheet4", "ComboBox4"},
-                 {"TabSheet2", "ComboBox5"}, {"TabSheet2", "ComboBox6"}, {"TabSheet5", "ComboBox7"}};
+    if (loggedIn)
+        return {session_.CurrentUserName};
     QStringList staff;
-    if (loggedIn) {
-        staff << session_.CurrentUserName;
-    } else {
-        const ResultSet rs =
-            session_.db().query(QStringLiteral("select * from yishi where section='西药房' or section='中药房'"));
-        const int doctor = rs.columnIndex(QStringLiteral("doctor"));
-        for (const auto& row : rs.rows)
-            staff << (doctor >= 0 ? row.at(doctor).toString() : QString());
-    }
-    for (const auto& l : lists) {
-        if (auto* list = control<QComboBox>(l.page, l.list)) {
-            list->clear();
-            list->addItems(staff);
-            list->setCurrentIndex(loggedIn ? 0 : -1);
-        }
-    }
-}
-
-void TForm2::applyFlags()
-{
-    Connection& db = session_.db();
-    const bool pricing = isTrue(setting(db, QStringLiteral("select is_yfhj from queryset"), QStringLiteral("is_yfhj")));
-    if (auto* button = control<QWidget>("TabSheet2", "BtnHJSF"))
-        button->setVisible(pricing);
-    // Below the pricing button when it shows, else the queue grid takes its place.
-    if (auto* grid = control<QWidget>("TabSheet2", "DBGridEh7"))
-        grid->setGeometry(grid->x(), pricing ? 50 : 12, grid->width(), pricing ? 460 : 495);
-
-    const bool draw = isTrue(setting(db, QStringLiteral("select is_draw from queryset"), QStringLiteral("is_draw")));
-    if (auto* button = control<QWidget>("TabSheet1", "BtnDraw"))
-        button->setVisible(draw);
-}
-
-void TForm2::fillDepartmentList()
-{
-    auto* list = control<QComboBox>("TabSheet1", "ComboBoxkeshi");
-    const ResultSet rs = session_.db().query(QStringLiteral("select * from section where type='住院'"));
-    if (!list)
-        return;
-    QStringList items{kAll};
-    const int section = rs.columnIndex(QStringLiteral("section"));
+    const ResultSet rs = session_.db().query(QStringLiteral("select * from yishi where section='西药房' or section='中药房'"));
+    const int doctor = rs.columnIndex(QStringLiteral("doctor"));
     for (const auto& row : rs.rows)
-        items << (section >= 0 ? row.at(section).toString() : QString());
-    setItems(list, items);
-}
-
-void TForm2::openStartLists()
-{
-    // The outpatient queue and its lines, when the tab holds a statement for them.
-    for (const char* name : {"ADOQuery10", "ADOQuery11"}) {
-        auto* ds = TabSheet2->findChild<Dataset*>(QString::fromLatin1(name));
-        if (ds && !ds->sql().isEmpty() && !ds->isOpen())
-            ds->open();
-    }
-    ADOQuery6->open();
-    ADOQuery4->open();
-    ADOQuery7->open(); // its current document opens the lines in ADOQuery8
-    if (!ADOQuery8->isOpen())
-        ADOQuery8->open();
-    ADOQuerybeinhospital->open();
-}
-
-void TForm2::Timer2Timer()
-{
-    if (!ADOQuery6->isOpen())
-        return;
-    try {
-        ADOQuery6->requery();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+        staff << (doctor >= 0 ? row.at(doctor).toString() : QString());
+    return staff;
 }

@@ -65,4 +65,12 @@ public:
                                        const QVector<QVariant>& original) const = 0;
     // Key of the row the last insert made on this connection.
     virtual QVariant lastInsertKey() = 0;
+
+    // One transaction of the workstation (Connection::Transaction). Nested
+    // calls join the outer transaction: only the outermost commit or
+    // rollback ends it. Each returns the statement it sent, empty when it
+    // sent none, for the statement trace.
+    virtual QString beginTransaction() = 0;
+    virtual QString commitTransaction() = 0;
+    virtual QString rollbackTransaction() = 0;
 };

@@ -53,6 +53,34 @@ void Connection::callProcedure(const QString& name, const QVector<ProcParam>& pa
     backend_->callProcedure(name, params, timeout);
 }
 
+void Connection::traced(const QString& sent)
+{
+    if (!sent.isEmpty())
+        emit statementSent(sent);
+}
+
+Connection::Transaction::Transaction(Connection& connection) : connection_(connection)
+{
+    connection_.traced(connection_.backend_->beginTransaction());
+}
+
+Connection::Transaction::~Transaction()
+{
+    if (!open_)
+        return;
+    try {
+        connection_.traced(connection_.backend_->rollbackTransaction());
+    } catch (...) {
+        // The error that left the scope is the one the pharmacist needs to see.
+    }
+}
+
+void Connection::Transaction::commit()
+{
+    open_ = false;
+    connection_.traced(connection_.backend_->commitTransaction());
+}
+
 QString procedureCallText(const QString& name, const QVector<ProcParam>& params)
 {
     QStringList parts;

@@ -29,13 +29,33 @@ public:
     // Call with named, typed parameters; traced as "EXEC name @P=value, ...".
     void callProcedure(const QString& name, const QVector<ProcParam>& params);
 
+    // One database transaction: every statement sent while it is open takes
+    // effect together at commit(); leaving the scope in any other way (an
+    // error, a refusal) rolls them all back. A transaction opened inside
+    // another joins it.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& connection);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Connection& connection_;
+        bool open_ = true;
+    };
+
     static constexpr int kStatementTimeout = 30;
     static constexpr int kLongProcedureTimeout = 300; // ZHYFAYAOFG
 
 signals:
     void statementSent(const QString& sql);
 
+
 private:
+    void traced(const QString& sent);
+
     std::unique_ptr<Backend> backend_;
 };
 

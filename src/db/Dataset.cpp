@@ -218,6 +218,27 @@ void Dataset::setRecNo(int row)
     setCurrent(row);
 }
 
+bool Dataset::locate(const QList<QPair<QString, QVariant>>& fieldValues)
+{
+    QVector<int> columns;
+    for (const auto& fv : fieldValues) {
+        const int c = fieldIndex(fv.first);
+        if (c < 0)
+            return false;
+        columns << c;
+    }
+    for (int row = 0; row < rows_.size(); ++row) {
+        bool same = true;
+        for (int i = 0; i < columns.size() && same; ++i)
+            same = rows_[row][columns[i]] == fieldValues[i].second;
+        if (same) {
+            setRecNo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
 QStringList Dataset::fieldNames() const
 {
     QStringList names;

@@ -62,6 +62,9 @@ public:
     void last();
     void moveBy(int n);
     void setRecNo(int row);
+    // Moves to the first row whose fields hold the given values; false, and
+    // the cursor stays, when there is none.
+    bool locate(const QList<QPair<QString, QVariant>>& fieldValues);
 
     QStringList fieldNames() const;
     QString fieldDeclType(const QString& field) const;

@@ -4,7 +4,6 @@
 #include "db/Dataset.h"
 #include "db/Session.h"
 #include "db/Sql.h"
-#include "ui/Messages.h"
 
 QVector<DispenseLine> dispenseLines(const Dataset& lines)
 {
@@ -17,25 +16,6 @@ QVector<DispenseLine> dispenseLines(const Dataset& lines)
                        lines.valueAt(r, QStringLiteral("multiple")).toDouble()});
     }
     return out;
-}
-
-LineUnit lineUnitOf(const QString& unit, const QString& smallunit, const QString& bigunit)
-{
-    if (unit == smallunit)
-        return LineUnit::Small;
-    if (bigunit != smallunit && unit == bigunit)
-        return LineUnit::Big;
-    return LineUnit::Other;
-}
-
-double StockRow::smallUnitsFor(const QString& unit, double amount, double multiple) const
-{
-    switch (unitOf(unit)) {
-    case LineUnit::Small: return amount * multiple;
-    case LineUnit::Big: return amount * multiple * static_cast<double>(standard);
-    case LineUnit::Other: break;
-    }
-    return 0;
 }
 
 QString stockLookupSql(PharmacyKind kind, const QString& medication, const Session& session)
@@ -92,31 +72,30 @@ StockCheck::StockCheck(const Session& session, PharmacyKind kind, StockRules rul
 {
 }
 
-bool StockCheck::run(const QVector<DispenseLine>& lines)
+StockFindings StockCheck::run(const QVector<DispenseLine>& lines) const
 {
-    bool dispensable = true;
-    if (checkEachLine(lines, dispensable) == Flow::Stop)
-        return false;
-    if (checkRepeatedDrugs(lines, dispensable) == Flow::Stop)
-        return false;
-    return dispensable;
+    StockFindings found;
+    if (checkEachLine(lines, found) == Flow::Stop || checkRepeatedDrugs(lines, found) == Flow::Stop)
+        found.dispensable = false;
+    return found;
 }
 
-void StockCheck::showMissingDrug(const QString& medication) const
+QString StockCheck::missingDrug(const QString& medication) const
 {
-    Messages::info(QStringLiteral("当前处方中“") + medication + rules_.missingDrugTail);
+    return QStringLiteral("当前处方中“") + medication + rules_.missingDrugTail;
 }
 
 // One dose of each line against the stock on hand, in the line's own unit.
-StockCheck::Flow StockCheck::checkEachLine(const QVector<DispenseLine>& lines, bool& dispensable)
+StockCheck::Flow StockCheck::checkEachLine(const QVector<DispenseLine>& lines, StockFindings& found) const
 {
+    using Units::LineUnit;
     for (const DispenseLine& line : lines) {
         const std::optional<StockRow> stock = lookupStock(kind_, line.medication, session_);
         if (!stock) {
-            showMissingDrug(line.medication);
+            found.notices << missingDrug(line.medication);
             if (rules_.missingDrugEndsCheck)
                 return Flow::Stop;
-            dispensable = false;
+            found.dispensable = false;
             continue;
         }
         const LineUnit unit = stock->unitOf(line.unit);
@@ -133,11 +112,10 @@ StockCheck::Flow StockCheck::checkEachLine(const QVector<DispenseLine>& lines, b
         else if (unit == LineUnit::Big)
             available /= static_cast<double>(stock->standard);
         if (noStandard || line.amount > available) {
-            dispensable = false;
-            Messages::info(QStringLiteral("当前药品：") + line.medication + QStringLiteral("”")
-                           + QString::number(line.amount, 'f', 2) + line.unit + QStringLiteral(",库存量：")
-                           + QString::number(available, 'f', 2) + line.unit
-                           + QStringLiteral(",不足支付，请先入库再发药！"));
+            found.dispensable = false;
+            found.notices << QStringLiteral("当前药品：") + line.medication + QStringLiteral("”")
+                    + QString::number(line.amount, 'f', 2) + line.unit + QStringLiteral(",库存量：")
+                    + QString::number(available, 'f', 2) + line.unit + QStringLiteral(",不足支付，请先入库再发药！");
         }
     }
     return Flow::Continue;
@@ -145,8 +123,12 @@ StockCheck::Flow StockCheck::checkEachLine(const QVector<DispenseLine>& lines, b
 
 // A drug on several lines: all its doses together, in small units, against the
 // stock on hand. Checked at each line that has a later line of the same drug.
-StockCheck::Flow StockCheck::checkRepeatedDrugs(const QVector<DispenseLine>& lines, bool& dispensable)
+StockCheck::Flow StockCheck::checkRepeatedDrugs(const QVector<DispenseLine>& lines, StockFindings& found) const
 {
+    const auto smallUnits = [](const StockRow& stock, const DispenseLine& line) {
+        return Units::smallUnits(stock.unitOf(line.unit), line.amount, line.multiple,
+                                 static_cast<double>(stock.standard));
+    };
     for (int l = 0; l < lines.size(); ++l) {
         const DispenseLine& first = lines[l];
         double total = 0;
@@ -157,17 +139,17 @@ StockCheck::Flow StockCheck::checkRepeatedDrugs(const QVector<DispenseLine>& lin
                 continue;
             stock = lookupStock(kind_, later.medication, session_);
             if (!stock) {
-                showMissingDrug(later.medication);
+                found.notices << missingDrug(later.medication);
                 return Flow::Stop;
             }
-            total += stock->smallUnitsFor(later.unit, later.amount, later.multiple);
+            total += smallUnits(*stock, later);
         }
         if (!stock)
             continue;
-        total += stock->smallUnitsFor(first.unit, first.amount, first.multiple);
+        total += smallUnits(*stock, first);
         if (total > static_cast<double>(stock->onHand())) {
-            dispensable = false;
-            Messages::info(QStringLiteral("同处方中重名药品累计数量大于库存量，当前处方不能发药!"));
+            found.dispensable = false;
+            found.notices << QStringLiteral("同处方中重名药品累计数量大于库存量，当前处方不能发药!");
         }
     }
     return Flow::Continue;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "PharmacyKind.h"
+#include "domain/PharmacyKind.h"
+#include "domain/Units.h"
+
+#include <QStringList>
 
 #include <QString>
 #include <QVector>
@@ -22,11 +25,6 @@ struct DispenseLine {
 // multiple), in the dataset's order.
 QVector<DispenseLine> dispenseLines(const Dataset& lines);
 
-// How a line's unit relates to its stock row: the small unit, the big unit
-// (only when the row's big unit differs from its small unit), or neither.
-enum class LineUnit { Small, Big, Other };
-LineUnit lineUnitOf(const QString& unit, const QString& smallunit, const QString& bigunit);
-
 // The pharmacy stock row of a drug, as the checks use it.
 struct StockRow {
     QString smallunit;
@@ -36,10 +34,7 @@ struct StockRow {
     qint64 saleamount = 0;
 
     qint64 onHand() const { return smallamount - saleamount; } // small units
-    LineUnit unitOf(const QString& lineUnit) const { return lineUnitOf(lineUnit, smallunit, bigunit); }
-    // Small units needed for amount x multiple of a line in `unit`; 0 for a
-    // line in neither unit.
-    double smallUnitsFor(const QString& unit, double amount, double multiple) const;
+    Units::LineUnit unitOf(const QString& lineUnit) const { return Units::of(lineUnit, smallunit, bigunit); }
 };
 
 // The stock lookup of a drug: "select * from xiyaofang where medication='...'"
@@ -65,22 +60,28 @@ struct StockRules {
     static StockRules outpatient();
 };
 
+// What the checks found: one notice per problem, in the order found, for
+// the counter to show; the prescription may be dispensed only when
+// `dispensable`.
+struct StockFindings {
+    QStringList notices;
+    bool dispensable = true;
+};
+
 // The stock checks made before a prescription is handed to a dispensing
 // procedure: every line against its stock row, then every drug that appears on
-// more than one line against the sum of its lines. Each problem is shown as its
-// own notice. Nothing is written.
+// more than one line against the sum of its lines. Nothing is written.
 class StockCheck {
 public:
     StockCheck(const Session& session, PharmacyKind kind, StockRules rules);
 
-    // True when every line may be dispensed.
-    bool run(const QVector<DispenseLine>& lines);
+    StockFindings run(const QVector<DispenseLine>& lines) const;
 
 private:
     enum class Flow { Continue, Stop };
-    Flow checkEachLine(const QVector<DispenseLine>& lines, bool& dispensable);
-    Flow checkRepeatedDrugs(const QVector<DispenseLine>& lines, bool& dispensable);
-    void showMissingDrug(const QString& medication) const;
+    Flow checkEachLine(const QVector<DispenseLine>& lines, StockFindings& found) const;
+    Flow checkRepeatedDrugs(const QVector<DispenseLine>& lines, StockFindings& found) const;
+    QString missingDrug(const QString& medication) const;
 
     const Session& session_;
     PharmacyKind kind_;

@@ -8,9 +8,9 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "db/Sql.h"
-#include "dispensing/AtomicWrite.h"
-#include "dispensing/PharmacyKind.h"
 #include "dispensing/StockCheck.h"
+#include "domain/PharmacyKind.h"
+#include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 
@@ -34,7 +34,6 @@
 
 namespace {
 
-const QString kWaiting = QStringLiteral("已付");
 const QColor kWaitingColor(154, 228, 204);   // 13427866
 const QColor kDispensedColor(141, 189, 241); // 15842701
 
@@ -67,9 +66,9 @@ int leadingInteger(const QString& text)
 
 } // namespace
 
-InpatientTab::InpatientTab(Session& session, QWidget* parent) : QWidget(parent), session_(session)
+InpatientTab::InpatientTab(Session& session, QWidget* parent)
+    : PharmacyPage(session, QStringLiteral("TabSheet1"), parent)
 {
-    setObjectName(QStringLiteral("TabSheet1"));
     ADOQuery1 = new Dataset(session_.db(), this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
     ADOQuery2 = new Dataset(session_.db(), this);
@@ -80,6 +79,35 @@ InpatientTab::InpatientTab(Session& session, QWidget* parent) : QWidget(parent),
 }
 
 InpatientTab::~InpatientTab() = default;
+
+void InpatientTab::applyDateDefaults(const QDateTime& now)
+{
+    DateTimePicker5->setDateTime(now);
+    DateTimePicker6->setDateTime(now);
+}
+
+void InpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
+{
+    fillSignatureList(ComboBox1, staff, loggedIn);
+    fillSignatureList(ComboBox2, staff, loggedIn);
+}
+
+void InpatientTab::applySettings(const StartSettings& settings)
+{
+    BtnDraw->setVisible(settings.draw);
+}
+
+void InpatientTab::openStartLists()
+{
+    const ResultSet rs = session_.db().query(QStringLiteral("select * from section where type='住院'"));
+    QStringList items{QStringLiteral("全部")};
+    const int section = rs.columnIndex(QStringLiteral("section"));
+    for (const auto& row : rs.rows)
+        items << (section >= 0 ? row.at(section).toString() : QString());
+    ComboBoxkeshi->clear();
+    ComboBoxkeshi->addItems(items);
+    ComboBoxkeshi->setCurrentIndex(0);
+}
 
 void InpatientTab::buildControls()
 {
@@ -99,7 +127,7 @@ void InpatientTab::buildControls()
     filterRow->addWidget(ComboBoxkeshi);
     filterRow->addStretch();
     BtnDraw = named(new QPushButton(QStringLiteral("病区集中领药"), queueBox), "BtnDraw");
-    BtnDraw->setVisible(false); // shown by the main window when ward bulk draw is switched on
+    BtnDraw->setVisible(false); // shown when ward bulk draw is switched on
     filterRow->addWidget(BtnDraw);
     queueLayout->addLayout(filterRow);
     DBGridEh1 = named(new DataGrid(queueBox), "DBGridEh1");
@@ -323,13 +351,21 @@ void InpatientTab::applyRefreshInterval()
     }
 }
 
+// An automatic refresh keeps the prescription the pharmacist chose; a tick
+// while a handler acts on it (or asks about it) waits for the next one.
 void InpatientTab::Timer1Timer()
 {
-    if (RadioButton7->isChecked())
-        RefreshInpatientQueue();
+    if (!RadioButton7->isChecked() || session_.busy())
+        return;
+    rebuildQueue(ADOQuery1->isOpen() && !ADOQuery1->isEmpty() ? ADOQuery1->value(QStringLiteral("id")) : QVariant());
 }
 
 void InpatientTab::RefreshInpatientQueue()
+{
+    rebuildQueue({});
+}
+
+void InpatientTab::rebuildQueue(const QVariant& keepId)
 {
     try {
         // The dispensed view runs from the cut-off on the first date to just
@@ -397,6 +433,8 @@ void InpatientTab::RefreshInpatientQueue()
         }
         ADOQuery1->open();
         ADOQuery1->last();
+        if (keepId.isValid())
+            ADOQuery1->locate({{QStringLiteral("id"), keepId}});
         if (ADOQuery1->isEmpty()) {
             ADOQuery2->close();
             return;
@@ -425,9 +463,16 @@ bool InpatientTab::signaturesMissing()
 
 void InpatientTab::BitBtn2Click()
 {
+    const Session::Busy busy(session_);
     try {
         if (ADOQuery1->isEmpty())
             return;
+        // The prescription chosen when the button was pressed is the one
+        // dispensed, whatever the pharmacist answers below.
+        const QVariant id = ADOQuery1->value(QStringLiteral("id"));
+        const QString serialnumber = ADOQuery1->text(QStringLiteral("serialnumber"));
+        const QVariant number = ADOQuery1->value(QStringLiteral("number"));
+        const QString item = ADOQuery1->text(QStringLiteral("item"));
         if (signaturesMissing())
             return;
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
@@ -436,16 +481,11 @@ void InpatientTab::BitBtn2Click()
         db.execute(QStringLiteral("update wardbalancedetail set number='1' where number='' or number is null"));
         db.execute(QStringLiteral("update wardrecipe set number='1' where number='' or number is null"));
 
-        const QVariant id = ADOQuery1->value(QStringLiteral("id"));
-        const QString serialnumber = ADOQuery1->text(QStringLiteral("serialnumber"));
-        const QVariant number = ADOQuery1->value(QStringLiteral("number"));
-        const QString item = ADOQuery1->text(QStringLiteral("item"));
-
         const ResultSet header = db.query(QStringLiteral("select * from wardbalancedetail where serialnumber='")
                                           + Sql::text(serialnumber) + QStringLiteral("' and number='")
                                           + Sql::text(number.toString()) + QLatin1Char('\''));
         const int status = header.columnIndex(QStringLiteral("status"));
-        if (header.rows.isEmpty() || status < 0 || header.rows.first()[status].toString() != kWaiting) {
+        if (header.rows.isEmpty() || status < 0 || header.rows.first()[status].toString() != Status::charged()) {
             Messages::info(QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。"));
             RefreshInpatientQueue();
             return;
@@ -461,8 +501,9 @@ void InpatientTab::BitBtn2Click()
         }
 
         const PharmacyKind kind = kindOfItem(item);
-        StockCheck check(session_, kind, StockRules::inpatient());
-        if (!check.run(dispenseLines(*ADOQuery2)))
+        const StockFindings found = StockCheck(session_, kind, StockRules::inpatient()).run(dispenseLines(*ADOQuery2));
+        Messages::infoEach(found.notices);
+        if (!found.dispensable)
             return;
 
         BitBtn2->setEnabled(false);
@@ -540,10 +581,10 @@ void InpatientTab::returnCurrentLine(ReturnMode mode)
         const QString smallunit = stock.text(QStringLiteral("smallunit"));
         const QString bigunit = stock.text(QStringLiteral("bigunit"));
         double back = 0;
-        switch (lineUnitOf(unit, smallunit, bigunit)) {
-        case LineUnit::Small: back = quantity; break;
-        case LineUnit::Big: back = quantity * stock.number(QStringLiteral("standard")); break;
-        case LineUnit::Other:
+        switch (Units::of(unit, smallunit, bigunit)) {
+        case Units::LineUnit::Small: back = quantity; break;
+        case Units::LineUnit::Big: back = quantity * stock.number(QStringLiteral("standard")); break;
+        case Units::LineUnit::Other:
             // Not a unit of the stock row: no stock to give back; a single
             // return leaves such a line alone.
             if (mode == ReturnMode::SingleLine)
@@ -560,7 +601,7 @@ void InpatientTab::returnCurrentLine(ReturnMode mode)
     line.edit();
     line.setValue(QStringLiteral("fayao"), ComboBox1->currentText());
     line.setValue(QStringLiteral("quyao"), ComboBox2->currentText());
-    line.setValue(QStringLiteral("status"), kWaiting);
+    line.setValue(QStringLiteral("status"), Status::charged());
     line.post();
 }
 
@@ -572,6 +613,7 @@ void InpatientTab::resetHeaderToWaiting()
 
 void InpatientTab::BitBtn3Click()
 {
+    const Session::Busy busy(session_);
     try {
         if (returnsForbidden())
             return;
@@ -582,11 +624,13 @@ void InpatientTab::BitBtn3Click()
         if (!Messages::ask(QStringLiteral("确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
         // All lines, their stock and the header go back together or not at all.
-        runAtomically(session_.db(), [&] {
+        {
+            Connection::Transaction transaction(session_.db());
             for (ADOQuery2->first(); !ADOQuery2->eof(); ADOQuery2->next())
                 returnCurrentLine(ReturnMode::WholePrescription);
             resetHeaderToWaiting();
-        });
+            transaction.commit();
+        }
         RefreshInpatientQueue();
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -596,6 +640,7 @@ void InpatientTab::BitBtn3Click()
 
 void InpatientTab::BitBtn28Click()
 {
+    const Session::Busy busy(session_);
     try {
         if (returnsForbidden())
             return;
@@ -608,13 +653,15 @@ void InpatientTab::BitBtn28Click()
                            + QStringLiteral("”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
         bool lastLine = false;
-        runAtomically(session_.db(), [&] {
+        {
+            Connection::Transaction transaction(session_.db());
             returnCurrentLine(ReturnMode::SingleLine);
             ADOQuery2->requery();
             lastLine = ADOQuery2->isEmpty();
             if (lastLine)
                 resetHeaderToWaiting();
-        });
+            transaction.commit();
+        }
         if (lastLine)
             RefreshInpatientQueue();
     } catch (const DbError& e) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/PharmacyPage.h"
+
 #include <QDateTime>
-#include <QWidget>
 
 struct Session;
 class Dataset;
@@ -15,14 +16,22 @@ class QRadioButton;
 class QTimer;
 
 // The tab "住院发药": the ward counter (queue, dispensing, returns, ward bulk draw).
-class InpatientTab : public QWidget {
+class InpatientTab : public PharmacyPage {
     Q_OBJECT
 public:
     InpatientTab(Session& session, QWidget* parent = nullptr);
     ~InpatientTab() override;
 
-    // Rebuilds the queue of waiting or dispensed ward prescriptions.
+    // Rebuilds the queue of waiting or dispensed ward prescriptions; the
+    // newest becomes current.
     void RefreshInpatientQueue();
+
+    void applyDateDefaults(const QDateTime& now) override;
+    void setSignatureLists(const QStringList& staff, bool loggedIn) override;
+    void applySettings(const StartSettings& settings) override;
+    // The department list.
+    void openStartLists() override;
+    void refresh() override { RefreshInpatientQueue(); }
 
 signals:
     // BitBtn5 "退出(&C)": the main window closes.
@@ -49,8 +58,10 @@ private:
     void resetHeaderToWaiting();
     void applyRefreshInterval();
     bool waitingView() const;
+    // The queue as RefreshInpatientQueue builds it; with `keepId` the header
+    // of that id stays current while it is still listed.
+    void rebuildQueue(const QVariant& keepId);
 
-    Session& session_;
     Dataset* ADOQuery1;
     Dataset* ADOQuery2;
 

@@ -5,7 +5,7 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "db/Sql.h"
-#include "dispensing/PharmacyKind.h"
+#include "domain/PharmacyKind.h"
 #include "dispensing/StockCheck.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"

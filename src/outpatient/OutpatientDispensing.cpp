@@ -10,6 +10,7 @@
 #include "db/Session.h"
 #include "db/Sql.h"
 #include "dispensing/StockCheck.h"
+#include "domain/Status.h"
 #include "ui/Messages.h"
 
 #include <QComboBox>
@@ -53,15 +54,17 @@ void OutpatientTab::BitBtn17Click()
 {
     if (!ADOQuery10->isOpen() || ADOQuery10->isEmpty())
         return;
-    const BusyScope busy(busy_);
+    const Session::Busy busy(session_);
     try {
+        // The prescription chosen when the button was pressed is the one
+        // dispensed, whatever the pharmacist answers below.
+        const SelectedPrescription p = selected(*ADOQuery10);
         if (signaturesMissing()) {
             Messages::info(QStringLiteral("请签字！"));
             return;
         }
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
             return;
-        const SelectedPrescription p = selected(*ADOQuery10);
         Connection& db = session_.db();
 
         // Another seat may have dispensed or changed it since the queue was read.
@@ -69,7 +72,7 @@ void OutpatientTab::BitBtn17Click()
                                           + Sql::text(p.serialnumber) + QStringLiteral("' and number='")
                                           + Sql::text(p.number.toString()) + QLatin1Char('\''));
         const int status = header.columnIndex(QStringLiteral("status"));
-        if (header.rows.isEmpty() || status < 0 || header.rows.first().at(status).toString() != QStringLiteral("已付")) {
+        if (header.rows.isEmpty() || status < 0 || header.rows.first().at(status).toString() != Status::charged()) {
             Messages::info(QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，"
                                           "刷新后请再查看。"));
             RefreshOutpatientQueue();
@@ -82,8 +85,10 @@ void OutpatientTab::BitBtn17Click()
             Messages::info(QStringLiteral("处方明细中无药品！不能发药。"));
             return;
         }
-        StockCheck check(session_, p.kind(), StockRules::outpatient());
-        if (!check.run(dispenseLines(*ADOQuery11)))
+        const StockFindings found =
+            StockCheck(session_, p.kind(), StockRules::outpatient()).run(dispenseLines(*ADOQuery11));
+        Messages::infoEach(found.notices);
+        if (!found.dispensable)
             return;
 
         // A second click cannot start a second dispensing while this one runs.
@@ -112,8 +117,9 @@ void OutpatientTab::BitBtn16Click()
 {
     if (!ADOQuery10->isOpen() || ADOQuery10->isEmpty())
         return;
-    const BusyScope busy(busy_);
+    const Session::Busy busy(session_);
     try {
+        const SelectedPrescription p = selected(*ADOQuery10);
         Connection& db = session_.db();
         const ResultSet settings = db.query(QStringLiteral("select * from queryset"));
         const int tuiyao = settings.columnIndex(QStringLiteral("tuiyao"));
@@ -127,7 +133,6 @@ void OutpatientTab::BitBtn16Click()
         }
         if (!Messages::ask(QStringLiteral("确定要进对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
-        const SelectedPrescription p = selected(*ADOQuery10);
 
         BitBtn16->setEnabled(false);
         // The plain procedure stands for both variants.

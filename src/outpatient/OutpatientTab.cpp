@@ -69,9 +69,9 @@ int refreshSeconds(const QString& text)
 
 } // namespace
 
-OutpatientTab::OutpatientTab(Session& session, QWidget* parent) : QWidget(parent), session_(session)
+OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
+    : PharmacyPage(session, QStringLiteral("TabSheet2"), parent)
 {
-    setObjectName(QStringLiteral("TabSheet2"));
     buildDatasets();
     buildScreen();
     detail_ = new Tdetail(session_, this);
@@ -197,6 +197,26 @@ void OutpatientTab::buildScreen()
     BitBtn16->setEnabled(false);
 }
 
+void OutpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
+{
+    fillSignatureList(ComboBox5, staff, loggedIn);
+    fillSignatureList(ComboBox6, staff, loggedIn);
+}
+
+void OutpatientTab::applySettings(const StartSettings& settings)
+{
+    BtnHJSF->setVisible(settings.pricing);
+    // Below the pricing button when it shows, else the queue takes its place.
+    DBGridEh7->setGeometry(DBGridEh7->x(), settings.pricing ? 50 : 12, DBGridEh7->width(), settings.pricing ? 460 : 495);
+}
+
+void OutpatientTab::openStartLists()
+{
+    for (Dataset* ds : {ADOQuery10, ADOQuery11})
+        if (!ds->sql().isEmpty() && !ds->isOpen())
+            ds->open();
+}
+
 void OutpatientTab::NormalizeAdminColumns()
 {
     Connection& db = session_.db();
@@ -215,6 +235,11 @@ void OutpatientTab::applyRefreshInterval()
 }
 
 void OutpatientTab::RefreshOutpatientQueue()
+{
+    rebuildQueue({});
+}
+
+void OutpatientTab::rebuildQueue(const QVariant& keep)
 {
     applyRefreshInterval();
     NormalizeAdminColumns();
@@ -242,12 +267,14 @@ void OutpatientTab::RefreshOutpatientQueue()
     ADOQuery10->open();
     // The newest prescription is the one the pharmacist works on next.
     ADOQuery10->last();
+    if (keep.isValid())
+        ADOQuery10->locate({{QStringLiteral("id"), keep}});
 }
 
 // A refresh from a button, a choice or the interval edit.
 void OutpatientTab::refreshHandled()
 {
-    const BusyScope busy(busy_);
+    const Session::Busy busy(session_);
     try {
         RefreshOutpatientQueue();
     } catch (const DbError& e) {
@@ -291,10 +318,18 @@ bool OutpatientTab::eventFilter(QObject* watched, QEvent* event)
 // handler is open: a refresh then would move the queue under a dispensing or
 // return the pharmacist is confirming, or stack error boxes, so such a tick
 // waits for the next one.
+// An automatic refresh keeps the prescription the pharmacist chose.
 void OutpatientTab::Timer3Timer()
 {
-    if (RadioButton27->isChecked() && !busy_)
-        refreshHandled();
+    if (!RadioButton27->isChecked() || session_.busy())
+        return;
+    const Session::Busy busy(session_);
+    try {
+        rebuildQueue(ADOQuery10->isOpen() && !ADOQuery10->isEmpty() ? ADOQuery10->value(QStringLiteral("id"))
+                                                                     : QVariant());
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
 }
 
 void OutpatientTab::RadioButton28Click()

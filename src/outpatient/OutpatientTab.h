@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/PharmacyPage.h"
 
 struct Session;
 class Dataset;
@@ -15,13 +15,21 @@ class QTimer;
 class Tdetail;
 
 // The tab "门诊发药": the outpatient counter (queue, charge detail, dispensing, return).
-class OutpatientTab : public QWidget {
+class OutpatientTab : public PharmacyPage {
     Q_OBJECT
 public:
     OutpatientTab(Session& session, QWidget* parent = nullptr);
 
-    // Rebuilds today's outpatient queue.
+    // Rebuilds today's outpatient queue; the newest prescription becomes
+    // current.
     void RefreshOutpatientQueue();
+
+    void setSignatureLists(const QStringList& staff, bool loggedIn) override;
+    // The pricing button and the queue's place below it.
+    void applySettings(const StartSettings& settings) override;
+    // The queue and its lines.
+    void openStartLists() override;
+    void refresh() override { RefreshOutpatientQueue(); }
 
     // The patient charge detail window, built with the tab and reused.
     Tdetail* detailWindow() const { return detail_; }
@@ -48,17 +56,10 @@ private:
     void BitBtn16Click();
 
     bool signaturesMissing() const;
+    // The queue as RefreshOutpatientQueue builds it; with `keep` (the
+    // current header's id) that header stays current while it is listed.
+    void rebuildQueue(const QVariant& keep);
 
-    // True while a handler runs (its message boxes included).
-    struct BusyScope {
-        explicit BusyScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-        ~BusyScope() { flag_ = previous_; }
-        bool& flag_;
-        bool previous_;
-    };
-
-    Session& session_;
-    bool busy_ = false;
     // The pharmacist went to another tab: coming back refreshes the queue.
     bool leftForAnotherTab_ = false;
 

@@ -51,6 +51,12 @@ void Messages::info(const QString& text)
     show(Kind::Information, QStringLiteral("提示"), text, Ok);
 }
 
+void Messages::infoEach(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        info(text);
+}
+
 bool Messages::ask(const QString& text, const QString& caption)
 {
     return show(Kind::Question, caption, text, Yes | No) == Yes;

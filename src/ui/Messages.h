@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringList>
 #include <functional>
 
 class DbError;
@@ -29,6 +29,8 @@ int show(Kind kind, const QString& caption, const QString& text, int buttons = O
 
 // Notice: caption "提示", information icon.
 void info(const QString& text);
+// One notice after the other, as found.
+void infoEach(const QStringList& texts);
 // Confirmation: question icon, Yes and No; true on Yes.
 bool ask(const QString& text, const QString& caption = QStringLiteral("提示"));
 // Refusal: warning icon.

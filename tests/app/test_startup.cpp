@@ -213,16 +213,18 @@ private slots:
         }
         QCOMPARE(tabs->currentIndex(), 1);
 
-        // The windows built once at start, in their order.
+        // The windows built once at start, by the main window and its tabs,
+        // all hidden (Qt's own pop-ups of lists and date pickers aside).
         QStringList windows;
-        for (QObject* child : form->children())
-            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
+        for (QWidget* child : form->findChildren<QWidget*>())
+            if (child->isWindow() && !QString(child->metaObject()->className()).startsWith('Q')) {
                 windows << child->metaObject()->className();
-        QCOMPARE(windows, (QStringList{"Tentry", "Tpandianreport", "Tpandianviewreport", "Tpdchangereport", "Tprintpan",
-                                       "Tprintkucun", "Tyaofangpandian", "TMainForm", "Thuizong"}));
-        for (QObject* child : form->children())
-            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow())
-                QVERIFY2(!static_cast<QWidget*>(child)->isVisible(), child->metaObject()->className());
+                QVERIFY2(!child->isVisible(), child->metaObject()->className());
+            }
+        windows.sort();
+        QCOMPARE(windows, (QStringList{"TMainForm", "Tdetail", "Tentry", "Thuizong", "Tpandianreport",
+                                       "Tpandianviewreport", "Tpdchangereport", "Tprintkucun", "Tprintpan",
+                                       "Tyaofangpandian"}));
 
         auto* timer = form->findChild<QTimer*>("Timer2");
         QVERIFY(timer && timer->isActive());

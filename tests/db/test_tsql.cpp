@@ -13,13 +13,15 @@
 namespace {
 
 QVariantList lastCallArgs;
-const bool registered = registerEmbeddedProcedure(QStringLiteral("ZHYFAYAO"), [](EmbeddedBackend&, const QVariantList& args) {
-    lastCallArgs = args;
-});
 
+// Every connection of these tests records the values a ZHYFAYAO call receives.
 class Db {
 public:
-    Db() : connection_(EmbeddedDatabase::connect(dir_.filePath(QStringLiteral("t.db")))) {}
+    Db() : connection_(EmbeddedDatabase::connect(dir_.filePath(QStringLiteral("t.db"))))
+    {
+        backend().registerProcedure(QStringLiteral("ZHYFAYAO"),
+                                    [](EmbeddedBackend&, const QVariantList& args) { lastCallArgs = args; });
+    }
     Connection& c() { return *connection_; }
     EmbeddedBackend& backend() { return static_cast<EmbeddedBackend&>(connection_->backend()); }
     void exec(const QString& sql) { connection_->execute(sql); }

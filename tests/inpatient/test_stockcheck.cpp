@@ -2,7 +2,6 @@
 #include "db/Connection.h"
 #include "db/Session.h"
 #include "dispensing/StockCheck.h"
-#include "ui/Messages.h"
 
 #include <QtTest>
 
@@ -61,7 +60,6 @@ private slots:
 private:
     std::unique_ptr<TestDatabase> db_;
     Session session_;
-    QStringList shown_;
 };
 
 void StockCheckTest::init()
@@ -70,19 +68,10 @@ void StockCheckTest::init()
     fillStock(db_->connection());
     session_ = Session{};
     session_.connection = &db_->connection();
-    shown_.clear();
-    Messages::setResponder([this](const Messages::Message& m) {
-        if (m.kind != Messages::Kind::Information || m.caption != "提示")
-            shown_ << "unexpected box: " + m.caption + " " + m.text;
-        else
-            shown_ << m.text;
-        return int(Messages::Ok);
-    });
 }
 
 void StockCheckTest::cleanup()
 {
-    Messages::setResponder({});
     db_.reset();
 }
 
@@ -150,8 +139,9 @@ void StockCheckTest::checks()
     QFETCH(QStringList, messages);
 
     StockCheck check(session_, PharmacyKind::Western, outpatient ? StockRules::outpatient() : StockRules::inpatient());
-    QCOMPARE(check.run(lines), dispensable);
-    QCOMPARE(shown_, messages);
+    const StockFindings found = check.run(lines);
+    QCOMPARE(found.dispensable, dispensable);
+    QCOMPARE(found.notices, messages);
 }
 
 void StockCheckTest::administeredStockOnlyCountsTheUsersRows()
@@ -159,13 +149,14 @@ void StockCheckTest::administeredStockOnlyCountsTheUsersRows()
     session_.AdminRestriction = true;
     session_.CurrentUserName = "张三";
     StockCheck check(session_, PharmacyKind::Western, StockRules::inpatient());
-    QVERIFY(!check.run({{"甲硝唑", 1, "片", 1}}));
-    QCOMPARE(shown_, QStringList{wardMissing("甲硝唑")});
+    StockFindings found = check.run({{"甲硝唑", 1, "片", 1}});
+    QVERIFY(!found.dispensable);
+    QCOMPARE(found.notices, QStringList{wardMissing("甲硝唑")});
 
     session_.CurrentUserName = "李四";
-    shown_.clear();
-    QVERIFY(check.run({{"甲硝唑", 1, "片", 1}}));
-    QVERIFY(shown_.isEmpty());
+    found = check.run({{"甲硝唑", 1, "片", 1}});
+    QVERIFY(found.dispensable);
+    QVERIFY(found.notices.isEmpty());
 }
 
 void StockCheckTest::lookupStatement()
@@ -178,5 +169,5 @@ void StockCheckTest::lookupStatement()
              QString("select * from xiyaofang where medication='维C'\nand admin='张三'"));
 }
 
-QTEST_MAIN(StockCheckTest)
+QTEST_GUILESS_MAIN(StockCheckTest)
 #include "test_stockcheck.moc"

@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "Tsql.h"
+#include "procedures/Procedures.h"
 #include "db/DbError.h"
 
 #include <sqlite3.h>
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-QMap<QString, std::pair<QString, ProcedureBody>>& defaultProcedures()
-{
-    static QMap<QString, std::pair<QString, ProcedureBody>> procs;
-    return procs;
-}
 
 QString sqliteMessage(sqlite3* db)
 {
@@ -95,12 +90,6 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 } // namespace
 
-bool registerEmbeddedProcedure(const QString& name, ProcedureBody body)
-{
-    defaultProcedures().insert(name.toLower(), {name, std::move(body)});
-    return true;
-}
-
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -118,15 +107,13 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
     sqlite3_busy_timeout(db, 30000);
     backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
     backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    Procedures::registerAll(*backend);
     Catalog::install(*backend);
+    backend->catalogInstalled_ = true;
     return backend;
 }
 
-EmbeddedBackend::EmbeddedBackend(sqlite3* db) : db_(db)
-{
-    for (auto it = defaultProcedures().cbegin(); it != defaultProcedures().cend(); ++it)
-        procedures_.insert(it.key(), {it->first, it->second});
-}
+EmbeddedBackend::EmbeddedBackend(sqlite3* db) : db_(db) {}
 
 EmbeddedBackend::~EmbeddedBackend()
 {
@@ -245,6 +232,13 @@ void EmbeddedBackend::callProcedure(const QString& name, const QVariantList& arg
     it->body(*this, args);
 }
 
+void EmbeddedBackend::registerProcedure(const QString& name, ProcedureBody body)
+{
+    procedures_.insert(name.toLower(), {name, std::move(body)});
+    if (catalogInstalled_)
+        Catalog::procedureAdded(*this, name);
+}
+
 bool EmbeddedBackend::hasProcedure(const QString& name) const
 {
     return procedures_.contains(name.toLower());
@@ -282,22 +276,47 @@ QVariant EmbeddedBackend::lastInsertKey()
     return QVariant(static_cast<qlonglong>(sqlite3_last_insert_rowid(db_)));
 }
 
+QString EmbeddedBackend::beginTransaction()
+{
+    // A transaction opened by a statement of the caller counts as the outer
+    // one. The write lock is taken at once, so two workstations never both
+    // read a row and then find they cannot write it.
+    if (transactionDepth_++ > 0 || !sqlite3_get_autocommit(db_))
+        return {};
+    ownsTransaction_ = true;
+    return sent(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+QString EmbeddedBackend::commitTransaction()
+{
+    if (--transactionDepth_ > 0 || !ownsTransaction_)
+        return {};
+    ownsTransaction_ = false;
+    return sent(QStringLiteral("COMMIT"));
+}
+
+QString EmbeddedBackend::rollbackTransaction()
+{
+    if (--transactionDepth_ > 0 || !ownsTransaction_)
+        return {};
+    ownsTransaction_ = false;
+    return sent(QStringLiteral("ROLLBACK"));
+}
+
+QString EmbeddedBackend::sent(const QString& sql)
+{
+    run(sql);
+    return sql;
+}
+
 void EmbeddedBackend::inTransaction(const std::function<void()>& body)
 {
-    // A transaction opened by a statement of the caller counts as the outer one.
-    const bool outer = transactionDepth_ == 0 && sqlite3_get_autocommit(db_);
-    if (outer)
-        run(QStringLiteral("BEGIN IMMEDIATE"));
-    ++transactionDepth_;
+    beginTransaction();
     try {
         body();
     } catch (...) {
-        --transactionDepth_;
-        if (outer)
-            run(QStringLiteral("ROLLBACK"));
+        rollbackTransaction();
         throw;
     }
-    --transactionDepth_;
-    if (outer)
-        run(QStringLiteral("COMMIT"));
+    commitTransaction();
 }

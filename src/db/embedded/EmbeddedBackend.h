@@ -13,11 +13,6 @@ class EmbeddedBackend;
 // Body of an embedded stored procedure: the call's values in parameter order.
 using ProcedureBody = std::function<void(EmbeddedBackend& db, const QVariantList& args)>;
 
-// Adds a procedure to the defaults every embedded connection starts with.
-// Procedure files register theirs from a static initializer:
-//   static const bool registered = registerEmbeddedProcedure("ZHYFAYAO", body);
-bool registerEmbeddedProcedure(const QString& name, ProcedureBody body);
-
 // The embedded database: a SQLite file reached through the T-SQL
 // compatibility layer, with the database's procedures implemented in C++.
 class EmbeddedBackend : public Backend {
@@ -36,8 +31,13 @@ public:
     QString deleteRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
                                const QVector<QVariant>& original) const override;
     QVariant lastInsertKey() override;
+    QString beginTransaction() override;
+    QString commitTransaction() override;
+    QString rollbackTransaction() override;
 
-    // Procedure registry of this connection (starts with the defaults).
+    // Procedure registry of this connection; `open` registers the
+    // database's procedures (procedures/Procedures.h).
+    void registerProcedure(const QString& name, ProcedureBody body);
     bool hasProcedure(const QString& name) const;
     QStringList procedureNames() const;
     void unregisterProcedure(const QString& name);
@@ -70,5 +70,9 @@ private:
     };
     sqlite3* db_;
     QMap<QString, Procedure> procedures_; // by lower-case name
+    QString sent(const QString& sql);
+
     int transactionDepth_ = 0;
+    bool ownsTransaction_ = false;
+    bool catalogInstalled_ = false; // sysobjects lists each procedure registered after it
 };

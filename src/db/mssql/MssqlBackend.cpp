@@ -1,5 +1,6 @@
 #include "MssqlBackend.h"
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
 
@@ -233,7 +234,36 @@ public:
 
     QVariant lastInsertKey() override { return {}; }
 
+    // Nested transactions join the outer one, as on the embedded database.
+    QString beginTransaction() override
+    {
+        if (transactionDepth_++ > 0)
+            return {};
+        return sent(QStringLiteral("begin transaction"));
+    }
+
+    QString commitTransaction() override
+    {
+        if (--transactionDepth_ > 0)
+            return {};
+        return sent(QStringLiteral("commit transaction"));
+    }
+
+    QString rollbackTransaction() override
+    {
+        if (--transactionDepth_ > 0)
+            return {};
+        return sent(QStringLiteral("if @@trancount > 0 rollback transaction"));
+    }
+
 private:
+    QString sent(const QString& sql)
+    {
+        execute(sql, Connection::kStatementTimeout);
+        return sql;
+    }
+
+    int transactionDepth_ = 0;
     // The server has no row address we can rely on in every shared table, so
     // a row is found again by all the values it was read with.
     static QString originalValues(const QVector<ResultColumn>& columns, const QVector<QVariant>& original)

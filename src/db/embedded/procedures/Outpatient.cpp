@@ -4,18 +4,15 @@
 // prescription in the state it expects, so a call repeated by a second
 // workstation changes nothing.
 
-#include "EmbeddedBackend.h"
 #include "PharmacyStock.h"
+#include "Procedures.h"
 
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <optional>
 
 namespace {
-
-const QString kWaiting = QStringLiteral("已付");
-const QString kDispensed = QStringLiteral("已发");
-const QString kReturned = QStringLiteral("已退");
 
 // What one call of the procedures names: the pharmacy (flag 1 Western,
 // 0 herbal), the prescription and the two signatures.
@@ -100,28 +97,28 @@ QVector<Line> linesInState(EmbeddedBackend& db, const Prescription& p, const QSt
 void dispense(EmbeddedBackend& db, const Prescription& p)
 {
     db.inTransaction([&] {
-        if (headerStatus(db, p) != kWaiting)
+        if (headerStatus(db, p) != Status::charged())
             return;
-        for (const Line& line : linesInState(db, p, kWaiting)) {
+        for (const Line& line : linesInState(db, p, Status::charged())) {
             const PharmacyStock::Row s = stockRow(db, p, line.medication, line.admin);
             if (const auto q = s.smallUnits(line.unit, line.amount, line.multiple))
                 PharmacyStock::move(db, p.side, s, -*q, p.serialnumber, QStringLiteral("药房发药"), line.admin);
             db.run(QStringLiteral("update todayrecipe set status=?, fayao=?, quyao=? where rowid=?"),
-                   {kDispensed, p.checker, p.fetcher, line.rowid});
+                   {Status::dispensed(), p.checker, p.fetcher, line.rowid});
         }
         db.run(QStringLiteral("update todaybalancedetail set status=? "
                               "where serialnumber=? and number=? and item=? and status=?"),
-               {kDispensed, p.serialnumber, p.number, p.item(), kWaiting});
+               {Status::dispensed(), p.serialnumber, p.number, p.item(), Status::charged()});
         const ResultSet waiting = db.run(QStringLiteral("select count(*) from todaybalancedetail where serialnumber=? "
                                                         "and item in ('西药费','草药费') and status=?"),
-                                         {p.serialnumber, kWaiting});
+                                         {p.serialnumber, Status::charged()});
         if (waiting.rows.first().first().toLongLong() > 0)
             return;
         db.run(QStringLiteral("update todaydata set status=? where serialnumber=? and status=?"),
-               {kDispensed, p.serialnumber, kWaiting});
+               {Status::dispensed(), p.serialnumber, Status::charged()});
         db.run(QStringLiteral("update todaybalancedetail set status=? where serialnumber=? and status=? "
                               "and coalesce(item,'') not in ('西药费','草药费')"),
-               {kDispensed, p.serialnumber, kWaiting});
+               {Status::dispensed(), p.serialnumber, Status::charged()});
     });
 }
 
@@ -132,35 +129,35 @@ void dispense(EmbeddedBackend& db, const Prescription& p)
 void takeBack(EmbeddedBackend& db, const Prescription& p)
 {
     db.inTransaction([&] {
-        if (headerStatus(db, p) != kDispensed)
+        if (headerStatus(db, p) != Status::dispensed())
             return;
-        for (const Line& line : linesInState(db, p, kDispensed)) {
+        for (const Line& line : linesInState(db, p, Status::dispensed())) {
             const PharmacyStock::Row s = stockRow(db, p, line.medication, line.admin);
             if (const auto q = s.smallUnits(line.unit, line.amount, line.multiple))
                 PharmacyStock::move(db, p.side, s, *q, p.serialnumber, QStringLiteral("药房退药"), line.admin);
             db.run(QStringLiteral("update todayrecipe set status=?, fayao=?, quyao=? where rowid=?"),
-                   {kReturned, p.checker, p.fetcher, line.rowid});
+                   {Status::returned(), p.checker, p.fetcher, line.rowid});
         }
         db.run(QStringLiteral("update todaybalancedetail set status=? "
                               "where serialnumber=? and number=? and item=? and status=?"),
-               {kReturned, p.serialnumber, p.number, p.item(), kDispensed});
+               {Status::returned(), p.serialnumber, p.number, p.item(), Status::dispensed()});
     });
 }
 
-const bool registered = [] {
-    registerEmbeddedProcedure(QStringLiteral("MZHFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
+} // namespace
+
+void Procedures::registerOutpatient(EmbeddedBackend& db)
+{
+    db.registerProcedure(QStringLiteral("MZHFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
         dispense(db, readCall(QStringLiteral("MZHFAYAO"), args, 5, false));
     });
-    registerEmbeddedProcedure(QStringLiteral("MZHFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
+    db.registerProcedure(QStringLiteral("MZHFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
         dispense(db, readCall(QStringLiteral("MZHFAYAOFG"), args, 5, true));
     });
-    registerEmbeddedProcedure(QStringLiteral("MZHTuiYao"), [](EmbeddedBackend& db, const QVariantList& args) {
+    db.registerProcedure(QStringLiteral("MZHTuiYao"), [](EmbeddedBackend& db, const QVariantList& args) {
         takeBack(db, readCall(QStringLiteral("MZHTuiYao"), args, 6, false));
     });
-    registerEmbeddedProcedure(QStringLiteral("MZHTuiYaoFG"), [](EmbeddedBackend& db, const QVariantList& args) {
+    db.registerProcedure(QStringLiteral("MZHTuiYaoFG"), [](EmbeddedBackend& db, const QVariantList& args) {
         takeBack(db, readCall(QStringLiteral("MZHTuiYaoFG"), args, 6, true));
     });
-    return true;
-}();
-
-} // namespace
+}

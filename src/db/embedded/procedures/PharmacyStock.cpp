@@ -1,9 +1,10 @@
 #include "PharmacyStock.h"
 
-#include "EmbeddedBackend.h"
+#include "db/embedded/EmbeddedBackend.h"
 
 #include "db/Clock.h"
 #include "db/DbError.h"
+#include "domain/Units.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ Side sideOf(const QString& procedure, const QVariant& flag)
     if (!ok || (f != 0 && f != 1))
         throw DbError(QStringLiteral("%1: @Flag must be 1 (Western pharmacy) or 0 (herbal pharmacy), not '%2'.")
                           .arg(procedure, flag.toString()));
-    return Side{f == 1};
+    return Side{f == 1 ? PharmacyKind::Western : PharmacyKind::Herbal};
 }
 
 QString signature(const QVariant& v)
@@ -26,14 +27,10 @@ QString signature(const QVariant& v)
 
 std::optional<qlonglong> Row::smallUnits(const QString& unit, double amount, double multiple) const
 {
-    double perUnit;
-    if (unit == smallunit)
-        perUnit = 1;
-    else if (bigunit != smallunit && unit == bigunit)
-        perUnit = standard;
-    else
+    const Units::LineUnit kind = Units::of(unit, smallunit, bigunit);
+    if (kind == Units::LineUnit::Other)
         return std::nullopt;
-    return std::llround(amount * multiple * perUnit);
+    return std::llround(Units::smallUnits(kind, amount, multiple, standard));
 }
 
 std::optional<Row> find(EmbeddedBackend& db, const Side& side, const QString& medication,

@@ -1,4 +1,4 @@
-#include "StartupWindows.h"
+#include "StocktakeWindows.h"
 
 Tpandianreport::Tpandianreport(QWidget* parent) : QDialog(parent)
 {
@@ -29,10 +29,4 @@ Tyaofangpandian::Tyaofangpandian(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tyaofangpandian"));
     setWindowTitle(QStringLiteral("药房盘点"));
-}
-
-Thuizong::Thuizong(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("Thuizong"));
-    setWindowTitle(QStringLiteral("科室对帐（收费报表）"));
 }

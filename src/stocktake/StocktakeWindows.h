@@ -2,10 +2,8 @@
 
 #include <QDialog>
 
-// Windows that the main window builds once at start and keeps for the whole
-// run. Their screens come with the operations that use them; until then each
-// is an empty dialog with its name and caption, built in its place in the
-// start-up order.
+// The stocktaking window and its report layouts, built once with the tab
+// "药房盘点" and kept for the whole run.
 
 // Report layout: the stocktake report printed after a stocktake is applied.
 class Tpandianreport : public QDialog {
@@ -47,11 +45,4 @@ class Tyaofangpandian : public QDialog {
     Q_OBJECT
 public:
     explicit Tyaofangpandian(QWidget* parent = nullptr);
-};
-
-// Department reconciliation of the takings.
-class Thuizong : public QDialog {
-    Q_OBJECT
-public:
-    explicit Thuizong(QWidget* parent = nullptr);
 };

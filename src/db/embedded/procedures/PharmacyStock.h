@@ -4,6 +4,8 @@
 // on, its stock row of a drug, and the movement of small units in or out of
 // that row with its ledger row.
 
+#include "domain/PharmacyKind.h"
+
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -12,12 +14,12 @@ class EmbeddedBackend;
 
 namespace PharmacyStock {
 
-// Flag 1: the Western pharmacy, 0: the herbal one.
+// The pharmacy a call works on (flag 1: Western, 0: herbal).
 struct Side {
-    bool western = true;
-    QString item() const { return western ? QStringLiteral("西药费") : QStringLiteral("草药费"); }
-    QString stockTable() const { return western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang"); }
-    QString name() const { return western ? QStringLiteral("西药房") : QStringLiteral("中药房"); }
+    PharmacyKind kind = PharmacyKind::Western;
+    QString item() const { return Pharmacy::chargeItem(kind); }
+    QString stockTable() const { return Pharmacy::stockTable(kind); }
+    QString name() const { return Pharmacy::name(kind); }
 };
 
 // The side a procedure's @Flag names; anything but 1 or 0 is refused.
@@ -34,9 +36,8 @@ struct Row {
     double standard = 0;
     qlonglong onHand = 0; // smallamount - saleamount
 
-    // Small units a line moves: amount x multiple in the small unit, times
-    // standard in the big unit, rounded to whole units; nothing for a line in
-    // neither unit.
+    // Small units a line moves (Units::smallUnits), rounded to whole units;
+    // nothing for a line in neither unit.
     std::optional<qlonglong> smallUnits(const QString& unit, double amount, double multiple) const;
 };
 

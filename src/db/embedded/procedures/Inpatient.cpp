@@ -4,21 +4,19 @@
 // fails the whole call and nothing changes. Only waiting ("已付") rows are
 // acted on, so a call repeated by a second workstation changes nothing.
 
-#include "EmbeddedBackend.h"
 #include "PharmacyStock.h"
-#include "Tsql.h"
+#include "Procedures.h"
+#include "db/embedded/Tsql.h"
 
 #include "db/Clock.h"
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <QMap>
 
 #include <optional>
 
 namespace {
-
-const QString kWaiting = QStringLiteral("已付");
-const QString kDispensed = QStringLiteral("已发");
 
 using PharmacyStock::Side;
 
@@ -86,7 +84,7 @@ std::optional<Taken> dispenseLine(EmbeddedBackend& db, const Side& side, const L
         taken = Taken{row->rowid, row->onHand, *q};
     }
     db.run(QStringLiteral("update wardrecipe set status=?, fayao=?, quyao=? where rowid=?"),
-           {kDispensed, checker, fetcher, line.rowid});
+           {Status::dispensed(), checker, fetcher, line.rowid});
     return taken;
 }
 
@@ -105,14 +103,14 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
 
     db.inTransaction([&] {
         const ResultSet header = db.run(QStringLiteral("select status from wardbalancedetail where id=?"), {id});
-        if (header.rows.isEmpty() || header.rows.first().first().toString() != kWaiting)
+        if (header.rows.isEmpty() || header.rows.first().first().toString() != Status::charged())
             return;
         const QString time = now();
         const auto lines = readLines(db, QStringLiteral("serialnumber=? and number=? and status=?"),
-                                     {serialnumber, number, kWaiting});
+                                     {serialnumber, number, Status::charged()});
         for (const Line& line : lines)
             dispenseLine(db, ph, line, byAdmin, checker, fetcher);
-        db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where id=?"), {kDispensed, time, id});
+        db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where id=?"), {Status::dispensed(), time, id});
     });
 }
 
@@ -136,7 +134,7 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
     db.inTransaction([&] {
         const QString time = now();
         const auto lines = readLines(db, QStringLiteral("section=? and status=? and caiwu=?"),
-                                     {section, kWaiting, ph.item()});
+                                     {section, Status::charged(), ph.item()});
         QVector<QPair<QString, QVariant>> prescriptions;
         struct Drawn {
             QString medication;
@@ -168,25 +166,25 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
         for (const auto& [serialnumber, number] : prescriptions) {
             const ResultSet waiting = db.run(QStringLiteral("select count(*) from wardrecipe "
                                                             "where serialnumber=? and number=? and status=?"),
-                                             {serialnumber, number, kWaiting});
+                                             {serialnumber, number, Status::charged()});
             if (waiting.rows.first().first().toLongLong() > 0)
                 continue;
             db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where serialnumber=? "
                                   "and number=? and item in ('西药费','草药费') and status=?"),
-                   {kDispensed, time, serialnumber, number.toString(), kWaiting});
+                   {Status::dispensed(), time, serialnumber, number.toString(), Status::charged()});
         }
     });
 }
 
-const bool registered = [] {
-    registerEmbeddedProcedure(QStringLiteral("ZHYFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
+} // namespace
+
+void Procedures::registerInpatient(EmbeddedBackend& db)
+{
+    db.registerProcedure(QStringLiteral("ZHYFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
         dispensePrescription(db, QStringLiteral("ZHYFAYAO"), args, false);
     });
-    registerEmbeddedProcedure(QStringLiteral("ZHYFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
+    db.registerProcedure(QStringLiteral("ZHYFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
         dispensePrescription(db, QStringLiteral("ZHYFAYAOFG"), args, true);
     });
-    registerEmbeddedProcedure(QStringLiteral("AllDraw"), drawDepartment);
-    return true;
-}();
-
-} // namespace
+    db.registerProcedure(QStringLiteral("AllDraw"), drawDepartment);
+}

@@ -1,0 +1,7 @@
+#include "Procedures.h"
+
+void Procedures::registerAll(EmbeddedBackend& db)
+{
+    registerInpatient(db);
+    registerOutpatient(db);
+}

@@ -1,0 +1,20 @@
+#include "Units.h"
+
+Units::LineUnit Units::of(const QString& unit, const QString& smallunit, const QString& bigunit)
+{
+    if (unit == smallunit)
+        return LineUnit::Small;
+    if (bigunit != smallunit && unit == bigunit)
+        return LineUnit::Big;
+    return LineUnit::Other;
+}
+
+double Units::smallUnits(LineUnit unit, double amount, double multiple, double standard)
+{
+    switch (unit) {
+    case LineUnit::Small: return amount * multiple;
+    case LineUnit::Big: return amount * multiple * standard;
+    case LineUnit::Other: break;
+    }
+    return 0;
+}

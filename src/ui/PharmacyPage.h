@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+struct Session;
+class QComboBox;
+
+// The settings of queryset that switch controls of the tabs.
+struct StartSettings {
+    bool pricing = false; // is_yfhj: the outpatient counter charges its own patients
+    bool draw = false;    // is_draw: nurses draw a whole ward's drugs at once
+};
+
+// The filter lists of the query tabs, read once while the main window is built
+// ("全部" first).
+struct FilterLists {
+    QStringList doctors;
+    QStringList sections;
+    QStringList methods;   // settlement methods
+    QStringList operators; // cashiers of the outpatient and the ward desks
+};
+
+// One tab of the main window. The main window knows its tabs only through
+// this contract and calls it at start in this order:
+//   while it is built:   applyDateDefaults, fillFilterLists
+//   at its first show:   setSignatureLists, applySettings, openStartLists
+// and refresh() whenever another screen changed what the tab shows. Each tab
+// owns its own datasets, timers and dialogs; its timers check
+// Session::busy() before they refresh.
+class PharmacyPage : public QWidget {
+    Q_OBJECT
+public:
+    PharmacyPage(Session& session, const QString& objectName, QWidget* parent = nullptr);
+
+    virtual void applyDateDefaults(const QDateTime& now);
+    virtual void fillFilterLists(const FilterLists& lists);
+    // `staff` is the pharmacy's staff, or after a login the user alone.
+    virtual void setSignatureLists(const QStringList& staff, bool loggedIn);
+    virtual void applySettings(const StartSettings& settings);
+    virtual void openStartLists();
+    virtual void refresh();
+
+signals:
+    // The result of the pharmacist's last action, for the status bar.
+    void actionDone(const QString& text);
+
+protected:
+    // A signature list: after a login the user alone, selected; without
+    // login the staff with nobody selected, so that each action asks who signs.
+    static void fillSignatureList(QComboBox* list, const QStringList& staff, bool loggedIn);
+    // A filter list: its items, the first ("全部") selected.
+    static void fillFilterList(QComboBox* list, const QStringList& items);
+
+    Session& session_;
+};
