@@ -4,6 +4,8 @@
 // a large dataset. Every operation goes through the workstation's own code
 // (tabs, Dataset, Connection); one line per operation: name, rows, ms.
 
+#include "Bench.h"
+
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -20,7 +22,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTimeEdit>
-#include <QElapsedTimer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -29,64 +30,11 @@
 
 namespace {
 
-struct Sizes {
-    qlonglong stock = 800;          // rows per pharmacy
-    qlonglong wardHeaders = 60000;  // wardbalancedetail, over a year
-    qlonglong wardLines = 200000;   // wardrecipe
-    qlonglong todayHeaders = 8000;  // todaybalancedetail
-    qlonglong todayLines = 30000;   // todayrecipe
-    qlonglong history = 150000;     // balancedetail
-    qlonglong historyLines = 500000; // recipe
-    qlonglong ledger = 300000;      // taizhang
-    qlonglong patients = 1500;      // wardbeinhospital
-};
-
 constexpr int kSections = 20;
 constexpr qlonglong kYear = 365LL * 86400;
 
 const char* const kWardTables[] = {"wardrecipe", "wardrecipetemp1", "wardbalancedetail", "wardbalancetemp1",
                                    "wardbalancetemp2"};
-
-void report(const char* name, qlonglong rows, double ms)
-{
-    std::printf("%-48s %9lld %10.1f\n", name, rows, ms);
-    std::fflush(stdout);
-}
-
-double timeOnce(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// Runs `work` `runs` times and gives the median.
-double timeMedian(int runs, const std::function<void()>& work)
-{
-    QVector<double> ms;
-    for (int i = 0; i < runs; ++i)
-        ms << timeOnce(work);
-    return median(ms);
-}
-
-qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& binds = {})
-{
-    return db.run(sql, binds).rows.value(0).value(0).toLongLong();
-}
-
-// A timed call that changed nothing would make a figure worth nothing.
-void expectDone(bool done, const QString& what)
-{
-    if (!done)
-        throw DbError(what + QStringLiteral(" left its rows waiting"));
-}
 
 // The rows are made by set-based statements over a counter, all in one
 // transaction. The ward tables lose their identity column first, as in a
@@ -226,31 +174,6 @@ void generate(EmbeddedBackend& db, const Sizes& z)
                    + QStringLiteral(" / ?1)), '药房发药', 1000, -2, 998, '西药房', '' from s"),
                {z.ledger, nowText, z.stock});
     });
-}
-
-template <typename T>
-T* child(QWidget& parent, const char* name)
-{
-    T* w = parent.findChild<T*>(QLatin1String(name));
-    if (!w)
-        throw DbError(QStringLiteral("no control %1").arg(QLatin1String(name)));
-    return w;
-}
-
-// A tab on screen, as the pharmacist sees it; a refresh then counts until
-// its grids are painted again.
-void showTab(QWidget& tab)
-{
-    tab.resize(1280, 760);
-    tab.show();
-    QCoreApplication::processEvents();
-}
-
-template <typename Tab>
-void refreshShown(Tab& tab, void (Tab::*refresh)())
-{
-    (tab.*refresh)();
-    QCoreApplication::processEvents();
 }
 
 void run(const Sizes& z, int runs, const QString& keep)

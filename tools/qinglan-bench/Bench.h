@@ -1,0 +1,57 @@
+#pragma once
+
+// What every area's benchmark shares: the sizes of the generated hospital,
+// one report line per operation, and timing helpers. An area's operations
+// live in a file of their own with one function that run() calls.
+
+#include "db/DbError.h"
+
+#include <QCoreApplication>
+#include <QVariantList>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+class EmbeddedBackend;
+
+struct Sizes {
+    qlonglong stock = 800;          // rows per pharmacy
+    qlonglong wardHeaders = 60000;  // wardbalancedetail, over a year
+    qlonglong wardLines = 200000;   // wardrecipe
+    qlonglong todayHeaders = 8000;  // todaybalancedetail
+    qlonglong todayLines = 30000;   // todayrecipe
+    qlonglong history = 150000;     // balancedetail
+    qlonglong historyLines = 500000; // recipe
+    qlonglong ledger = 300000;      // taizhang
+    qlonglong patients = 1500;      // wardbeinhospital
+};
+
+// One line: operation, rows, milliseconds.
+void report(const char* name, qlonglong rows, double ms);
+double timeOnce(const std::function<void()>& work);
+double median(QVector<double> v);
+// Runs `work` `runs` times and gives the median.
+double timeMedian(int runs, const std::function<void()>& work);
+qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& binds = {});
+// A timed call that changed nothing would make a figure worth nothing.
+void expectDone(bool done, const QString& what);
+
+template <typename T>
+T* child(QWidget& parent, const char* name)
+{
+    T* w = parent.findChild<T*>(QLatin1String(name));
+    if (!w)
+        throw DbError(QStringLiteral("no control %1").arg(QLatin1String(name)));
+    return w;
+}
+
+// A tab on screen, as the pharmacist sees it; a refresh then counts until
+// its grids are painted again.
+void showTab(QWidget& tab);
+
+template <typename Tab>
+void refreshShown(Tab& tab, void (Tab::*refresh)())
+{
+    (tab.*refresh)();
+    QCoreApplication::processEvents();
+}
