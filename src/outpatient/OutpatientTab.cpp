@@ -239,7 +239,7 @@ void OutpatientTab::RefreshOutpatientQueue()
     rebuildQueue({});
 }
 
-void OutpatientTab::rebuildQueue(const QVariant& keep)
+void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
 {
     applyRefreshInterval();
     NormalizeAdminColumns();
@@ -267,8 +267,8 @@ void OutpatientTab::rebuildQueue(const QVariant& keep)
     ADOQuery10->open();
     // The newest prescription is the one the pharmacist works on next.
     ADOQuery10->last();
-    if (keep.isValid())
-        ADOQuery10->locate({{QStringLiteral("id"), keep}});
+    if (!keep.isEmpty())
+        ADOQuery10->locate(keep);
 }
 
 // A refresh from a button, a choice or the interval edit.
@@ -325,8 +325,12 @@ void OutpatientTab::Timer3Timer()
         return;
     const Session::Busy busy(session_);
     try {
-        rebuildQueue(ADOQuery10->isOpen() && !ADOQuery10->isEmpty() ? ADOQuery10->value(QStringLiteral("id"))
-                                                                     : QVariant());
+        // A header is named by its serial number, number and item.
+        QList<QPair<QString, QVariant>> chosen;
+        if (ADOQuery10->isOpen() && !ADOQuery10->isEmpty())
+            for (const QString& field : {QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")})
+                chosen.append({field, ADOQuery10->value(field)});
+        rebuildQueue(chosen);
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }

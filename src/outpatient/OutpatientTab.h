@@ -56,9 +56,9 @@ private:
     void BitBtn16Click();
 
     bool signaturesMissing() const;
-    // The queue as RefreshOutpatientQueue builds it; with `keep` (the
-    // current header's id) that header stays current while it is listed.
-    void rebuildQueue(const QVariant& keep);
+    // The queue as RefreshOutpatientQueue builds it; a header named by
+    // `keep` (its fields and values) stays current while it is listed.
+    void rebuildQueue(const QList<QPair<QString, QVariant>>& keep);
 
     // The pharmacist went to another tab: coming back refreshes the queue.
     bool leftForAnotherTab_ = false;

@@ -10,6 +10,7 @@
 #include "db/embedded/EmbeddedBackend.h"
 #include "inpatient/InpatientTab.h"
 #include "ui/DataGrid.h"
+#include "ui/Messages.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -39,6 +40,9 @@ private slots:
     void queueFollowsViewAndFilters();
     void queueShowsTheViewsColour();
     void autoRefreshRunsOnTheTimer();
+    void autoRefreshKeepsTheChosenPrescription();
+    void timerTickDuringConfirmationKeepsThePrescription_data();
+    void timerTickDuringConfirmationKeepsThePrescription();
 
     void dispensingMovesThePrescription();
     void dispensingADemoPrescription();
@@ -314,6 +318,73 @@ void InpatientTabTest::autoRefreshRunsOnTheTimer()
     child<QLineEdit>("LabeledEdit1")->setText("x");
     child<QPushButton>("BitBtn1")->click();
     QCOMPARE(timer->interval(), 0);
+}
+
+void InpatientTabTest::autoRefreshKeepsTheChosenPrescription()
+{
+    WardFixture& w = *ward_;
+    w.header("S1", "1", "西药费", "已付", "内科", "Z001", "2026-03-10 08:00:00");
+    w.header("S2", "1", "西药费", "已付", "内科", "Z001", "2026-03-10 09:00:00");
+    openTab();
+    child<QLineEdit>("LabeledEdit1")->setText("60");
+    child<QRadioButton>("RadioButton7")->click();
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    queue->first();
+    QCOMPARE(queue->text("serialnumber"), QString("S1"));
+
+    w.header("S3", "1", "西药费", "已付", "内科", "Z001", "2026-03-10 10:00:00");
+    QMetaObject::invokeMethod(child<QTimer>("Timer1"), "timeout");
+    QCOMPARE(queueSerials(), (QStringList{"S1/1", "S2/1", "S3/1"}));
+    QCOMPARE(queue->text("serialnumber"), QString("S1"));
+
+    // A manual refresh goes to the newest, as before.
+    child<QPushButton>("BitBtn1")->click();
+    QCOMPARE(queue->text("serialnumber"), QString("S3"));
+}
+
+// The refresh timer ticks while the pharmacist is asked to confirm; the
+// prescription chosen before the question is the one acted on.
+void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("status");  // of both prescriptions before
+    QTest::addColumn<QString>("changed"); // of the chosen one after
+    QTest::newRow("dispense") << "BitBtn2" << "已付" << "已发";
+    QTest::newRow("return whole prescription") << "BitBtn3" << "已发" << "已付";
+    QTest::newRow("return one line") << "BitBtn28" << "已发" << "已付";
+}
+
+void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QString, changed);
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
+    w.header("S1", "1", "西药费", status, "内科", "Z001", "2026-03-09 08:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 1, "片", 1, status);
+    w.header("S2", "1", "西药费", status, "内科", "Z001", "2026-03-09 09:00:00");
+    w.line("S2", 1, 1, "阿莫西林", 5, "片", 1, status);
+    openTab();
+    if (status == "已发")
+        dispensedView();
+    setSignatures("药师甲", "护士乙");
+    child<QLineEdit>("LabeledEdit1")->setText("60");
+    child<QRadioButton>("RadioButton7")->click();
+    child<DataGrid>("DBGridEh1")->dataset()->first(); // the older one
+    QCOMPARE(child<DataGrid>("DBGridEh1")->dataset()->text("serialnumber"), QString("S1"));
+    auto* timer = child<QTimer>("Timer1");
+    Messages::setResponder([&](const Messages::Message&) {
+        QMetaObject::invokeMethod(timer, "timeout");
+        return int(Messages::Yes);
+    });
+
+    child<QPushButton>(qPrintable(button))->click();
+    Messages::setResponder({});
+
+    QCOMPARE(w.value("select status from wardrecipe where serialnumber='S1'"), changed);
+    QCOMPARE(w.value("select status from wardrecipe where serialnumber='S2'"), status);
+    QCOMPARE(w.saleamount("阿莫西林"), status == "已付" ? 11 : 9);
 }
 
 void InpatientTabTest::dispensingMovesThePrescription()

@@ -22,6 +22,7 @@ private slots:
     void refreshInterval_data();
     void refreshInterval();
     void timerRefreshesOnlyInAutomaticMode();
+    void automaticRefreshKeepsTheChosenPrescription();
     void statusViewSwitchesTheButtons();
     void doubleClickShowsTheChargeDetail();
     void exitClosesTheWindow();
@@ -176,6 +177,27 @@ void OutpatientQueueTest::timerRefreshesOnlyInAutomaticMode()
     counter.find<QRadioButton>("RadioButton27")->click();
     QMetaObject::invokeMethod(timer, "timeout");
     QVERIFY(counter.trace.contains(QStringLiteral("update todayrecipe set admin='' where admin is null")));
+}
+
+// A prescription arriving while the pharmacist works on an older one does not
+// take its place; a manual refresh still goes to the newest.
+void OutpatientQueueTest::automaticRefreshKeepsTheChosenPrescription()
+{
+    Counter counter;
+    counter.rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
+    counter.rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
+    counter.find<QRadioButton>("RadioButton27")->click();
+    counter.tab->RefreshOutpatientQueue();
+    auto* queue = counter.tab->findChild<Dataset*>("ADOQuery10");
+    queue->first();
+
+    counter.rows.header("S3", "1", "西药费", "已付", "2026-03-02 10:00:00");
+    QMetaObject::invokeMethod(counter.tab->findChild<QTimer*>("Timer3"), "timeout");
+    QCOMPARE(queue->recordCount(), 3);
+    QCOMPARE(queue->text("serialnumber"), QString("S1"));
+
+    counter.find<QPushButton>("BitBtn15")->click();
+    QCOMPARE(queue->text("serialnumber"), QString("S3"));
 }
 
 void OutpatientQueueTest::statusViewSwitchesTheButtons()
