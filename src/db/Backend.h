@@ -41,13 +41,16 @@ public:
 
     virtual QString kind() const = 0; // "embedded" or "mssql"
 
-    // A statement without result (a result, if any, is discarded).
-    virtual void execute(const QString& sql, int timeoutSeconds) = 0;
+    // A statement without result (a result, if any, is discarded). Returns
+    // the rows it inserted, changed or deleted.
+    virtual qint64 execute(const QString& sql, int timeoutSeconds) = 0;
 
     // A statement that returns rows. A statement that returns none yields an
     // empty ResultSet without columns.
     virtual ResultSet query(const QString& sql, int timeoutSeconds) = 0;
 
+    // The statement text a procedure call sends, for the statement trace.
+    virtual QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const = 0;
     // Named, typed procedure call.
     virtual void callProcedure(const QString& name, const QVector<ProcParam>& params,
                                int timeoutSeconds) = 0;

@@ -17,10 +17,10 @@ Connection::Connection(std::unique_ptr<Backend> backend, QObject* parent)
 
 Connection::~Connection() = default;
 
-void Connection::execute(const QString& sql)
+qint64 Connection::execute(const QString& sql)
 {
     emit statementSent(sql);
-    backend_->execute(sql, kStatementTimeout);
+    return backend_->execute(sql, kStatementTimeout);
 }
 
 ResultSet Connection::query(const QString& sql)
@@ -46,7 +46,7 @@ bool Connection::procedureExists(const QString& name)
 
 void Connection::callProcedure(const QString& name, const QVector<ProcParam>& params)
 {
-    emit statementSent(procedureCallText(name, params));
+    emit statementSent(backend_->procedureCallStatement(name, params));
     const int timeout = name.compare(QLatin1String("ZHYFAYAOFG"), Qt::CaseInsensitive) == 0
         ? kLongProcedureTimeout
         : kStatementTimeout;

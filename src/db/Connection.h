@@ -16,8 +16,9 @@ public:
     Backend& backend() { return *backend_; }
     bool isEmbedded() const { return backend_->kind() == QLatin1String("embedded"); }
 
-    // A statement without result (the command object's work).
-    void execute(const QString& sql);
+    // A statement without result (the command object's work); the rows it
+    // inserted, changed or deleted.
+    qint64 execute(const QString& sql);
     // A statement that returns rows.
     ResultSet query(const QString& sql);
     // First column of the first row, or an invalid QVariant without rows.
@@ -26,7 +27,8 @@ public:
     // "SELECT name FROM sysobjects WHERE  name = '<name>' AND type = 'P'"
     // returns a row.
     bool procedureExists(const QString& name);
-    // Call with named, typed parameters; traced as "EXEC name @P=value, ...".
+    // Call with named, typed parameters; traced as the statement the backend
+    // sends ("EXEC name @P=value, ...").
     void callProcedure(const QString& name, const QVector<ProcParam>& params);
 
     // One database transaction: every statement sent while it is open takes

@@ -7,6 +7,14 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+namespace {
+
+// An edit or delete found the row no longer as it was read: another
+// workstation changed or removed it meanwhile, and nothing was written.
+const QString kChangedElsewhere = QStringLiteral("该记录已被其他工作站修改或删除，本次修改未保存。请刷新后重试。");
+
+} // namespace
+
 Dataset::Dataset(Connection& connection, QObject* parent) : QObject(parent), conn_(connection) {}
 
 void Dataset::setSql(const QString& sql)
@@ -402,9 +410,11 @@ void Dataset::post()
             QStringList assignments;
             for (int i = 0; i < names.size(); ++i)
                 assignments << names[i] + QLatin1Char('=') + values[i];
-            conn_.execute(conn_.backend().updateRowStatement(
+            const qint64 changed = conn_.execute(conn_.backend().updateRowStatement(
                 table, keys_.value(cur_), columns_.mid(0, dataColumns_), rows_[cur_].mid(0, dataColumns_),
                 assignments));
+            if (changed == 0)
+                throw DbError(kChangedElsewhere);
         }
         rows_[cur_] = buffer_;
     } else {
@@ -436,8 +446,10 @@ void Dataset::remove()
         throw DbError(QStringLiteral("No current row to delete"));
     if (state_ != State::Browse)
         cancel();
-    conn_.execute(conn_.backend().deleteRowStatement(table, keys_.value(cur_), columns_.mid(0, dataColumns_),
-                                                     rows_[cur_].mid(0, dataColumns_)));
+    if (conn_.execute(conn_.backend().deleteRowStatement(table, keys_.value(cur_), columns_.mid(0, dataColumns_),
+                                                         rows_[cur_].mid(0, dataColumns_)))
+        == 0)
+        throw DbError(kChangedElsewhere);
     rows_.remove(cur_);
     if (cur_ < keys_.size())
         keys_.remove(cur_);

@@ -2,6 +2,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/embedded/EmbeddedDatabase.h"
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@ class DatasetTest : public QObject {
     Q_OBJECT
 private slots:
     void editChangesExactlyTheCurrentRowAmongIdenticalRows();
+    void rowChangedByAnotherWorkstationIsNotOverwritten_data();
+    void rowChangedByAnotherWorkstationIsNotOverwritten();
     void rowsOfOneTableAreKeyed_data();
     void rowsOfOneTableAreKeyed();
     void statementsOverSeveralRowsSourcesAreReadOnly_data();
@@ -35,6 +38,55 @@ void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
     QCOMPARE(rs.rows.size(), 2);
     QCOMPARE(rs.rows[0][0].toInt(), 7);
     QCOMPARE(rs.rows[1][0].toInt(), 1);
+}
+
+// Another workstation changes (or deletes) the row between the read and the
+// edit: the edit, and a delete, give the message and change nothing.
+void DatasetTest::rowChangedByAnotherWorkstationIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("remove");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("edit of a changed row") << "update stock set saleamount=5" << false << "X|5|2026-03-01 10:00:00.250";
+    QTest::newRow("edit of a deleted row") << "delete from stock" << false << "";
+    QTest::newRow("delete of a changed row") << "update stock set medication='Y'" << true << "Y|1|2026-03-01 10:00:00.250";
+}
+
+void DatasetTest::rowChangedByAnotherWorkstationIsNotOverwritten()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, remove);
+    QFETCH(QString, after);
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table stock (medication nvarchar(50), saleamount int, checked datetime, price float)");
+    c.execute("insert into stock values ('X', 1, '2026-03-01 10:00:00.250', 0.1)");
+    Dataset ds(c);
+    ds.setSql("select * from stock");
+    ds.open();
+    // Unchanged, the row is found again by all its values, milliseconds and
+    // a price that is no exact binary fraction included.
+    ds.edit();
+    ds.setValue("saleamount", 1);
+    ds.post();
+
+    auto other = EmbeddedDatabase::connect(db.path());
+    other->execute(meanwhile);
+    const QString rows = "select medication || '|' || saleamount || '|' || checked from stock";
+    if (remove) {
+        QVERIFY_THROWS_EXCEPTION(DbError, ds.remove());
+    } else {
+        ds.edit();
+        ds.setValue("saleamount", 9);
+        try {
+            ds.post();
+            QFAIL("the edit of a changed row passed");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString("该记录已被其他工作站修改或删除，本次修改未保存。请刷新后重试。"));
+        }
+        QCOMPARE(ds.integer("saleamount"), 1);
+    }
+    QCOMPARE(c.scalar(rows).toString(), after);
 }
 
 // Three identical rows; the statement's second row is changed, then deleted,

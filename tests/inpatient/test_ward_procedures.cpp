@@ -109,28 +109,45 @@ void WardProceduresTest::refusals_data()
 {
     QTest::addColumn<QString>("headerStatus");
     QTest::addColumn<QString>("secondDrug");
-    QTest::addColumn<QString>("error"); // empty: the call succeeds and changes nothing
+    QTest::addColumn<double>("secondAmount");
+    QTest::addColumn<QString>("serial"); // as the call names the prescription
+    QTest::addColumn<QVariant>("id");    // empty: the header's own id
+    QTest::addColumn<QString>("error");  // empty: the call succeeds and changes nothing
 
-    QTest::newRow("header already dispensed") << "已发" << "维C" << "";
-    QTest::newRow("header returned") << "已退" << "维C" << "";
-    QTest::newRow("drug without stock row") << "已付" << "不存在" << "不存在";
+    QTest::newRow("header already dispensed") << "已发" << "维C" << 1.0 << "S1" << QVariant() << "";
+    QTest::newRow("header returned") << "已退" << "维C" << 1.0 << "S1" << QVariant() << "";
+    QTest::newRow("drug without stock row") << "已付" << "不存在" << 1.0 << "S1" << QVariant() << "不存在";
+    // 50 on hand: the counter's check ran outside the call, another
+    // workstation may have taken stock since.
+    QTest::newRow("more than on hand") << "已付" << "维C" << 51.0 << "S1" << QVariant() << "维C";
+    QTest::newRow("header of another prescription") << "已付" << "维C" << 1.0 << "S9" << QVariant() << "S9";
+    QTest::newRow("id not a number") << "已付" << "维C" << 1.0 << "S1" << QVariant("1 or 1=1") << "@ID";
 }
 
 void WardProceduresTest::refusals()
 {
     QFETCH(QString, headerStatus);
     QFETCH(QString, secondDrug);
+    QFETCH(double, secondAmount);
+    QFETCH(QString, serial);
+    QFETCH(QVariant, id);
     QFETCH(QString, error);
     WardFixture& w = *ward_;
     w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
     w.stock("xiyaofang", "维C", "片", "瓶", 20, 50, 0);
-    const int id = w.header("S1", "1", "西药费", headerStatus);
+    const int header = w.header("S1", "1", "西药费", headerStatus);
     w.line("S1", 1, 1, "阿莫西林", 2, "盒", 1);
-    w.line("S1", 1, 2, secondDrug, 1, "片", 1);
+    w.line("S1", 1, 2, secondDrug, secondAmount, "片", 1);
     const QStringList before = w.snapshot();
 
     try {
-        callZhyfayao(db_->connection(), "ZHYFAYAO", 1, "S1", "1", id);
+        db_->connection().callProcedure(
+            "ZHYFAYAO", {{QStringLiteral("@Flag"), ProcParam::Int, 0, 1},
+                         {QStringLiteral("@SerialNumber"), ProcParam::Char, 50, serial},
+                         {QStringLiteral("@Number"), ProcParam::SmallInt, 0, "1"},
+                         {QStringLiteral("@ID"), ProcParam::Int, 0, id.isValid() ? id : QVariant(header)},
+                         {QStringLiteral("@FayaoName"), ProcParam::Char, 10, "药师甲"},
+                         {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, "护士乙"}});
         QVERIFY2(error.isEmpty(), "the call should have failed");
     } catch (const DbError& e) {
         QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));

@@ -3,7 +3,9 @@
 #include "Catalog.h"
 #include "Tsql.h"
 #include "procedures/Procedures.h"
+#include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Sql.h"
 
 #include <sqlite3.h>
 
@@ -206,14 +208,21 @@ bool EmbeddedBackend::isTable(const QString& table)
                 .rows.isEmpty();
 }
 
-void EmbeddedBackend::execute(const QString& sql, int)
+qint64 EmbeddedBackend::execute(const QString& sql, int)
 {
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
     Tsql::Engine(*this).run(sql, false);
+    return sqlite3_total_changes64(db_) - before;
 }
 
 ResultSet EmbeddedBackend::query(const QString& sql, int)
 {
     return Tsql::Engine(*this).run(sql, true);
+}
+
+QString EmbeddedBackend::procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const
+{
+    return procedureCallText(name, params);
 }
 
 void EmbeddedBackend::callProcedure(const QString& name, const QVector<ProcParam>& params, int)
@@ -258,17 +267,31 @@ void EmbeddedBackend::unregisterProcedure(const QString& name)
     Catalog::procedureRemoved(*this, name);
 }
 
-QString EmbeddedBackend::updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>&,
-                                            const QVector<QVariant>&, const QStringList& assignments) const
+// The row by its rowid, and only while its columns still hold the values
+// they were read with: a row another workstation changed meanwhile is not
+// touched. Computed columns of the statement have no declared type.
+static QString sameRow(const QVariant& key, const QVector<ResultColumn>& columns, const QVector<QVariant>& original)
 {
-    return QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(QLatin1Char(','))
-        + QStringLiteral(" where rowid=") + QString::number(key.toLongLong());
+    QString where = QStringLiteral(" where rowid=") + QString::number(key.toLongLong());
+    for (int i = 0; i < columns.size(); ++i)
+        if (!columns[i].declType.isEmpty())
+            where += QStringLiteral(" and [") + columns[i].name + QStringLiteral("] is ")
+                + Sql::literal(original.value(i));
+    return where;
 }
 
-QString EmbeddedBackend::deleteRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>&,
-                                            const QVector<QVariant>&) const
+QString EmbeddedBackend::updateRowStatement(const QString& table, const QVariant& key,
+                                            const QVector<ResultColumn>& columns, const QVector<QVariant>& original,
+                                            const QStringList& assignments) const
 {
-    return QStringLiteral("delete from ") + table + QStringLiteral(" where rowid=") + QString::number(key.toLongLong());
+    return QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments.join(QLatin1Char(','))
+        + sameRow(key, columns, original);
+}
+
+QString EmbeddedBackend::deleteRowStatement(const QString& table, const QVariant& key,
+                                            const QVector<ResultColumn>& columns, const QVector<QVariant>& original) const
+{
+    return QStringLiteral("delete from ") + table + sameRow(key, columns, original);
 }
 
 QVariant EmbeddedBackend::lastInsertKey()

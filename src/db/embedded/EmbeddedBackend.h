@@ -23,8 +23,9 @@ public:
     ~EmbeddedBackend() override;
 
     QString kind() const override { return QStringLiteral("embedded"); }
-    void execute(const QString& sql, int timeoutSeconds) override;
+    qint64 execute(const QString& sql, int timeoutSeconds) override;
     ResultSet query(const QString& sql, int timeoutSeconds) override;
+    QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const override;
     void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override;
     QString updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
                                const QVector<QVariant>& original, const QStringList& assignments) const override;

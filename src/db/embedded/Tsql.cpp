@@ -2,6 +2,7 @@
 
 #include "EmbeddedBackend.h"
 #include "db/DbError.h"
+#include "db/EditableStatement.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -897,8 +898,10 @@ void plusOperator(Tokens& t, Context& ctx)
         if (t[i].isPunct("+"))
             pluses << i;
     std::stable_sort(pluses.begin(), pluses.end(), [&](int a, int b) { return depth[a] > depth[b]; });
+    // The rule changes token texts only, never their number or kind: the
+    // parentheses are matched once for the whole statement.
+    const QVector<int> match = parens(t);
     for (int i : pluses) {
-        const QVector<int> match = parens(t);
         const int before = prevSig(t, i);
         if (before < 0 || (t[before].kind == Token::Punct && !t[before].isPunct(")")) || isKeyword(t[before]))
             continue; // unary plus
@@ -1083,6 +1086,8 @@ ResultSet Engine::run(const QString& tsql, bool keyRows)
 
 ResultSet Engine::statement(Tokens t, bool keyRows)
 {
+    // Whether its rows can be edited is decided on the statement as written.
+    const QString editable = keyRows ? editableTable(join(t)) : QString();
     Context names{db_, Scope{db_, {}, {}, {}}};
     apply(kNameRules, t, names);
     const int first = nextSig(t, -1);
@@ -1126,7 +1131,7 @@ ResultSet Engine::statement(Tokens t, bool keyRows)
             return {};
         }
     }
-    return plain(std::move(t), keyRows);
+    return plain(std::move(t), editable);
 }
 
 // if [not] exists (select ...) statement, also written if(not exists(...)).
@@ -1339,41 +1344,14 @@ void Engine::alterTableAdd(const Tokens& t, int addAt)
 
 // Any other statement: the rules, then SQLite. A plain select over one table
 // brings the rowid of each row so that an edited row is found again exactly.
-ResultSet Engine::plain(Tokens t, bool keyRows)
+ResultSet Engine::plain(Tokens t, const QString& editable)
 {
     translateTokens(t, db_);
     QString keyedTable;
     const int first = nextSig(t, -1);
-    if (keyRows && t[first].is("select")) {
-        const QVector<int> depth = depths(t);
-        bool single = true;
-        int from = -1;
-        for (int i = first; i < t.size() && single; ++i) {
-            if (depth[i] != 0)
-                continue;
-            const Token& tok = t[i];
-            if (tok.is("union") || tok.is("except") || tok.is("intersect") || tok.is("join") || tok.is("group")
-                || tok.is("having") || tok.is("distinct"))
-                single = false;
-            else if (from < 0 && (tok.is("sum") || tok.is("count") || tok.is("max") || tok.is("min") || tok.is("avg"))
-                     && isPunctAt(t, nextSig(t, i), "("))
-                single = false;
-            else if (from < 0 && tok.is("from"))
-                from = i;
-        }
-        const int table = nextSig(t, from);
-        if (single && from >= 0 && table >= 0 && isName(t[table])) {
-            int after = nextSig(t, table);
-            if (isWordAt(t, after, "as"))
-                after = nextSig(t, after);
-            if (after >= 0 && isName(t[after]))
-                after = nextSig(t, after);
-            const QString name = rawName(t[table]);
-            if (!isPunctAt(t, after, ",") && db_.isTable(name)) {
-                keyedTable = name;
-                t.insert(first + 1, {Token::Word, QStringLiteral(" rowid as __rowkey,")});
-            }
-        }
+    if (!editable.isEmpty() && t[first].is("select") && db_.isTable(editable)) {
+        keyedTable = editable;
+        t.insert(first + 1, {Token::Word, QStringLiteral(" rowid as __rowkey,")});
     }
     ResultSet rs = db_.run(join(t));
     if (!keyedTable.isEmpty() && !rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {

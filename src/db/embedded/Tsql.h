@@ -61,7 +61,8 @@ private:
     void selectInto(const Tokens& tokens, int intoAt);
     void createTable(const Tokens& tokens);
     void alterTableAdd(const Tokens& tokens, int addAt);
-    ResultSet plain(Tokens tokens, bool keyRows);
+    // `editable`: the table whose rows are keyed, empty for read-only rows.
+    ResultSet plain(Tokens tokens, const QString& editable);
 
     EmbeddedBackend& db_;
 };

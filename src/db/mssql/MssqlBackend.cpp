@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/EditableStatement.h"
 #include "db/Sql.h"
 
 #include <QRegularExpression>
@@ -185,14 +186,17 @@ public:
 
     QString kind() const override { return QStringLiteral("mssql"); }
 
-    void execute(const QString& sql, int timeoutSeconds) override
+    qint64 execute(const QString& sql, int timeoutSeconds) override
     {
         Statement st(dbc_, timeoutSeconds);
         st.execDirect(sql);
+        SQLLEN changed = 0;
+        check(SQLRowCount(st.handle(), &changed), SQL_HANDLE_STMT, st.handle());
         // Drain every result so that errors of later statements of a batch surface.
         SQLRETURN rc;
         while ((rc = SQLMoreResults(st.handle())) != SQL_NO_DATA)
             check(rc, SQL_HANDLE_STMT, st.handle());
+        return changed;
     }
 
     ResultSet query(const QString& sql, int timeoutSeconds) override
@@ -200,11 +204,13 @@ public:
         Statement st(dbc_, timeoutSeconds);
         st.execDirect(sql);
         ResultSet rs = st.readRows();
-        rs.table = singleTable(sql);
+        rs.table = editableTable(sql);
         return rs;
     }
 
-    void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override
+    // Character values are sent as national text, cut to their parameter's
+    // size; whole numbers as whole numbers.
+    QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const override
     {
         QStringList parts;
         for (const ProcParam& p : params) {
@@ -216,7 +222,12 @@ public:
             parts << p.name + QLatin1Char('=') + (p.type == ProcParam::Char ? QStringLiteral("N") : QString())
                     + Sql::literal(v);
         }
-        execute(QStringLiteral("EXEC ") + name + QLatin1Char(' ') + parts.join(QStringLiteral(", ")), timeoutSeconds);
+        return QStringLiteral("EXEC ") + name + QLatin1Char(' ') + parts.join(QStringLiteral(", "));
+    }
+
+    void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override
+    {
+        execute(procedureCallStatement(name, params), timeoutSeconds);
     }
 
     QString updateRowStatement(const QString& table, const QVariant&, const QVector<ResultColumn>& columns,
@@ -275,15 +286,6 @@ private:
                                                  : QLatin1Char('[') + columns[i].name + QStringLiteral("]=") + Sql::literal(v));
         }
         return terms.join(QStringLiteral(" and "));
-    }
-
-    static QString singleTable(const QString& sql)
-    {
-        static const QRegularExpression re(
-            QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b(?![\\s\\S]*\\b(join|group\\s+by|union|distinct)\\b)(?!\\s*,)"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto m = re.match(sql);
-        return m.hasMatch() ? m.captured(1) : QString();
     }
 
     SQLHENV env_ = SQL_NULL_HENV;

@@ -97,13 +97,30 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
     const Side ph = PharmacyStock::sideOf(procedure, args[0]);
     const QString serialnumber = args[1].toString().trimmed();
     const QString number = args[2].toString().trimmed();
-    const qlonglong id = args[3].toLongLong();
+    bool numericId = false;
+    const qlonglong id = args[3].toString().trimmed().toLongLong(&numericId);
+    if (!numericId)
+        throw DbError(QStringLiteral("%1: @ID must be a whole number, not '%2'.").arg(procedure, args[3].toString()));
     const QString checker = PharmacyStock::signature(args[4]);
     const QString fetcher = PharmacyStock::signature(args[5]);
 
     db.inTransaction([&] {
-        const ResultSet header = db.run(QStringLiteral("select status from wardbalancedetail where id=?"), {id});
-        if (header.rows.isEmpty() || header.rows.first().first().toString() != Status::charged())
+        const ResultSet header =
+            db.run(QStringLiteral("select status, trim(serialnumber), trim(number) from wardbalancedetail where id=?"), {id});
+        if (header.rows.isEmpty())
+            return;
+        const auto& h = header.rows.first();
+        bool wholeHeader = false;
+        bool wholeCall = false;
+        const int headerNumber = h[2].toString().toInt(&wholeHeader);
+        const int callNumber = number.toInt(&wholeCall);
+        const bool sameNumber = wholeHeader && wholeCall ? headerNumber == callNumber : h[2].toString() == number;
+        if (h[1].toString() != serialnumber || !sameNumber)
+            throw DbError(QStringLiteral("%1: header %2 is not prescription %3/%4; nothing was dispensed.")
+                              .arg(procedure)
+                              .arg(id)
+                              .arg(serialnumber, number));
+        if (h[0].toString() != Status::charged())
             return;
         const QString time = now();
         const auto lines = readLines(db, QStringLiteral("serialnumber=? and number=? and status=?"),

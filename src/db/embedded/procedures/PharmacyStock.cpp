@@ -63,6 +63,14 @@ std::optional<Row> find(EmbeddedBackend& db, const Side& side, const QString& me
 void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
           const QString& text, const QString& admin)
 {
+    // Checked here, inside the caller's transaction, so that two workstations
+    // that both passed their counter's check cannot together take more than
+    // the row holds.
+    if (store < 0 && row.onHand + store < 0)
+        throw DbError(QStringLiteral("%1药品“%2”库存不足：现有%3，需要%4，未作改动。")
+                          .arg(side.name(), row.drug.value(1).toString())
+                          .arg(row.onHand)
+                          .arg(-store));
     db.run(QStringLiteral("update ") + side.stockTable()
                + QStringLiteral(" set saleamount=coalesce(saleamount,0)-? where rowid=?"),
            {store, row.rowid});

@@ -47,7 +47,7 @@ std::optional<Row> find(EmbeddedBackend& db, const Side& side, const QString& me
                         const std::optional<QString>& admin);
 
 // Moves `store` small units (negative for an issue) in or out of the row and
-// writes its ledger row.
+// writes its ledger row. An issue of more than the row holds is refused.
 void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
           const QString& text, const QString& admin);
 
