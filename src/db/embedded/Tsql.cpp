@@ -1,5 +1,6 @@
 #include "Tsql.h"
 
+#include "Collation.h"
 #include "EmbeddedBackend.h"
 #include "db/DbError.h"
 
@@ -1056,7 +1057,48 @@ bool isTemporary(const QString& table)
     return table.startsWith(QLatin1Char('#'));
 }
 
+// A text column, or one without a type (a select into of an expression),
+// compares as the hospital's server does unless its definition names a
+// collation: the collation goes after its last word. Table constraints and
+// computed columns stay as they are.
+void collateText(Tokens& def)
+{
+    const int name = nextSig(def, -1);
+    if (name < 0 || !isName(def[name]) || def[name].is("constraint") || def[name].is("primary")
+        || def[name].is("unique") || def[name].is("check") || def[name].is("foreign"))
+        return;
+    if (std::any_of(def.begin(), def.end(), [](const Token& x) { return x.is("collate"); }))
+        return;
+    const int type = nextSig(def, name);
+    if (type >= 0 && (def[type].is("as") || classOf(rawName(def[type])) != Type::Text))
+        return;
+    def.insert(prevSig(def, static_cast<int>(def.size())) + 1,
+               {Token::Word, QStringLiteral(" collate ") + QLatin1String(Collation::kName)});
+}
+
 } // namespace
+
+QString withTextCollation(const QString& createTable)
+{
+    Tokens t = tokenize(createTable);
+    int open = 0;
+    while (open < t.size() && !t[open].isPunct("("))
+        ++open;
+    if (open == t.size())
+        return createTable;
+    const QVector<int> match = parens(t);
+    const QVector<int> depth = depths(t);
+    const auto defs = splitCommas(t, depth, open + 1, match[open]);
+    // From the last definition back, so that the earlier ranges stay valid.
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        Tokens def = t.mid(it->first, it->second - it->first);
+        collateText(def);
+        t.remove(it->first, it->second - it->first);
+        for (qsizetype k = def.size() - 1; k >= 0; --k)
+            t.insert(it->first, def[k]);
+    }
+    return join(t);
+}
 
 // ---------------------------------------------------------------------------
 // Statement forms
@@ -1244,6 +1286,7 @@ void Engine::selectInto(const Tokens& t, int intoAt)
             Tokens def = tokenize(quoteName(c.name) + QLatin1Char(' ') + c.declType);
             if (auto id = identityColumn(def))
                 identities << *id;
+            collateText(def);
             defs << join(def).trimmed();
         }
         const bool temp = isTemporary(table);
@@ -1283,6 +1326,7 @@ void Engine::createTable(const Tokens& t)
         dropIndexKinds(def);
         if (auto id = identityColumn(def))
             identities << *id;
+        collateText(def);
         defs << join(def).trimmed();
     }
     const bool temp = isTemporary(table);
@@ -1310,6 +1354,7 @@ void Engine::alterTableAdd(const Tokens& t, int addAt)
         for (auto [start, end] : splitCommas(t, depth, from, static_cast<int>(t.size()))) {
             Tokens def = t.mid(start, end - start);
             const auto id = identityColumn(def);
+            collateText(def);
             db_.run(QStringLiteral("alter table ") + quoteName(table) + QStringLiteral(" add column ") + join(def).trimmed());
             if (!id)
                 continue;
