@@ -113,6 +113,10 @@ void CollationTest::statements_data()
         << lines({"medication", "阿莫西林胶囊", "阿司匹林肠溶片", "奥美拉唑肠溶胶囊", "布洛芬片", "对乙酰氨基酚片", "甘草",
                   "红霉素软膏", "甲硝唑片", "氯雷他定片", "蒙脱石散", "青霉素", "头孢克肟", "维生素C片", "硝苯地平片",
                   "左氧氟沙星片"});
+    QTest::newRow("digits, then Latin letters, then Chinese")
+        << QStringList{"insert into xiyaofang (code, medication) values ('vc', 'VC泡腾片'), ('nacl', '0.9%氯化钠注射液')",
+                       "select top 3 medication from xiyaofang order by medication"}
+        << lines({"medication", "0.9%氯化钠注射液", "VC泡腾片", "阿莫西林胶囊"});
     QTest::newRow("five names inserted backwards, #temp table")
         << QStringList{"create table #five (medication nvarchar(50))",
                        "insert into #five values ('维生素C片'), ('氯雷他定片'), ('甘草'), ('布洛芬片'), ('阿莫西林胶囊')",

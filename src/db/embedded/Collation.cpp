@@ -4,11 +4,8 @@
 #include "Tsql.h"
 #include "db/DbError.h"
 
-#include <QCollator>
-#include <QStringDecoder>
-#include <QVarLengthArray>
-
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <array>
@@ -24,13 +21,20 @@ constexpr int kBloomFilterOptimization = 0x00080000;
 
 // ICU's Chinese collation orders Chinese by pinyin and, at secondary
 // strength, tells accents apart but not letter case or character width:
-// what SQL Server's Chinese_PRC_CI_AS does. One per thread: a connection
-// lives in one thread.
-const QCollator& collator()
+// what SQL Server's Chinese_PRC_CI_AS does. ICU puts Chinese before Latin
+// letters for Chinese; the server puts Latin letters first, as ICU's root
+// order does, so that reordering is cleared. A collator set up once is safe
+// to share between threads for comparing.
+const UCollator* collator()
 {
-    thread_local const QCollator c = [] {
-        QCollator chinese(QLocale(QLocale::Chinese, QLocale::China));
-        chinese.setCaseSensitivity(Qt::CaseInsensitive);
+    static const UCollator* const c = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* chinese = ucol_open("zh", &status);
+        ucol_setStrength(chinese, UCOL_SECONDARY);
+        ucol_setAttribute(chinese, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setReorderCodes(chinese, nullptr, 0, &status);
+        if (U_FAILURE(status))
+            throw DbError(QStringLiteral("The Chinese collation is not available: %1").arg(QLatin1String(u_errorName(status))));
         return chinese;
     }();
     return c;
@@ -49,8 +53,7 @@ const Places& asciiPlaces()
         std::array<char16_t, 0x7f - 0x20> chars;
         for (size_t i = 0; i < chars.size(); ++i)
             chars[i] = static_cast<char16_t>(0x20 + i);
-        const QCollator& c = collator();
-        const auto order = [&](char16_t a, char16_t b) { return c.compare(QStringView(&a, 1), QStringView(&b, 1)); };
+        const auto order = [](char16_t a, char16_t b) { return int(ucol_strcoll(collator(), &a, 1, &b, 1)); };
         std::stable_sort(chars.begin(), chars.end(), [&](char16_t a, char16_t b) { return order(a, b) < 0; });
         Places p{};
         std::uint8_t place = 0;
@@ -76,16 +79,6 @@ bool allAscii(std::string_view s, const Places& places)
     return std::all_of(s.begin(), s.end(), [&](char c) { return places[static_cast<unsigned char>(c)] != 0; });
 }
 
-using Utf16 = QVarLengthArray<QChar, 128>;
-
-QStringView utf16(std::string_view s, Utf16& buffer)
-{
-    buffer.resize(static_cast<qsizetype>(s.size())); // never more UTF-16 units than UTF-8 bytes
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
-    return QStringView(buffer.data(), end - buffer.data());
-}
-
 int compareChars(char32_t a, char32_t b)
 {
     if (a == b)
@@ -93,7 +86,11 @@ int compareChars(char32_t a, char32_t b)
     const Places& places = asciiPlaces();
     if (a < 0x80 && b < 0x80 && places[a] && places[b])
         return int(places[a]) - int(places[b]);
-    return collator().compare(QStringView(QChar::fromUcs4(a)), QStringView(QChar::fromUcs4(b)));
+    const auto x = QChar::fromUcs4(a);
+    const auto y = QChar::fromUcs4(b);
+    const QStringView ux(x), uy(y);
+    return ucol_strcoll(collator(), reinterpret_cast<const UChar*>(ux.utf16()), int(ux.size()),
+                        reinterpret_cast<const UChar*>(uy.utf16()), int(uy.size()));
 }
 
 bool sameChar(char32_t a, char32_t b)
@@ -256,8 +253,8 @@ int Collation::compare(std::string_view a, std::string_view b)
         }
         return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     }
-    Utf16 bufferA, bufferB;
-    return collator().compare(utf16(a, bufferA), utf16(b, bufferB));
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollUTF8(collator(), a.data(), int(a.size()), b.data(), int(b.size()), &status);
 }
 
 bool Collation::like(QStringView value, QStringView pattern, QChar escape)

@@ -10,7 +10,7 @@ class EmbeddedBackend;
 // pinyin order, Latin letters without regard to case but with regard to
 // accents, full- and half-width forms alike, trailing blanks ignored. Every
 // text column of the embedded database is declared with a collation of the
-// same name doing the same (ICU's Chinese collation through QCollator), so
+// same name doing the same (ICU's Chinese collation), so
 // =, <, order by, group by, distinct, min/max, unions and the indexes agree
 // with the server; like() follows it too.
 namespace Collation {
