@@ -1080,24 +1080,22 @@ void collateText(Tokens& def)
 
 QString withTextCollation(const QString& createTable)
 {
-    Tokens t = tokenize(createTable);
+    const Tokens t = tokenize(createTable);
     int open = 0;
     while (open < t.size() && !t[open].isPunct("("))
         ++open;
     if (open == t.size())
         return createTable;
     const QVector<int> match = parens(t);
-    const QVector<int> depth = depths(t);
-    const auto defs = splitCommas(t, depth, open + 1, match[open]);
-    // From the last definition back, so that the earlier ranges stay valid.
-    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
-        Tokens def = t.mid(it->first, it->second - it->first);
+    QString out = join(t.mid(0, open + 1));
+    int at = open + 1;
+    for (auto [from, to] : splitCommas(t, depths(t), open + 1, match[open])) {
+        Tokens def = t.mid(from, to - from);
         collateText(def);
-        t.remove(it->first, it->second - it->first);
-        for (qsizetype k = def.size() - 1; k >= 0; --k)
-            t.insert(it->first, def[k]);
+        out += join(t.mid(at, from - at)) + join(def);
+        at = to;
     }
-    return join(t);
+    return out + join(t.mid(at));
 }
 
 // ---------------------------------------------------------------------------
