@@ -75,7 +75,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
                                  + ledger.rows[0][3].toString() + "/" + ledger.rows[0][4].toString(),
                              ledger.rows[1][0].toString() + "/" + ledger.rows[1][2].toString() + "/"
                                  + ledger.rows[1][3].toString() + "/" + ledger.rows[1][4].toString()};
-    QCOMPARE(issued, (QStringList{"布洛芬片/900/-300/600", "阿莫西林胶囊/480/-6/474"}));
+    QCOMPARE(issued, (QStringList{"阿莫西林胶囊/480/-6/474", "布洛芬片/900/-300/600"}));
     for (const auto& row : ledger.rows) {
         QCOMPARE(row[1].toString(), QStringLiteral("药房发药"));
         QCOMPARE(row[5].toString(), QStringLiteral("西药房"));
@@ -100,10 +100,10 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
     QCOMPARE(ledger.rows.size(), 2);
     QCOMPARE(ledger.rows[0][0].toString() + "/" + ledger.rows[0][1].toString() + "/" + ledger.rows[0][2].toString()
                  + "/" + ledger.rows[0][3].toString(),
-             QStringLiteral("布洛芬片/600/300/900"));
+             QStringLiteral("阿莫西林胶囊/474/6/480"));
     QCOMPARE(ledger.rows[1][0].toString() + "/" + ledger.rows[1][1].toString() + "/" + ledger.rows[1][2].toString()
                  + "/" + ledger.rows[1][3].toString(),
-             QStringLiteral("阿莫西林胶囊/474/6/480"));
+             QStringLiteral("布洛芬片/600/300/900"));
 
     const QStringList returned = f.snapshot();
     call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");

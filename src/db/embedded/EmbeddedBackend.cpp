@@ -1,6 +1,7 @@
 #include "EmbeddedBackend.h"
 
 #include "Catalog.h"
+#include "Collation.h"
 #include "Tsql.h"
 #include "procedures/Procedures.h"
 #include "db/Connection.h"
@@ -109,6 +110,8 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
     sqlite3_busy_timeout(db, 30000);
     backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
     backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    Collation::install(db);
+    Collation::upgrade(*backend);
     Procedures::registerAll(*backend);
     Catalog::install(*backend);
     backend->catalogInstalled_ = true;

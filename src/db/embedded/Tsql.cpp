@@ -1,5 +1,6 @@
 #include "Tsql.h"
 
+#include "Collation.h"
 #include "EmbeddedBackend.h"
 #include "db/DbError.h"
 #include "db/EditableStatement.h"
@@ -1059,7 +1060,46 @@ bool isTemporary(const QString& table)
     return table.startsWith(QLatin1Char('#'));
 }
 
+// A text column, or one without a type (a select into of an expression),
+// compares as the hospital's server does unless its definition names a
+// collation: the collation goes after its last word. Table constraints and
+// computed columns stay as they are.
+void collateText(Tokens& def)
+{
+    const int name = nextSig(def, -1);
+    if (name < 0 || !isName(def[name]) || def[name].is("constraint") || def[name].is("primary")
+        || def[name].is("unique") || def[name].is("check") || def[name].is("foreign"))
+        return;
+    if (std::any_of(def.begin(), def.end(), [](const Token& x) { return x.is("collate"); }))
+        return;
+    const int type = nextSig(def, name);
+    if (type >= 0 && (def[type].is("as") || classOf(rawName(def[type])) != Type::Text))
+        return;
+    def.insert(prevSig(def, static_cast<int>(def.size())) + 1,
+               {Token::Word, QStringLiteral(" collate ") + QLatin1String(Collation::kName)});
+}
+
 } // namespace
+
+QString withTextCollation(const QString& createTable)
+{
+    const Tokens t = tokenize(createTable);
+    int open = 0;
+    while (open < t.size() && !t[open].isPunct("("))
+        ++open;
+    if (open == t.size())
+        return createTable;
+    const QVector<int> match = parens(t);
+    QString out = join(t.mid(0, open + 1));
+    int at = open + 1;
+    for (auto [from, to] : splitCommas(t, depths(t), open + 1, match[open])) {
+        Tokens def = t.mid(from, to - from);
+        collateText(def);
+        out += join(t.mid(at, from - at)) + join(def);
+        at = to;
+    }
+    return out + join(t.mid(at));
+}
 
 // ---------------------------------------------------------------------------
 // Statement forms
@@ -1249,6 +1289,7 @@ void Engine::selectInto(const Tokens& t, int intoAt)
             Tokens def = tokenize(quoteName(c.name) + QLatin1Char(' ') + c.declType);
             if (auto id = identityColumn(def))
                 identities << *id;
+            collateText(def);
             defs << join(def).trimmed();
         }
         const bool temp = isTemporary(table);
@@ -1288,6 +1329,7 @@ void Engine::createTable(const Tokens& t)
         dropIndexKinds(def);
         if (auto id = identityColumn(def))
             identities << *id;
+        collateText(def);
         defs << join(def).trimmed();
     }
     const bool temp = isTemporary(table);
@@ -1315,6 +1357,7 @@ void Engine::alterTableAdd(const Tokens& t, int addAt)
         for (auto [start, end] : splitCommas(t, depth, from, static_cast<int>(t.size()))) {
             Tokens def = t.mid(start, end - start);
             const auto id = identityColumn(def);
+            collateText(def);
             db_.run(QStringLiteral("alter table ") + quoteName(table) + QStringLiteral(" add column ") + join(def).trimmed());
             if (!id)
                 continue;

@@ -44,6 +44,11 @@ QString canonicalDateTime(const QDateTime& value);
 // empty when the text is no date-time literal.
 QString canonicalDateTimeLiteral(const QString& text);
 
+// `createTable` (a create table statement, T-SQL or as SQLite keeps it) with
+// every text column that names no collation declared with the hospital's
+// (Collation.h); unchanged when it has no such column.
+QString withTextCollation(const QString& createTable);
+
 // Runs T-SQL statements (separated by ';') on one embedded connection.
 class Engine {
 public:
