@@ -1,6 +1,9 @@
 #include "Connection.h"
 
+#include "DbError.h"
 #include "Sql.h"
+
+#include <QThread>
 
 int ResultSet::columnIndex(const QString& name) const
 {
@@ -17,14 +20,22 @@ Connection::Connection(std::unique_ptr<Backend> backend, QObject* parent)
 
 Connection::~Connection() = default;
 
+void Connection::requireOwnThread() const
+{
+    if (QThread::currentThread() != thread())
+        throw DbError(QStringLiteral("The database connection was used from a thread other than the one that opened it."));
+}
+
 qint64 Connection::execute(const QString& sql)
 {
+    requireOwnThread();
     emit statementSent(sql);
     return backend_->execute(sql, kStatementTimeout);
 }
 
 ResultSet Connection::query(const QString& sql)
 {
+    requireOwnThread();
     emit statementSent(sql);
     return backend_->query(sql, kStatementTimeout);
 }
@@ -46,6 +57,7 @@ bool Connection::procedureExists(const QString& name)
 
 void Connection::callProcedure(const QString& name, const QVector<ProcParam>& params)
 {
+    requireOwnThread();
     emit statementSent(backend_->procedureCallStatement(name, params));
     const int timeout = name.compare(QLatin1String("ZHYFAYAOFG"), Qt::CaseInsensitive) == 0
         ? kLongProcedureTimeout
@@ -61,6 +73,7 @@ void Connection::traced(const QString& sent)
 
 Connection::Transaction::Transaction(Connection& connection) : connection_(connection)
 {
+    connection_.requireOwnThread();
     connection_.traced(connection_.backend_->beginTransaction());
 }
 

@@ -57,6 +57,9 @@ signals:
 
 private:
     void traced(const QString& sent);
+    // A connection belongs to the thread that opened it: neither SQLite
+    // (opened without its own locking) nor ODBC may be used from two threads.
+    void requireOwnThread() const;
 
     std::unique_ptr<Backend> backend_;
 };

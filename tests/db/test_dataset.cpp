@@ -18,6 +18,7 @@ private slots:
     void statementsOverSeveralRowsSourcesAreReadOnly();
     void fieldTypesAreTsqlNames();
     void reopenReadsTheNewFieldsAndRepeatedTexts();
+    void connectionRefusesAnotherThread();
 };
 
 void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
@@ -194,6 +195,26 @@ void DatasetTest::reopenReadsTheNewFieldsAndRepeatedTexts()
         QCOMPARE(v.isNull(), stored[i].isNull());
         QCOMPARE(v.toString(), stored[i].toString());
     }
+}
+
+// SQLite is opened without its own locking: a statement from a second thread
+// is refused before it reaches the database.
+void DatasetTest::connectionRefusesAnotherThread()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    QString refused;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        try {
+            c.query("select 1");
+        } catch (const DbError& e) {
+            refused = e.message();
+        }
+    }));
+    other->start();
+    QVERIFY(other->wait(10000));
+    QVERIFY2(refused.contains("thread"), qPrintable(refused));
+    QCOMPARE(c.scalar("select 1").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

@@ -166,6 +166,17 @@ class MssqlBackend : public Backend {
 public:
     explicit MssqlBackend(const MssqlSettings& s)
     {
+        try {
+            open(s);
+        } catch (...) {
+            release(); // a failed attempt keeps no ODBC handle
+            throw;
+        }
+    }
+    ~MssqlBackend() override { release(); }
+
+    void open(const MssqlSettings& s)
+    {
         check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, env_);
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_);
@@ -176,12 +187,20 @@ public:
                                          braced(s.database), braced(s.user), braced(s.password));
         check(SQLDriverConnectW(dbc_, nullptr, wide(connect), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, dbc_);
+        connected_ = true;
     }
-    ~MssqlBackend() override
+
+    void release()
     {
-        SQLDisconnect(dbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        if (connected_)
+            SQLDisconnect(dbc_);
+        if (dbc_ != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        if (env_ != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        connected_ = false;
+        dbc_ = SQL_NULL_HDBC;
+        env_ = SQL_NULL_HENV;
     }
 
     QString kind() const override { return QStringLiteral("mssql"); }
@@ -290,6 +309,7 @@ private:
 
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
 };
 
 } // namespace
