@@ -97,9 +97,12 @@ void TransferCheckTest::confirmingMovesTheDocumentIntoStock()
     QVERIFY(desk.documents()->isEmpty());
     QVERIFY(desk.find<QPushButton>("BitBtn14")->isEnabled());
 
-    // Listed among the checked documents of its issue date.
+    // Listed among the checked documents of its issue date (the list asks
+    // for no order).
     desk.find<QRadioButton>("RadioButton19")->click();
-    QCOMPARE(desk.documentNumbers(), (QStringList{"D1", "D0"}));
+    QStringList checked = desk.documentNumbers();
+    checked.sort();
+    QCOMPARE(checked, (QStringList{"D0", "D1"}));
     QVERIFY(!desk.find<QPushButton>("BitBtn14")->isEnabled());
     desk.find<QDateTimeEdit>("DateTimePicker1")->setDate(QDate(2026, 3, 1));
     desk.find<QPushButton>("BitBtn34")->click();
