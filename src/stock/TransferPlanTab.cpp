@@ -46,13 +46,13 @@ int leadingInteger(const QString& text)
 // The quantity tests of "数量过滤", by the list's text.
 QString quantityTest(const QString& choice)
 {
-    if (choice == QLatin1String("小于"))
+    if (choice == QStringLiteral("小于"))
         return QStringLiteral("(smallamount-saleamount)<");
-    if (choice == QLatin1String("小于或等于"))
+    if (choice == QStringLiteral("小于或等于"))
         return QStringLiteral("(smallamount-saleamount)<=");
-    if (choice == QLatin1String("大于或等于"))
+    if (choice == QStringLiteral("大于或等于"))
         return QStringLiteral("(smallamount-saleamount)>=");
-    if (choice == QLatin1String("等于"))
+    if (choice == QStringLiteral("等于"))
         return QStringLiteral("(smallamount-saleamount)=");
     return QStringLiteral("(smallamount-saleamount)>");
 }
