@@ -76,15 +76,18 @@ void checkIn(EmbeddedBackend& db, const Source& source, const PharmacyStock::Sid
              const QString& document)
 {
     db.inTransaction([&] {
-        QString names;
-        for (const QString& n : Pharmacy::names(side.kind))
-            names += (names.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1Char('\'') + n + QLatin1Char('\'');
+        QVariantList binds{document, kUnchecked};
+        QStringList places;
+        for (const QString& n : Pharmacy::names(side.kind)) {
+            binds << n;
+            places << QStringLiteral("?");
+        }
         const ResultSet lines = db.run(
             QStringLiteral("select rowid, ") + source.columns + QStringLiteral(", coalesce(storenum,0), coalesce(")
                 + source.unittype + QStringLiteral(",0), coalesce(admin,'') from ") + source.table
                 + QStringLiteral(" where chukudanhao1=? and status=? and coalesce(tuiku,0)=0 and qiuhuodanwei in (")
-                + names + QStringLiteral(") order by chukudanhao2, rowid"),
-            {document, kUnchecked});
+                + places.join(QLatin1Char(',')) + QStringLiteral(") order by chukudanhao2, rowid"),
+            binds);
         for (const auto& l : lines.rows) {
             const qlonglong line = l[0].toLongLong();
             const QString medication = l[2].toString();
