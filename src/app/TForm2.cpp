@@ -10,6 +10,7 @@
 #include "outpatient/OutpatientTab.h"
 #include "queries/FundsTab.h"
 #include "queries/HistoryTab.h"
+#include "stock/LossReturnTab.h"
 #include "stock/TransferCheckTab.h"
 #include "stock/TransferPlanTab.h"
 #include "stocktake/StocktakeTab.h"
@@ -105,7 +106,8 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new TransferPlanTab(session_), QStringLiteral("调拨计划"));
     addPage(new TransferCheckTab(session_), QStringLiteral("调拨核对"));
     addPage(new StocktakeTab(session_), QStringLiteral("药房盘点"));
-    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet5")), QStringLiteral("报损退库"));
+    addPage(new LossReturnTab(session_, [this] { return entry_ && entry_->exec() == QDialog::Accepted; }),
+            QStringLiteral("报损退库"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet6")), QStringLiteral("进销查询"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet9")), QStringLiteral("药品台帐"));
     addPage(new FundsTab(session_), QStringLiteral("资金统计"));

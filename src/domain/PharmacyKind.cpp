@@ -5,6 +5,13 @@ QString Pharmacy::name(PharmacyKind kind)
     return kind == PharmacyKind::Western ? QStringLiteral("西药房") : QStringLiteral("中药房");
 }
 
+QStringList Pharmacy::names(PharmacyKind kind)
+{
+    if (kind == PharmacyKind::Western)
+        return {QStringLiteral("西药房")};
+    return {QStringLiteral("中药房"), QStringLiteral("草药房")};
+}
+
 QString Pharmacy::stockTable(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang");

@@ -1,19 +1,167 @@
 #include "TransferCheckTab.h"
 
+#include "StockControls.h"
+
+#include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/DbError.h"
 #include "db/Session.h"
+#include "db/Sql.h"
+#include "domain/PharmacyKind.h"
+#include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
+#include "ui/GridPrinter.h"
+#include "ui/Messages.h"
+
+#include <QComboBox>
+#include <QShowEvent>
+
+using namespace StockControls;
+
+namespace {
+
+const QString kWestern = Pharmacy::name(PharmacyKind::Western);
+
+// The lines in their calculated unit and money: storenum counts small units
+// when unittype is 1, big units otherwise.
+void linesCalcFields(Dataset::Row& row)
+{
+    const bool small = row.value(QStringLiteral("unittype")).toInt() == 1;
+    row.setValue(QStringLiteral("unit"), row.value(small ? QStringLiteral("smallunit") : QStringLiteral("bigunit")));
+    const double money = row.value(QStringLiteral("bigprice")).toDouble() * row.value(QStringLiteral("storenum")).toDouble();
+    if (!small) {
+        row.setValue(QStringLiteral("bigamount"), money);
+        return;
+    }
+    // A line in small units with no standard has no money in big units.
+    const double standard = row.value(QStringLiteral("standard")).toDouble();
+    if (money == 0)
+        row.setValue(QStringLiteral("bigamount"), 0.0);
+    else if (standard != 0)
+        row.setValue(QStringLiteral("bigamount"), money / standard);
+    else
+        row.setValue(QStringLiteral("bigamount"), QVariant());
+}
+
+QVector<GridColumn> lineColumns(bool supplies)
+{
+    return {
+        {.field = "chukudanhao2", .caption = "序号", .width = 32},
+        {.field = "medication", .caption = supplies ? "卫材物资" : "药品名称", .width = 130, .footer = GridColumn::FixedText,
+         .footerText = "合计"},
+        {.field = "pihao", .caption = supplies ? "型号" : "批号", .width = 70},
+        {.field = "producingarea", .caption = "产地", .width = 80},
+        {.field = "medicationprice", .caption = "执行价", .width = 50, .displayFormat = "0.00"},
+        {.field = "bigunit", .caption = "大单位", .width = 42},
+        {.field = "smallunit", .caption = "小单位", .width = 42},
+        {.field = "standard", .caption = "规格", .width = 36},
+        {.field = "storenum", .caption = "数量", .width = 44},
+        {.field = "unit", .caption = "单位", .width = 34},
+        {.field = "bigprice", .caption = "大零价", .width = 50, .displayFormat = "0.00"},
+        {.field = "bigamount", .caption = "大零金额", .width = 64, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "type", .caption = "类别", .width = 50},
+        {.field = "xiaoqi", .caption = "效期", .width = 120},
+    };
+}
+
+// A line as the confirmation compares it with the pharmacy's stock row.
+struct CheckedLine {
+    QString medication, smallunit, bigunit;
+    int standard;
+};
+
+int wholeNumber(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double ? static_cast<int>(v.toDouble()) : v.toInt();
+}
+
+} // namespace
 
 TransferCheckTab::TransferCheckTab(Session& session, QWidget* parent)
     : PharmacyPage(session, QStringLiteral("TabSheet4"), parent)
 {
-    ADOQuery7 = new Dataset(session_.db(), this);
-    ADOQuery7->setObjectName(QStringLiteral("ADOQuery7"));
+    ADOQuery7 = named(new Dataset(session_.db(), this), "ADOQuery7");
     ADOQuery7->setSql(QStringLiteral("select * from chukujilu"));
-    ADOQuery8 = new Dataset(session_.db(), this);
-    ADOQuery8->setObjectName(QStringLiteral("ADOQuery8"));
+    ADOQuery8 = named(new Dataset(session_.db(), this), "ADOQuery8");
     ADOQuery8->setSql(
         QStringLiteral("select * from chukujilu where chukudanhao1=:chukudanhao1 and tuiku=0 order by chukudanhao2"));
+    ADOQuery8->setCalculatedFields({QStringLiteral("unit"), QStringLiteral("bigamount")}, linesCalcFields);
     ADOQuery8->setMaster(ADOQuery7);
+    buildScreen();
+    PrintDBGridEh3 = named(new GridPrinter(this), "PrintDBGridEh3");
+    PrintDBGridEh3->setGrid(DBGridEh6);
+
+    for (QRadioButton* r : {RadioButton16, RadioButton17, RadioButton24})
+        connect(r, &QRadioButton::clicked, this, &TransferCheckTab::refreshHandled);
+    connect(BitBtn34, &QPushButton::clicked, this, &TransferCheckTab::refreshHandled);
+    connect(RadioButton18, &QRadioButton::clicked, this, &TransferCheckTab::RadioButton18Click);
+    connect(RadioButton19, &QRadioButton::clicked, this, &TransferCheckTab::RadioButton19Click);
+    whenPicked(DateTimePicker1, this, [this] { refreshHandled(); });
+    whenPicked(DateTimePicker2, this, [this] { refreshHandled(); });
+    connect(BitBtn14, &QPushButton::clicked, this, &TransferCheckTab::BitBtn14Click);
+    connect(BitBtn13, &QPushButton::clicked, this, &TransferCheckTab::BitBtn13Click);
+    connect(BitBtn12, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+void TransferCheckTab::buildScreen()
+{
+    GroupBox8 = group(this, "GroupBox8", QStringLiteral("调拨单据"), QRect(2, 2, 470, 210));
+    DBGridEh5 = named(new DataGrid(GroupBox8), "DBGridEh5");
+    DBGridEh5->setGeometry(6, 18, 458, 186);
+    DBGridEh5->setDataset(ADOQuery7);
+    DBGridEh5->setColumns({
+        {.field = "chukudanhao1", .caption = "出库单号", .width = 90},
+        {.field = "qiuhuodanwei", .caption = "求货单位", .width = 56},
+        {.field = "yaokuname", .caption = "药库名称", .width = 60},
+        {.field = "operator", .caption = "库管员", .width = 50},
+        {.field = "chukuriqi", .caption = "出库时间", .width = 120},
+        {.field = "status", .caption = "状态", .width = 40},
+    });
+    DBGridEh5->setStretchColumns(true);
+
+    auto* pharmacy = group(this, "GroupBox7", QStringLiteral("药房"), QRect(476, 2, 150, 96));
+    RadioButton16 = radio(pharmacy, "RadioButton16", QStringLiteral("西药房西药"), QRect(12, 20, 130, 22), true);
+    RadioButton17 = radio(pharmacy, "RadioButton17", QStringLiteral("中药房中药"), QRect(12, 44, 130, 22));
+    RadioButton24 = radio(pharmacy, "RadioButton24", QStringLiteral("西药房卫材"), QRect(12, 68, 130, 22));
+
+    GroupBox10 = group(this, "GroupBox10", QStringLiteral("类别"), QRect(630, 2, 158, 96));
+    RadioButton18 = radio(GroupBox10, "RadioButton18", QStringLiteral("未核单据"), QRect(12, 26, 130, 22), true);
+    RadioButton19 = radio(GroupBox10, "RadioButton19", QStringLiteral("已核单据"), QRect(12, 56, 130, 22));
+
+    GroupBox11 = group(this, "GroupBox11", QStringLiteral("已核单据日期设置"), QRect(476, 102, 312, 56));
+    label(GroupBox11, "Label13", QStringLiteral("自"), QRect(10, 24, 16, 22));
+    DateTimePicker1 = datePicker(GroupBox11, "DateTimePicker1", QRect(28, 22, 120, 24));
+    label(GroupBox11, "Label14", QStringLiteral("至"), QRect(160, 24, 16, 22));
+    DateTimePicker2 = datePicker(GroupBox11, "DateTimePicker2", QRect(178, 22, 120, 24));
+    // Unchecked documents are listed whatever their date.
+    DateTimePicker1->setEnabled(false);
+    DateTimePicker2->setEnabled(false);
+
+    label(this, "Label15", QStringLiteral("核对："), QRect(480, 172, 40, 24));
+    ComboBox4 = named(new QComboBox(this), "ComboBox4");
+    ComboBox4->setGeometry(522, 170, 110, 26);
+    BitBtn14 = button(this, "BitBtn14", QStringLiteral("核对确认(&O)"), QRect(640, 166, 148, 34));
+
+    GroupBox9 = group(this, "GroupBox9", QStringLiteral("药品明细"), QRect(2, 214, 786, 262));
+    DBGridEh6 = named(new DataGrid(GroupBox9), "DBGridEh6");
+    DBGridEh6->setGeometry(6, 18, 774, 238);
+    DBGridEh6->setDataset(ADOQuery8);
+    DBGridEh6->setColumns(lineColumns(false));
+
+    BitBtn13 = button(this, "BitBtn13", QStringLiteral("打印药品明细"), QRect(380, 482, 132, 38));
+    BitBtn34 = button(this, "BitBtn34", QStringLiteral("刷新(&F)"), QRect(518, 482, 132, 38));
+    BitBtn12 = button(this, "BitBtn12", QStringLiteral("退出(&C)"), QRect(656, 482, 132, 38));
+}
+
+void TransferCheckTab::applyDateDefaults(const QDateTime& now)
+{
+    DateTimePicker1->setDateTime(now.addDays(-30));
+    DateTimePicker2->setDateTime(now);
+}
+
+void TransferCheckTab::setSignatureLists(const QStringList& staff, bool loggedIn)
+{
+    fillSignatureList(ComboBox4, staff, loggedIn);
 }
 
 void TransferCheckTab::openStartLists()
@@ -21,4 +169,189 @@ void TransferCheckTab::openStartLists()
     ADOQuery7->open(); // its current document opens the lines
     if (!ADOQuery8->isOpen())
         ADOQuery8->open();
+}
+
+void TransferCheckTab::refresh()
+{
+    refreshHandled();
+}
+
+bool TransferCheckTab::suppliesMode() const
+{
+    return RadioButton24->isChecked();
+}
+
+void TransferCheckTab::RefreshTransferDocuments()
+{
+    const bool supplies = suppliesMode();
+    if (supplies) {
+        ADOQuery7->setSql(QStringLiteral("select distinct chukudanhao1,tuiku,qiuhuodanwei,'卫材物资' as yaokuname,"
+                                         "operator,chukuriqi,status from weicaioutlog where qiuhuodanwei='西药房'"));
+    } else {
+        ADOQuery7->setSql(QStringLiteral("select distinct chukudanhao1,tuiku,qiuhuodanwei,yaokuname,operator,chukuriqi,"
+                                         "status from chukujilu where"));
+        ADOQuery7->addLine(RadioButton16->isChecked() ? QStringLiteral("qiuhuodanwei='西药房'")
+                                                      : QStringLiteral("(qiuhuodanwei='草药房' or qiuhuodanwei='中药房')"));
+    }
+    if (session_.AdminRestriction)
+        ADOQuery7->addLine(QStringLiteral(" and admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\''));
+    if (RadioButton18->isChecked()) {
+        BitBtn14->setEnabled(true);
+        ADOQuery7->addLine(QStringLiteral("and status='未核' and tuiku=0"));
+    } else {
+        BitBtn14->setEnabled(false);
+        ADOQuery7->addLine(QStringLiteral("and status='已核' and tuiku=0"));
+        const Period period = wholeDays(DateTimePicker1, DateTimePicker2);
+        ADOQuery7->addLine(QStringLiteral("and chukuriqi between '") + period.start + QStringLiteral("' and '")
+                           + period.end + QLatin1Char('\''));
+    }
+
+    // The lines always belong to the current document: in both modes they
+    // follow it, and with no document listed they are empty.
+    GroupBox9->setTitle(supplies ? QStringLiteral("卫材物资明细") : QStringLiteral("药品明细"));
+    DBGridEh6->setColumns(lineColumns(supplies));
+    ADOQuery8->setSql(
+        supplies ? QStringLiteral("select zifu,sheng,shi,xian,xiang,type2,muluyao,type2,zifu,huowei,chukudanhao1,"
+                                  "chukudanhao2,qiuhuodanwei,outprice as medicationprice,'卫材物资' as yaokuname,"
+                                  "operator,code,name as medication,model as pihao,producingarea,smallunit,bigunit,"
+                                  "standard,pifajia as costprice,bigprice,storenum,alarm,tebiejia,chukuriqi,tuiku, "
+                                  "type,xiaoqi,hedui,status,0 as unittype,tebiejia2,jixing  from weicaioutlog where "
+                                  "chukudanhao1=:chukudanhao1 and tuiku=0")
+                 : QStringLiteral("select * from chukujilu where chukudanhao1=:chukudanhao1 and tuiku=0 "
+                                  "order by chukudanhao2"));
+    ADOQuery7->open(); // the lines follow its current document
+}
+
+// A refresh from a choice, a date or the button.
+void TransferCheckTab::refreshHandled()
+{
+    const Session::Busy busy(session_);
+    try {
+        RefreshTransferDocuments();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void TransferCheckTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        TabSheet4Show();
+}
+
+void TransferCheckTab::TabSheet4Show()
+{
+    refreshHandled();
+}
+
+void TransferCheckTab::RadioButton18Click()
+{
+    DateTimePicker1->setEnabled(false);
+    DateTimePicker2->setEnabled(false);
+    refreshHandled();
+}
+
+void TransferCheckTab::RadioButton19Click()
+{
+    DateTimePicker1->setEnabled(true);
+    DateTimePicker2->setEnabled(true);
+    refreshHandled();
+}
+
+// Confirms receipt of the current document: its lines are compared with the
+// pharmacy's stock rows of the same names, then the database procedure books
+// the whole document into stock.
+void TransferCheckTab::BitBtn14Click()
+{
+    if (!ADOQuery7->isOpen() || ADOQuery7->isEmpty() || !ADOQuery8->isOpen() || ADOQuery8->isEmpty())
+        return;
+    const Session::Busy busy(session_);
+    try {
+        // The document and lines shown when the button was pressed.
+        const bool supplies = suppliesMode();
+        const QString document = ADOQuery7->text(QStringLiteral("chukudanhao1"));
+        const bool western = ADOQuery7->text(QStringLiteral("qiuhuodanwei")) == kWestern;
+        QVector<CheckedLine> lines;
+        for (int r = 0; r < ADOQuery8->recordCount(); ++r)
+            lines.push_back({ADOQuery8->valueAt(r, QStringLiteral("medication")).toString(),
+                             ADOQuery8->valueAt(r, QStringLiteral("smallunit")).toString(),
+                             ADOQuery8->valueAt(r, QStringLiteral("bigunit")).toString(),
+                             wholeNumber(ADOQuery8->valueAt(r, QStringLiteral("standard")))});
+
+        if (ComboBox4->currentText().isEmpty()) {
+            Messages::info(QStringLiteral("请签名！"));
+            return;
+        }
+        if (!Messages::ask(QStringLiteral("请确定核对列表中所有药品无误！确实要进入核对入库吗？")))
+            return;
+
+        Connection& db = session_.db();
+        const QString table = Pharmacy::stockTable(western ? PharmacyKind::Western : PharmacyKind::Herbal);
+        for (const CheckedLine& line : lines) {
+            Dataset stock(db);
+            stock.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where medication='")
+                         + Sql::text(line.medication) + QLatin1Char('\''));
+            if (session_.AdminRestriction)
+                stock.addLine(session_.adminLine());
+            stock.open();
+            if (stock.isEmpty())
+                continue;
+            // A row with nothing left goes; the received line makes a new one.
+            if (stock.integer(QStringLiteral("smallamount")) == stock.integer(QStringLiteral("saleamount"))) {
+                stock.remove();
+                continue;
+            }
+            if (stock.text(QStringLiteral("smallunit")) != line.smallunit
+                || stock.text(QStringLiteral("bigunit")) != line.bigunit
+                || stock.integer(QStringLiteral("standard")) != line.standard) {
+                Messages::show(Messages::Kind::Plain, QStringLiteral("提示"),
+                               QStringLiteral("检测到现有库存药品“") + stock.text(QStringLiteral("medication"))
+                                   + QStringLiteral("”与调拨来的同名药品的“大零单位”“小零单位”或“规格”不相同，所以不能核对入库，"
+                                                    "请库房人员回退该药品并确认药品信息是否正确。"));
+                return;
+            }
+        }
+
+        BitBtn14->setEnabled(false);
+        const QString procedure = supplies ? QStringLiteral("WCHeDui") : QStringLiteral("YPHeDui");
+        if (!db.procedureExists(procedure)) {
+            Messages::warn(QStringLiteral("数据库程序不存在，暂时不能核对。\n\n请联系系统服务提供商!"),
+                           QStringLiteral("系统提示"));
+            BitBtn14->setEnabled(true);
+            return;
+        }
+        QVector<ProcParam> params;
+        if (!supplies)
+            params.push_back({QStringLiteral("@Flag"), ProcParam::Int, 0, western ? 1 : 0});
+        params.push_back({QStringLiteral("@HeduiName"), ProcParam::Char, 10, ComboBox4->currentText()});
+        params.push_back({QStringLiteral("@ChuKuDanHao1"), ProcParam::Char, 20, document});
+        db.callProcedure(procedure, params);
+        BitBtn14->setEnabled(true);
+        RefreshTransferDocuments();
+        emit actionDone(QStringLiteral("出库单") + document + QStringLiteral("已核对入库"));
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+// The lines of the current document in a preview, under its number, the
+// warehouse, the pharmacy, the issue time, the keeper and the state.
+void TransferCheckTab::BitBtn13Click()
+{
+    const Session::Busy busy(session_);
+    try {
+        QString heading;
+        if (ADOQuery7->isOpen() && !ADOQuery7->isEmpty())
+            heading = QStringLiteral("出库单号：") + ADOQuery7->text(QStringLiteral("chukudanhao1"))
+                + QStringLiteral("   药库：") + ADOQuery7->text(QStringLiteral("yaokuname")) + QStringLiteral("   药房:")
+                + ADOQuery7->text(QStringLiteral("qiuhuodanwei")) + QStringLiteral("  出库时间:")
+                + DisplayFormat::value(ADOQuery7->value(QStringLiteral("chukuriqi"))) + QStringLiteral("  库管员:")
+                + ADOQuery7->text(QStringLiteral("operator")) + QStringLiteral("  状态：")
+                + ADOQuery7->text(QStringLiteral("status"));
+        PrintDBGridEh3->title = {QStringLiteral("药品调拨明细"), heading};
+        PrintDBGridEh3->preview();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
 }

@@ -1,43 +1,482 @@
 #include "TransferPlanTab.h"
 
+#include "StockControls.h"
+
+#include "db/Clock.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
+#include "db/Sql.h"
+#include "domain/PharmacyKind.h"
+#include "ui/DataGrid.h"
+#include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTableView>
 #include <QTimer>
+
+#include <climits>
+
+using namespace StockControls;
+
+namespace {
+
+const QString kWaiting = QStringLiteral("未处理");
+
+// The whole number a text starts with, as "%d" reads it (blanks, a sign,
+// digits); 0 when it starts with none.
+int leadingInteger(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 n = 0;
+    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
+        n = std::min<qint64>(n * 10 + (t[i].unicode() - '0'), INT_MAX);
+    return static_cast<int>(negative ? -n : n);
+}
+
+// The quantity tests of "数量过滤", by the list's text.
+QString quantityTest(const QString& choice)
+{
+    if (choice == QStringLiteral("小于"))
+        return QStringLiteral("(smallamount-saleamount)<");
+    if (choice == QStringLiteral("小于或等于"))
+        return QStringLiteral("(smallamount-saleamount)<=");
+    if (choice == QStringLiteral("大于或等于"))
+        return QStringLiteral("(smallamount-saleamount)>=");
+    if (choice == QStringLiteral("等于"))
+        return QStringLiteral("(smallamount-saleamount)=");
+    return QStringLiteral("(smallamount-saleamount)>");
+}
+
+QVector<GridColumn> planColumns(bool processed)
+{
+    return {
+        {.field = "no", .caption = "序号", .width = 32},
+        {.field = "medication", .caption = "药品名称", .width = 110},
+        {.field = "amount", .caption = "数量", .width = 40, .editable = !processed},
+        {.field = "bigunit", .caption = "大单位", .width = 42},
+        // The processed view shows when the warehouse processed a request.
+        {.field = processed ? "time2" : "time1", .caption = processed ? "处理时间" : "请求时间", .width = 120},
+        {.field = "status", .caption = "状态", .width = 46},
+        {.field = "yaofang", .caption = "药房", .width = 46},
+        {.field = "result", .caption = "处理结果", .width = 100},
+    };
+}
+
+// A request as the plan list shows it; the table has no key of its own.
+QList<QPair<QString, QVariant>> requestKey(const Dataset& plan)
+{
+    return {{QStringLiteral("medication"), plan.value(QStringLiteral("medication"))},
+            {QStringLiteral("time1"), plan.value(QStringLiteral("time1"))},
+            {QStringLiteral("yaofang"), plan.value(QStringLiteral("yaofang"))}};
+}
+
+} // namespace
 
 TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
     : PharmacyPage(session, QStringLiteral("TabSheet3"), parent)
 {
-    ADOQuery6 = new Dataset(session_.db(), this);
-    ADOQuery6->setObjectName(QStringLiteral("ADOQuery6"));
+    ADOQuery6 = named(new Dataset(session_.db(), this), "ADOQuery6");
     ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua order by time1"));
-    ADOQuery4 = new Dataset(session_.db(), this);
-    ADOQuery4->setObjectName(QStringLiteral("ADOQuery4"));
+    ADOQuery6->setCalculatedFields({QStringLiteral("no")},
+                                   [](Dataset::Row& row) { row.setValue(QStringLiteral("no"), row.index() + 1); });
+    ADOQuery4 = named(new Dataset(session_.db(), this), "ADOQuery4");
     ADOQuery4->setSql(QStringLiteral("select * from xiyaofang where alarm>=0"));
+    ADOQuery4->setCalculatedFields(
+        {QStringLiteral("no"), QStringLiteral("store"), QStringLiteral("smallprice")}, [](Dataset::Row& row) {
+            row.setValue(QStringLiteral("no"), row.index() + 1);
+            row.setValue(QStringLiteral("store"), row.value(QStringLiteral("smallamount")).toDouble()
+                                                      - row.value(QStringLiteral("saleamount")).toDouble());
+            const double standard = row.value(QStringLiteral("standard")).toDouble();
+            row.setValue(QStringLiteral("smallprice"),
+                         standard != 0 ? QVariant(row.value(QStringLiteral("bigprice")).toDouble() / standard)
+                                       : QVariant());
+        });
+    buildScreen();
+    PrintDBGridEh1 = named(new GridPrinter(this), "PrintDBGridEh1");
+    PrintDBGridEh1->setGrid(DBGridEh3);
+    PrintDBGridEh2 = named(new GridPrinter(this), "PrintDBGridEh2");
+    PrintDBGridEh2->setGrid(DBGridEh4);
 
     // The plan list follows the warehouse's processing every minute, whichever
     // tab is shown.
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2 = named(new QTimer(this), "Timer2");
     Timer2->setInterval(60000);
     connect(Timer2, &QTimer::timeout, this, &TransferPlanTab::Timer2Timer);
     Timer2->start();
+
+    connect(RadioButton9, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton9Click); });
+    connect(RadioButton10, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton9Click); });
+    for (QRadioButton* r : {RadioButton11, RadioButton12, RadioButton45})
+        connect(r, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton11Click); });
+    whenPicked(DateTimePicker20, this, [this] {
+        if (RadioButton45->isChecked())
+            handled(&TransferPlanTab::RadioButton11Click);
+    });
+    connect(RadioButton13, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton13Click); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn6Click); });
+    connect(Edit1, &QLineEdit::editingFinished, this, &TransferPlanTab::Edit1Exit);
+    connect(Edit2, &QLineEdit::editingFinished, this, &TransferPlanTab::Edit2Exit);
+    connect(RadioButton14, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton14Click); });
+    connect(RadioButton15, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton15Click); });
+    for (QDateTimeEdit* picker : {DateTimePicker3, DateTimePicker4})
+        whenPicked(picker, this, [this] { handled(&TransferPlanTab::RefreshPlanList); });
+    connect(DBGridEh3, &DataGrid::rowDoubleClicked, this, [this] { handled(&TransferPlanTab::DBGridEh3DblClick); });
+    connect(BitBtn7, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn7Click); });
+    connect(BitBtn20, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn20Click); });
+    connect(BitBtn10, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn10Click); });
+    connect(BitBtn8, &QPushButton::clicked, PrintDBGridEh1, &GridPrinter::preview);
+    connect(BitBtn9, &QPushButton::clicked, PrintDBGridEh2, &GridPrinter::preview);
+    connect(BitBtn11, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+void TransferPlanTab::buildScreen()
+{
+    GroupBox4 = group(this, "GroupBox4", QStringLiteral("预警药品"), QRect(2, 2, 392, 476));
+    DBGridEh3 = named(new DataGrid(GroupBox4), "DBGridEh3");
+    DBGridEh3->setGeometry(6, 18, 380, 250);
+    DBGridEh3->setDataset(ADOQuery4);
+    DBGridEh3->setColumns({
+        {.field = "no", .caption = "序号", .width = 32},
+        {.field = "medication", .caption = "药品名称", .width = 110},
+        {.field = "smallprice", .caption = "小零价", .width = 48, .displayFormat = "0.000"},
+        {.field = "store", .caption = "库存量", .width = 54, .displayFormat = "0.00"},
+        {.field = "smallunit", .caption = "小零单位", .width = 50},
+        {.field = "alarm", .caption = "预警值", .width = 44},
+        {.field = "xiaoqi", .caption = "过期日期", .width = 120},
+    });
+    DBGridEh3->setToolTip(QStringLiteral("双击药品加入调拨计划"));
+
+    auto* pharmacy = group(GroupBox4, "GroupBox6", QStringLiteral("药房选择 "), QRect(6, 272, 120, 70));
+    RadioButton9 = radio(pharmacy, "RadioButton9", QStringLiteral("西药房"), QRect(10, 20, 100, 20), true);
+    RadioButton10 = radio(pharmacy, "RadioButton10", QStringLiteral("中药房"), QRect(10, 44, 100, 20));
+
+    label(GroupBox4, "Label5", QStringLiteral("修改当前药品预警值为："), QRect(6, 348, 130, 20));
+    Edit2 = named(new QLineEdit(QStringLiteral("5"), GroupBox4), "Edit2");
+    Edit2->setGeometry(6, 370, 56, 24);
+    label(GroupBox4, "Label6", QStringLiteral("小零单位"), QRect(66, 372, 60, 20));
+    BitBtn7 = button(GroupBox4, "BitBtn7", QStringLiteral("保存(&S)"), QRect(6, 400, 120, 30));
+    BitBtn20 = button(GroupBox4, "BitBtn20", QStringLiteral("药品删除"), QRect(6, 436, 120, 30));
+
+    auto* category = group(GroupBox4, "GroupBox16", QStringLiteral("类别选择"), QRect(130, 272, 256, 196));
+    RadioButton11 = radio(category, "RadioButton11", QStringLiteral("预警药品"), QRect(10, 20, 120, 22), true);
+    RadioButton12 = radio(category, "RadioButton12", QStringLiteral("断货药品"), QRect(10, 46, 120, 22));
+    RadioButton45 = radio(category, "RadioButton45", QStringLiteral("过期日期小于"), QRect(10, 72, 110, 22));
+    DateTimePicker20 = datePicker(category, "DateTimePicker20", QRect(122, 70, 126, 24));
+    RadioButton13 = radio(category, "RadioButton13", QStringLiteral("数量过滤"), QRect(10, 98, 120, 22));
+    label(category, "Label3", QStringLiteral("库存量"), QRect(10, 128, 40, 22));
+    ComboBox3 = named(new QComboBox(category), "ComboBox3");
+    ComboBox3->addItems({QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"), QStringLiteral("小于或等于"),
+                         QStringLiteral("大于或等于")});
+    ComboBox3->setCurrentText(QStringLiteral("小于"));
+    ComboBox3->setGeometry(52, 126, 96, 24);
+    Edit1 = named(new QLineEdit(QStringLiteral("5"), category), "Edit1");
+    Edit1->setGeometry(152, 126, 40, 24);
+    label(category, "Label4", QStringLiteral("小零单位"), QRect(196, 128, 56, 22));
+    BitBtn6 = button(category, "BitBtn6", QStringLiteral("查询&Q)"), QRect(10, 158, 100, 28));
+    setQuantityTestEnabled(false);
+
+    GroupBox5 = group(this, "GroupBox5", QStringLiteral("调拨计划"), QRect(398, 2, 390, 476));
+    DBGridEh4 = named(new DataGrid(GroupBox5), "DBGridEh4");
+    DBGridEh4->setGeometry(6, 18, 378, 356);
+    DBGridEh4->setDataset(ADOQuery6);
+    DBGridEh4->setColumns(planColumns(false));
+    RadioButton14 = radio(GroupBox5, "RadioButton14", QStringLiteral("查看未处理计划"), QRect(10, 384, 140, 22), true);
+    RadioButton15 = radio(GroupBox5, "RadioButton15", QStringLiteral("查看已处理计划"), QRect(10, 412, 140, 22));
+    label(GroupBox5, "Label7", QStringLiteral("自"), QRect(170, 384, 16, 22));
+    DateTimePicker3 = datePicker(GroupBox5, "DateTimePicker3", QRect(190, 382, 130, 24));
+    label(GroupBox5, "Label8", QStringLiteral("至"), QRect(170, 414, 16, 22));
+    DateTimePicker4 = datePicker(GroupBox5, "DateTimePicker4", QRect(190, 412, 130, 24));
+    DateTimePicker3->setEnabled(false);
+    DateTimePicker4->setEnabled(false);
+
+    BitBtn8 = button(this, "BitBtn8", QStringLiteral("打印预警"), QRect(242, 482, 132, 38));
+    BitBtn9 = button(this, "BitBtn9", QStringLiteral(" 打印计划"), QRect(380, 482, 132, 38));
+    BitBtn10 = button(this, "BitBtn10", QStringLiteral("删除(&D)"), QRect(518, 482, 132, 38));
+    BitBtn11 = button(this, "BitBtn11", QStringLiteral("退出(&C)"), QRect(656, 482, 132, 38));
+}
+
+void TransferPlanTab::applyDateDefaults(const QDateTime& now)
+{
+    DateTimePicker3->setDateTime(now.addDays(-30));
+    DateTimePicker4->setDateTime(now);
+    DateTimePicker20->setDateTime(now);
 }
 
 void TransferPlanTab::openStartLists()
 {
+    // The expiry test starts from the day the workstation is shown.
+    DateTimePicker20->setDateTime(Clock::now());
     ADOQuery6->open();
     ADOQuery4->open();
 }
 
+void TransferPlanTab::refresh()
+{
+    handled(&TransferPlanTab::TabSheet3Show);
+}
+
+// Runs a handler as one action of the pharmacist: timers wait, a database
+// error is shown and ends it.
+void TransferPlanTab::handled(void (TransferPlanTab::*action)())
+{
+    const Session::Busy busy(session_);
+    try {
+        (this->*action)();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+bool TransferPlanTab::western() const
+{
+    return RadioButton9->isChecked();
+}
+
+void TransferPlanTab::setQuantityTestEnabled(bool enabled)
+{
+    ComboBox3->setEnabled(enabled);
+    Edit1->setEnabled(enabled);
+    BitBtn6->setEnabled(enabled);
+}
+
+void TransferPlanTab::RefreshAlarmList()
+{
+    ADOQuery4->setSql(western() ? QStringLiteral("select * from xiyaofang where")
+                                : QStringLiteral("select * from zhongyaofang where"));
+    if (RadioButton11->isChecked())
+        ADOQuery4->addLine(QStringLiteral("alarm>=(smallamount-saleamount)"));
+    else if (RadioButton12->isChecked())
+        ADOQuery4->addLine(QStringLiteral("(smallamount-saleamount)<=0"));
+    else if (RadioButton45->isChecked())
+        ADOQuery4->addLine(QStringLiteral("xiaoqi<='") + DateTimePicker20->date().toString(QStringLiteral("yyyy-MM-dd"))
+                           + QLatin1Char('\''));
+    else
+        ADOQuery4->addLine(quantityTest(ComboBox3->currentText()) + Sql::number(leadingInteger(Edit1->text())));
+    if (session_.AdminRestriction)
+        ADOQuery4->addLine(session_.adminLine());
+    ADOQuery4->addLine(QStringLiteral("order by medication"));
+    ADOQuery4->open();
+}
+
+void TransferPlanTab::RefreshPlanList()
+{
+    const bool processed = RadioButton15->isChecked();
+    DBGridEh4->setColumns(planColumns(processed));
+    BitBtn10->setEnabled(!processed);
+    if (!processed) {
+        ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua where status='未处理'"));
+        ADOQuery6->addLine(western() ? QStringLiteral("and yaofang='西药房'  order by time1")
+                                     : QStringLiteral("and (yaofang='草药房' or yaofang='中药房')  order by time1"));
+    } else {
+        const Period period = wholeDays(DateTimePicker3, DateTimePicker4);
+        ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua where status='已处理'"));
+        ADOQuery6->addLine(QStringLiteral("and time2 between '") + period.start + QStringLiteral("' and '") + period.end
+                           + QLatin1Char('\''));
+        ADOQuery6->addLine(western() ? QStringLiteral("and yaofang='西药房'  order by time2")
+                                     : QStringLiteral("and (yaofang='草药房' or yaofang='中药房') order by time2"));
+    }
+    ADOQuery6->open();
+}
+
+void TransferPlanTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        handled(&TransferPlanTab::TabSheet3Show);
+}
+
+void TransferPlanTab::TabSheet3Show()
+{
+    if (RadioButton13->isChecked())
+        setQuantityTestEnabled(true);
+    RefreshAlarmList();
+    RefreshPlanList();
+}
+
+void TransferPlanTab::RadioButton9Click()
+{
+    setQuantityTestEnabled(false);
+    RefreshAlarmList();
+    RefreshPlanList();
+}
+
+void TransferPlanTab::RadioButton11Click()
+{
+    setQuantityTestEnabled(false);
+    RefreshAlarmList();
+}
+
+void TransferPlanTab::RadioButton13Click()
+{
+    setQuantityTestEnabled(true);
+    RefreshAlarmList();
+}
+
+void TransferPlanTab::BitBtn6Click()
+{
+    if (RadioButton13->isChecked())
+        RefreshAlarmList();
+}
+
+void TransferPlanTab::Edit1Exit()
+{
+    Edit1->setText(QString::number(leadingInteger(Edit1->text())));
+}
+
+void TransferPlanTab::Edit2Exit()
+{
+    if (leadingInteger(Edit2->text()) <= 0)
+        Edit2->setText(QStringLiteral("1"));
+}
+
+void TransferPlanTab::RadioButton14Click()
+{
+    DateTimePicker3->setEnabled(false);
+    DateTimePicker4->setEnabled(false);
+    RefreshPlanList();
+}
+
+void TransferPlanTab::RadioButton15Click()
+{
+    DateTimePicker3->setEnabled(true);
+    DateTimePicker4->setEnabled(true);
+    RefreshPlanList();
+}
+
+// Adds the chosen drug to the waiting requests of its pharmacy: 10 big units
+// of a Western drug, 1000 of a herb, unless the drug already waits.
+void TransferPlanTab::DBGridEh3DblClick()
+{
+    if (!ADOQuery4->isOpen() || ADOQuery4->isEmpty())
+        return;
+    const QString medication = ADOQuery4->text(QStringLiteral("medication"));
+    const QVariant bigunit = ADOQuery4->value(QStringLiteral("bigunit"));
+    const bool westernDrug = western();
+    if (!RadioButton14->isChecked()) {
+        RadioButton14->setChecked(true);
+        RadioButton14Click();
+    }
+    ADOQuery6->requery();
+    for (int r = 0; r < ADOQuery6->recordCount(); ++r)
+        if (ADOQuery6->valueAt(r, QStringLiteral("medication")).toString() == medication
+            && ADOQuery6->valueAt(r, QStringLiteral("status")).toString() == kWaiting) {
+            Messages::info(QStringLiteral("所选药品已经有了调拨计划，不必重复添加计划！"));
+            return;
+        }
+
+    Dataset stock(session_.db());
+    stock.setSql((westernDrug ? QStringLiteral("select * from xiyaofang where medication='")
+                              : QStringLiteral("select * from zhongyaofang where medication='"))
+                 + Sql::text(medication) + QLatin1Char('\''));
+    if (session_.AdminRestriction)
+        stock.addLine(session_.adminLine());
+    stock.open();
+    if (stock.recordCount() > 1) {
+        QString rows;
+        for (int r = 0; r < stock.recordCount(); ++r) {
+            const qint64 onHand = stock.valueAt(r, QStringLiteral("smallamount")).toLongLong()
+                - stock.valueAt(r, QStringLiteral("saleamount")).toLongLong();
+            rows += QStringLiteral("%1、%2").arg(r + 1).arg(stock.valueAt(r, QStringLiteral("medication")).toString()
+                                                       + QStringLiteral(" 批号:")
+                                                       + stock.valueAt(r, QStringLiteral("pihao")).toString()
+                                                       + QStringLiteral("  库存量："))
+                + QStringLiteral("%1%2").arg(onHand).arg(stock.valueAt(r, QStringLiteral("smallunit")).toString())
+                + QStringLiteral("\r\n");
+        }
+        if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
+                           QStringLiteral("程序检测到当前药品在药房中有不止一条记录，情况如下:\n\r") + rows
+                               + QStringLiteral("\n\r是否继续添加该药品的领药计划？"),
+                           Messages::Yes | Messages::No | Messages::DefaultNo)
+            != Messages::Yes)
+            return;
+    }
+
+    ADOQuery6->append();
+    ADOQuery6->setValue(QStringLiteral("medication"), medication);
+    ADOQuery6->setValue(QStringLiteral("time1"), Clock::now());
+    ADOQuery6->setValue(QStringLiteral("bigunit"), bigunit);
+    ADOQuery6->setValue(QStringLiteral("status"), kWaiting);
+    ADOQuery6->setValue(QStringLiteral("yaofang"), Pharmacy::name(westernDrug ? PharmacyKind::Western : PharmacyKind::Herbal));
+    ADOQuery6->setValue(QStringLiteral("amount"), westernDrug ? 10 : 1000);
+    ADOQuery6->post();
+    ADOQuery6->requery();
+    emit actionDone(medication + QStringLiteral("已加入调拨计划"));
+}
+
+void TransferPlanTab::BitBtn7Click()
+{
+    if (!ADOQuery4->isOpen() || ADOQuery4->isEmpty()) {
+        Messages::info(QStringLiteral("当前无选中药品！"));
+        return;
+    }
+    const QString medication = ADOQuery4->text(QStringLiteral("medication"));
+    const QString alarm = Edit2->text();
+    if (!Messages::ask(QStringLiteral("确定要修改药品:") + medication + QStringLiteral(" 的预警值为") + alarm
+                       + QStringLiteral("吗？")))
+        return;
+    ADOQuery4->edit();
+    ADOQuery4->setValue(QStringLiteral("alarm"), leadingInteger(alarm));
+    ADOQuery4->post();
+    Messages::info(QStringLiteral("保存成功！"));
+    RefreshAlarmList();
+}
+
+void TransferPlanTab::BitBtn20Click()
+{
+    if (!ADOQuery4->isOpen() || ADOQuery4->isEmpty())
+        return;
+    if (ADOQuery4->number(QStringLiteral("store")) > 0) {
+        Messages::show(Messages::Kind::Plain, QStringLiteral("提示"), QStringLiteral("不能删除还有库存量的药品！"));
+        return;
+    }
+    if (!Messages::ask(QStringLiteral("删除当前选定药品？")))
+        return;
+    ADOQuery4->remove();
+}
+
+// Deletes the chosen waiting request, unless the warehouse processed it
+// since the list was read.
+void TransferPlanTab::BitBtn10Click()
+{
+    if (!RadioButton14->isChecked() || !ADOQuery6->isOpen() || ADOQuery6->isEmpty())
+        return;
+    const auto key = requestKey(*ADOQuery6);
+    if (!Messages::ask(QStringLiteral("删除当前药品“") + ADOQuery6->text(QStringLiteral("medication"))
+                       + QStringLiteral("”的领药计划吗？")))
+        return;
+    ADOQuery6->requery();
+    if (ADOQuery6->locate(key) && ADOQuery6->text(QStringLiteral("status")) == kWaiting) {
+        ADOQuery6->remove();
+        return;
+    }
+    Messages::info(QStringLiteral("当前药品领药计划已经被库房管理人员处理，不能删除！"));
+    ADOQuery6->requery();
+}
+
+// Skipped while the pharmacist acts on a row or types a quantity into the
+// plan; the request chosen stays chosen.
 void TransferPlanTab::Timer2Timer()
 {
-    if (!ADOQuery6->isOpen() || session_.busy())
+    const QWidget* focus = QApplication::focusWidget();
+    const bool typing = focus && focus != DBGridEh4->view() && DBGridEh4->view()->isAncestorOf(focus);
+    if (!ADOQuery6->isOpen() || session_.busy() || typing)
         return;
+    const Session::Busy busy(session_);
     try {
+        const auto key = ADOQuery6->isEmpty() ? QList<QPair<QString, QVariant>>() : requestKey(*ADOQuery6);
         ADOQuery6->requery();
+        if (!key.isEmpty())
+            ADOQuery6->locate(key);
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }

@@ -38,6 +38,8 @@ int Messages::show(Kind kind, const QString& caption, const QString& text, int b
     if (buttons & No) standard |= QMessageBox::No;
     if (buttons & Cancel) standard |= QMessageBox::Cancel;
     box.setStandardButtons(standard);
+    if (buttons & DefaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes: return Yes;
     case QMessageBox::No: return No;

@@ -12,7 +12,7 @@ class QWidget;
 namespace Messages {
 
 enum class Kind { Information, Question, Warning, Error, Plain };
-enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8 };
+enum Button { Ok = 0x1, Yes = 0x2, No = 0x4, Cancel = 0x8, DefaultNo = 0x10 }; // DefaultNo: with Yes | No, Enter answers No
 
 struct Message {
     Kind kind;

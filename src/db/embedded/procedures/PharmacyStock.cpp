@@ -33,31 +33,79 @@ std::optional<qlonglong> Row::smallUnits(const QString& unit, double amount, dou
     return std::llround(Units::smallUnits(kind, amount, multiple, standard));
 }
 
+namespace {
+
+const QString kRowColumns = QStringLiteral(
+    "rowid, code, medication, bigunit, smallunit, standard, bigprice, costprice, tebiejia, tebiejia2, "
+    "coalesce(smallamount,0)-coalesce(saleamount,0), coalesce(admin,'')");
+
+QVector<Row> rows(EmbeddedBackend& db, const Side& side, const QString& condition, const QVariantList& binds)
+{
+    const ResultSet rs = db.run(QStringLiteral("select ") + kRowColumns + QStringLiteral(" from ") + side.stockTable()
+                                    + QStringLiteral(" where ") + condition,
+                                binds);
+    QVector<Row> found;
+    for (const auto& r : rs.rows) {
+        Row s;
+        s.rowid = r[0].toLongLong();
+        s.drug = {r[1], r[2], r[3], r[4], r[5]};
+        s.prices = {r[6], r[7], r[8], r[9]};
+        s.bigunit = r[3].toString();
+        s.smallunit = r[4].toString();
+        s.standard = r[5].toDouble();
+        s.onHand = r[10].toLongLong();
+        s.admin = r[11].toString();
+        found.push_back(s);
+    }
+    return found;
+}
+
+std::optional<Row> first(const QVector<Row>& found)
+{
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+void writeLedger(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QVariantList& newPrices,
+                 const QString& serialnumber, const QString& text, const QString& admin)
+{
+    QVariantList binds = row.drug;
+    binds << row.prices << newPrices << serialnumber << Clock::now() << text << row.onHand << store
+          << row.onHand + store << side.name() << admin;
+    db.run(QStringLiteral("insert into taizhang (code, medication, bigunit, smallunit, standard, "
+                          "bigprice, costprice, tebiejia, tebiejia2, "
+                          "newbigprice, newcostprice, newtebiejia, newtebiejia2, "
+                          "serialnumber, datetime, text, stockpile, store, remain, type, admin) "
+                          "values (?,?,?,?,?, ?,?,?,?, ?,?,?,?, ?,?,?,?,?,?,?,?)"),
+           binds);
+}
+
+} // namespace
+
 std::optional<Row> find(EmbeddedBackend& db, const Side& side, const QString& medication,
                         const std::optional<QString>& admin)
 {
-    QString sql = QStringLiteral("select rowid, code, medication, bigunit, smallunit, standard, "
-                                 "bigprice, costprice, tebiejia, tebiejia2, "
-                                 "coalesce(smallamount,0)-coalesce(saleamount,0) from ")
-        + side.stockTable() + QStringLiteral(" where medication=?");
-    QVariantList binds{medication};
-    if (admin) {
-        sql += QStringLiteral(" and coalesce(admin,'')=?");
-        binds << *admin;
-    }
-    const ResultSet rs = db.run(sql + QStringLiteral(" order by rowid limit 1"), binds);
-    if (rs.rows.isEmpty())
-        return std::nullopt;
-    const auto& r = rs.rows.first();
-    Row s;
-    s.rowid = r[0].toLongLong();
-    s.drug = {r[1], r[2], r[3], r[4], r[5]};
-    s.prices = {r[6], r[7], r[8], r[9]};
-    s.bigunit = r[3].toString();
-    s.smallunit = r[4].toString();
-    s.standard = r[5].toDouble();
-    s.onHand = r[10].toLongLong();
-    return s;
+    if (admin)
+        return first(rows(db, side, QStringLiteral("medication=? and coalesce(admin,'')=? order by rowid limit 1"),
+                          {medication, *admin}));
+    return first(rows(db, side, QStringLiteral("medication=? order by rowid limit 1"), {medication}));
+}
+
+std::optional<Row> findBatch(EmbeddedBackend& db, const Side& side, const QString& medication, const QVariant& pihao)
+{
+    return first(rows(db, side,
+                      QStringLiteral("medication=? and coalesce(pihao,'')=coalesce(?,'') order by rowid limit 1"),
+                      {medication, pihao}));
+}
+
+QVector<Row> byExpiry(EmbeddedBackend& db, const Side& side, const QString& medication,
+                      const std::optional<QString>& admin)
+{
+    const QString order = QStringLiteral(" order by xiaoqi is null, xiaoqi, rowid");
+    if (admin)
+        return rows(db, side, QStringLiteral("medication=? and coalesce(admin,'')=?") + order, {medication, *admin});
+    return rows(db, side, QStringLiteral("medication=?") + order, {medication});
 }
 
 void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
@@ -74,15 +122,22 @@ void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store
     db.run(QStringLiteral("update ") + side.stockTable()
                + QStringLiteral(" set saleamount=coalesce(saleamount,0)-? where rowid=?"),
            {store, row.rowid});
-    QVariantList binds = row.drug;
-    binds << row.prices << row.prices << serialnumber << Clock::now() << text << row.onHand << store
-          << row.onHand + store << side.name() << admin;
-    db.run(QStringLiteral("insert into taizhang (code, medication, bigunit, smallunit, standard, "
-                          "bigprice, costprice, tebiejia, tebiejia2, "
-                          "newbigprice, newcostprice, newtebiejia, newtebiejia2, "
-                          "serialnumber, datetime, text, stockpile, store, remain, type, admin) "
-                          "values (?,?,?,?,?, ?,?,?,?, ?,?,?,?, ?,?,?,?,?,?,?,?)"),
-           binds);
+    writeLedger(db, side, row, store, row.prices, serialnumber, text, admin);
+}
+
+void receive(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QVariantList& newPrices,
+             const QString& serialnumber, const QString& text, const QString& admin)
+{
+    QVariantList prices = row.prices;
+    for (int i = 0; i < prices.size() && i < newPrices.size(); ++i)
+        if (newPrices[i].isValid() && !newPrices[i].isNull())
+            prices[i] = newPrices[i];
+    db.run(QStringLiteral("update ") + side.stockTable()
+               + QStringLiteral(" set smallamount=coalesce(smallamount,0)+?, "
+                                "storeamount=coalesce(storeamount,0)+(case when ?>0 then ?*1.0/? else 0 end), "
+                                "bigprice=?, costprice=?, tebiejia=?, tebiejia2=? where rowid=?"),
+           {store, row.standard, store, row.standard, prices[0], prices[1], prices[2], prices[3], row.rowid});
+    writeLedger(db, side, row, store, prices, serialnumber, text, admin);
 }
 
 }

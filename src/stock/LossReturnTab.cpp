@@ -1,0 +1,361 @@
+#include "LossReturnTab.h"
+
+#include "StockControls.h"
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
+#include "db/Session.h"
+#include "db/Sql.h"
+#include "domain/PharmacyKind.h"
+#include "ui/DataGrid.h"
+#include "ui/GridPrinter.h"
+#include "ui/Messages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+using namespace StockControls;
+
+namespace {
+
+// The value of a settings column of queryset's first row.
+bool settingOn(Connection& db, const QString& column)
+{
+    const ResultSet rs = db.query(QStringLiteral("select * from queryset"));
+    const int c = rs.columnIndex(column);
+    if (rs.rows.isEmpty() || c < 0)
+        return false;
+    const QVariant v = rs.rows.first().at(c);
+    return !v.isNull() && v.toInt() != 0;
+}
+
+} // namespace
+
+LossReturnTab::LossReturnTab(Session& session, std::function<bool()> identify, QWidget* parent)
+    : PharmacyPage(session, QStringLiteral("TabSheet5"), parent), identify_(std::move(identify))
+{
+    ADOQuery13 = named(new Dataset(session_.db(), this), "ADOQuery13");
+    ADOQuery13->setCalculatedFields({QStringLiteral("remain"), QStringLiteral("uprice")}, [](Dataset::Row& row) {
+        row.setValue(QStringLiteral("remain"), row.value(QStringLiteral("smallamount")).toLongLong()
+                                                   - row.value(QStringLiteral("saleamount")).toLongLong());
+        const double standard = row.value(QStringLiteral("standard")).toDouble();
+        row.setValue(QStringLiteral("uprice"), standard != 0
+                                                   ? QVariant(row.value(QStringLiteral("bigprice")).toDouble() / standard)
+                                                   : QVariant());
+    });
+    ADOQuery14 = named(new Dataset(session_.db(), this), "ADOQuery14");
+    ADOQuery14->setCalculatedFields({QStringLiteral("total"), QStringLiteral("costtotal")}, [](Dataset::Row& row) {
+        const double shuliang = row.value(QStringLiteral("shuliang")).toDouble();
+        row.setValue(QStringLiteral("total"), shuliang * row.value(QStringLiteral("jiage")).toDouble());
+        const double cost = shuliang * row.value(QStringLiteral("costprice")).toDouble();
+        const double standard = row.value(QStringLiteral("standard")).toDouble();
+        row.setValue(QStringLiteral("costtotal"), cost == 0 ? QVariant(0.0)
+                                                  : standard != 0 ? QVariant(cost / standard)
+                                                                  : QVariant());
+    });
+    buildScreen();
+    PrintDBGridEh4 = named(new GridPrinter(this), "PrintDBGridEh4");
+    PrintDBGridEh4->setGrid(DBGridEh10);
+    PrintDBGridEh4->pageHeader.centerText = {QStringLiteral("药品退库（报损）记录")};
+
+    connect(BitBtn21, &QPushButton::clicked, this, &LossReturnTab::BitBtn21Click);
+    // The drug fields always show the row the operation will act on.
+    connect(ADOQuery13, &Dataset::currentChanged, this, [this] {
+        if (!loading_)
+            DBGridEh9CellClick();
+    });
+    connect(BitBtn22, &QPushButton::clicked, this, &LossReturnTab::BitBtn22Click);
+    connect(BitBtn23, &QPushButton::clicked, this, &LossReturnTab::BitBtn23Click);
+    connect(BitBtn24, &QPushButton::clicked, this, &LossReturnTab::BitBtn24Click);
+    connect(BitBtn25, &QPushButton::clicked, this, [this] { window()->close(); });
+}
+
+void LossReturnTab::buildScreen()
+{
+    label(this, "Label16", QStringLiteral("药品代码:"), QRect(4, 8, 60, 22));
+    Edit3 = named(new QLineEdit(this), "Edit3");
+    Edit3->setGeometry(64, 6, 110, 24);
+    RadioButton3 = radio(this, "RadioButton3", QStringLiteral("西药房"), QRect(184, 8, 70, 22), true);
+    RadioButton23 = radio(this, "RadioButton23", QStringLiteral("中药房"), QRect(256, 8, 70, 22));
+    BitBtn21 = button(this, "BitBtn21", QStringLiteral("查询(&Q)"), QRect(340, 4, 120, 28));
+
+    GroupBox18 = group(this, "GroupBox18", QStringLiteral("现有库存药品列表"), QRect(2, 34, 470, 236));
+    DBGridEh9 = named(new DataGrid(GroupBox18), "DBGridEh9");
+    DBGridEh9->setGeometry(6, 18, 458, 212);
+    DBGridEh9->setDataset(ADOQuery13);
+    DBGridEh9->setColumns({
+        {.field = "code", .caption = "代码", .width = 60},
+        {.field = "medication", .caption = "品名", .width = 110},
+        {.field = "bigprice", .caption = "大零价", .width = 50, .displayFormat = "0.000"},
+        {.field = "bigunit", .caption = "大单位", .width = 40},
+        {.field = "uprice", .caption = "小单价", .width = 50, .displayFormat = "0.000"},
+        {.field = "smallunit", .caption = "小单位", .width = 40},
+        {.field = "standard", .caption = "规格", .width = 36},
+        {.field = "remain", .caption = "当前库存(小零)", .width = 84, .displayFormat = "0"},
+        {.field = "alarm", .caption = "预警值", .width = 44},
+    });
+
+    auto* entry = group(this, "GroupBox20", QString(), QRect(476, 2, 312, 268));
+    label(entry, "Label19", QStringLiteral("签   名："), QRect(8, 12, 64, 22));
+    ComboBox7 = named(new QComboBox(entry), "ComboBox7");
+    ComboBox7->setGeometry(76, 10, 120, 24);
+    label(entry, "Label21", QStringLiteral("药品名称:"), QRect(8, 42, 64, 22));
+    Label20 = label(entry, "Label20", QString(), QRect(76, 42, 228, 22));
+    label(entry, "Label22", QStringLiteral("小零数量："), QRect(8, 72, 64, 22));
+    Edit4 = named(new QLineEdit(QStringLiteral("0"), entry), "Edit4");
+    Edit4->setGeometry(76, 70, 100, 24);
+    // Digits and one decimal point.
+    Edit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), Edit4));
+    Label23 = label(entry, "Label23", QString(), QRect(182, 72, 60, 22));
+    label(entry, "Label25", QStringLiteral("小零单价:"), QRect(8, 102, 64, 22));
+    Edit5 = named(new QLineEdit(QStringLiteral("0"), entry), "Edit5");
+    Edit5->setGeometry(76, 100, 100, 24);
+    Edit5->setEnabled(false);
+    Label24 = label(entry, "Label24", QStringLiteral("元"), QRect(182, 102, 20, 22));
+    label(entry, "Label26", QStringLiteral("报损(退库)原因"), QRect(8, 132, 120, 22));
+    Edit6 = named(new QLineEdit(entry), "Edit6");
+    Edit6->setGeometry(8, 156, 296, 24);
+    label(entry, "Label27", QStringLiteral("类别选择:"), QRect(8, 192, 64, 22));
+    ComboBox8 = named(new QComboBox(entry), "ComboBox8");
+    ComboBox8->addItems({QStringLiteral("报损"), QStringLiteral("退库")});
+    ComboBox8->setCurrentIndex(-1);
+    ComboBox8->setGeometry(76, 190, 100, 24);
+    BitBtn22 = button(entry, "BitBtn22", QStringLiteral("确定(&O)"), QRect(184, 222, 120, 38));
+
+    GroupBox19 = group(this, "GroupBox19", QStringLiteral("报损（退库）药品列表"), QRect(2, 272, 786, 206));
+    DBGridEh10 = named(new DataGrid(GroupBox19), "DBGridEh10");
+    DBGridEh10->setGeometry(6, 18, 774, 182);
+    DBGridEh10->setDataset(ADOQuery14);
+    DBGridEh10->setColumns({
+        {.field = "medication", .caption = "药品名称", .width = 110},
+        {.field = "jiage", .caption = "退库(报损)价", .width = 76, .displayFormat = "0.0000"},
+        {.field = "shuliang", .caption = "退库(报损)数量", .width = 86, .displayFormat = "0.0000",
+         .footer = GridColumn::FixedText, .footerText = "合计"},
+        {.field = "total", .caption = "金额", .width = 64, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "costprice", .caption = "成本价", .width = 56, .displayFormat = "0.00"},
+        {.field = "costtotal", .caption = "成本金额", .width = 64, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "yuanyin", .caption = "退库（报损）原因", .width = 110, .footer = GridColumn::FixedText,
+         .footerText = "元"},
+        {.field = "leibie", .caption = "退库(报损)类别", .width = 84},
+        {.field = "operator", .caption = "操作员", .width = 50},
+        {.field = "time", .caption = "时间", .width = 120},
+        {.field = "bigprice", .caption = "大零价", .width = 50, .displayFormat = "0.00"},
+        {.field = "bigunit", .caption = "大零单位", .width = 50},
+        {.field = "smallunit", .caption = "小零单位", .width = 50},
+        {.field = "standard", .caption = "规格", .width = 36},
+        {.field = "storeamount", .caption = "入库累计(大零)", .width = 84},
+        {.field = "saleamount", .caption = "售出累计(小零)", .width = 84},
+    });
+
+    label(this, "Label28", QStringLiteral("报损(退库)时间"), QRect(4, 490, 92, 22));
+    DateTimePicker7 = datePicker(this, "DateTimePicker7", QRect(98, 488, 116, 24));
+    label(this, "Label29", QStringLiteral("至"), QRect(218, 490, 16, 22));
+    DateTimePicker8 = datePicker(this, "DateTimePicker8", QRect(236, 488, 116, 24));
+    BitBtn23 = button(this, "BitBtn23", QStringLiteral("过滤(&G)"), QRect(362, 482, 100, 38));
+    BitBtn24 = button(this, "BitBtn24", QStringLiteral("打印记录(&P)"), QRect(468, 482, 120, 38));
+    BitBtn25 = button(this, "BitBtn25", QStringLiteral("关闭(&X)"), QRect(656, 482, 132, 38));
+}
+
+void LossReturnTab::applyDateDefaults(const QDateTime& now)
+{
+    DateTimePicker7->setDateTime(now);
+    DateTimePicker8->setDateTime(now);
+}
+
+void LossReturnTab::setSignatureLists(const QStringList& staff, bool loggedIn)
+{
+    fillSignatureList(ComboBox7, staff, loggedIn);
+}
+
+// The drug fields for the current row of the stock list; the price of one
+// small unit in the given format.
+void LossReturnTab::showDrug(const QString& priceFormat)
+{
+    if (!ADOQuery13->isOpen() || ADOQuery13->isEmpty()) {
+        clearDrug();
+        return;
+    }
+    Label20->setText(ADOQuery13->text(QStringLiteral("medication")));
+    Label23->setText(ADOQuery13->text(QStringLiteral("smallunit")));
+    Edit5->setText(QString::asprintf(qPrintable(priceFormat), ADOQuery13->number(QStringLiteral("uprice"))));
+    Edit4->setText(QString::number(ADOQuery13->value(QStringLiteral("remain")).toLongLong()));
+}
+
+void LossReturnTab::clearDrug()
+{
+    Label20->clear();
+    Label23->clear();
+    Edit5->clear();
+    Edit4->clear();
+}
+
+void LossReturnTab::BitBtn21Click()
+{
+    const Session::Busy busy(session_);
+    try {
+        ADOQuery13->setSql(RadioButton3->isChecked() ? QStringLiteral("select * from xiyaofang")
+                                                     : QStringLiteral("select * from zhongyaofang"));
+        const bool byCode = !Edit3->text().isEmpty();
+        if (byCode)
+            ADOQuery13->addLine(QStringLiteral("where code like '%") + Sql::text(Edit3->text()) + QStringLiteral("%'"));
+        if (session_.AdminRestriction)
+            ADOQuery13->addLine((byCode ? QStringLiteral("and admin='") : QStringLiteral("where admin='"))
+                                + Sql::text(session_.CurrentUserName) + QLatin1Char('\''));
+        ADOQuery13->addLine(QStringLiteral("order by code"));
+        loading_ = true;
+        ADOQuery13->open();
+        loading_ = false;
+        showDrug(QStringLiteral("%3.4f"));
+    } catch (const DbError& e) {
+        loading_ = false;
+        Messages::databaseError(e);
+    }
+}
+
+void LossReturnTab::DBGridEh9CellClick()
+{
+    showDrug(QStringLiteral("%f"));
+}
+
+void LossReturnTab::BitBtn22Click()
+{
+    const Session::Busy busy(session_);
+    try {
+        Connection& db = session_.db();
+        if (settingOn(db, QStringLiteral("yaofangbaosun"))) {
+            Messages::info(QStringLiteral("报损退库功能被禁止！"));
+            return;
+        }
+        if (Label20->text().isEmpty()) {
+            Messages::info(QStringLiteral("请选择一种药品！"));
+            return;
+        }
+        if (!ADOQuery13->isOpen() || ADOQuery13->isEmpty())
+            return;
+        // The stock row the drug fields show, read before any question.
+        const QString medication = ADOQuery13->text(QStringLiteral("medication"));
+        const qint64 remain = ADOQuery13->value(QStringLiteral("remain")).toLongLong();
+        const double uprice = ADOQuery13->number(QStringLiteral("uprice"));
+        const bool western = RadioButton3->isChecked();
+
+        if (remain == 0) {
+            Messages::info(QStringLiteral("库存量为0！不能进行报损（或退库）操作。"));
+            return;
+        }
+        if (remain < 0) {
+            Messages::info(QStringLiteral("库存量为%1，小于0！不能进行报损（或退库）操作。").arg(remain));
+            return;
+        }
+        if (ComboBox7->currentText().isEmpty()) {
+            Messages::info(QStringLiteral("请签名！"));
+            ComboBox7->setFocus();
+            return;
+        }
+        const QString typed = Edit4->text().trimmed();
+        bool whole = false;
+        qint64 quantity = typed.toLongLong(&whole);
+        if (typed.isEmpty() || (whole && quantity == 0)) {
+            Messages::info(QStringLiteral("“小零数量”不能为空或0！"));
+            Edit4->setFocus();
+            return;
+        }
+        if (!whole) {
+            Messages::info(QStringLiteral("“小零数量”必须是不带小数点的整数！"));
+            Edit4->setFocus();
+            return;
+        }
+        if (quantity > remain) {
+            Messages::info(QStringLiteral("输入数量大于现有库存量！将按最大库存量操作。"));
+            quantity = remain;
+            Edit4->setText(QString::number(remain));
+        }
+        bool priced = false;
+        const double price = Edit5->text().trimmed().toDouble(&priced);
+        if (!priced || price == 0) {
+            Messages::info(QStringLiteral("“小零单价”不能为空或0！"));
+            return;
+        }
+        if (Edit6->text().isEmpty()) {
+            Messages::info(QStringLiteral("请输入报损（退库）原因！"));
+            Edit6->setFocus();
+            return;
+        }
+        if (ComboBox8->currentIndex() < 0) {
+            Messages::info(QStringLiteral("请选择是报损还是退库！"));
+            ComboBox8->setFocus();
+            return;
+        }
+        if (quantity == remain && price != uprice
+            && Messages::show(Messages::Kind::Information, QStringLiteral("提示"),
+                              QStringLiteral("输入了最大库存量，将不能修改报损（退库）价格！按原价退库或报损吗?"),
+                              Messages::Yes | Messages::No)
+                != Messages::Yes)
+            return;
+        if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
+                           QStringLiteral("请慎重！\r\n报损（退库）操作执行后不可反悔！\r\n提交报损（退库）记录吗？"),
+                           Messages::Yes | Messages::No | Messages::DefaultNo)
+            != Messages::Yes)
+            return;
+        if (!identify_ || !identify_())
+            return;
+
+        BitBtn22->setEnabled(false);
+        const bool byAdmin = session_.AdminRestriction;
+        const QString procedure = byAdmin ? QStringLiteral("BSTuiKuFG") : QStringLiteral("BSTuiKu");
+        if (!db.procedureExists(procedure)) {
+            Messages::warn(QStringLiteral("数据库程序不存在，暂时不能报损退库操作。\n\n请联系系统服务提供商!"),
+                           QStringLiteral("系统提示"));
+            BitBtn22->setEnabled(true);
+            return;
+        }
+        QVector<ProcParam> params{
+            {QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(western ? PharmacyKind::Western : PharmacyKind::Herbal)},
+            {QStringLiteral("@Medication"), ProcParam::Char, 40, medication},
+            {QStringLiteral("@JiaGe"), ProcParam::Float, 0, price},
+            byAdmin ? ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Float, 0, double(quantity)}
+                    : ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Int, 0, quantity},
+            {QStringLiteral("@YuanYin"), ProcParam::Char, 50, Edit6->text()},
+            {QStringLiteral("@LeiBie"), ProcParam::Char, 8, ComboBox8->currentText()},
+            {QStringLiteral("@Operator"), ProcParam::Char, byAdmin ? 12 : 8, ComboBox7->currentText()}};
+        if (byAdmin)
+            params.push_back({QStringLiteral("@admin"), ProcParam::Char, 16, session_.CurrentUserName});
+        db.callProcedure(procedure, params);
+
+        Messages::info(QStringLiteral("报损（退库）操作成功！"));
+        BitBtn22->setEnabled(true);
+        if (ADOQuery14->isOpen()) {
+            ADOQuery14->requery();
+            ADOQuery14->last();
+        }
+        // The next operation starts from a drug chosen anew.
+        loading_ = true;
+        ADOQuery13->requery();
+        loading_ = false;
+        clearDrug();
+        emit actionDone(medication + QStringLiteral(" ") + ComboBox8->currentText() + QStringLiteral(" ")
+                        + QString::number(quantity));
+    } catch (const DbError& e) {
+        loading_ = false;
+        Messages::databaseError(e);
+    }
+}
+
+void LossReturnTab::BitBtn23Click()
+{
+    const Session::Busy busy(session_);
+    try {
+        const Period period = wholeDays(DateTimePicker7, DateTimePicker8);
+        ADOQuery14->setSql(QStringLiteral("select * from xiyaofangbaosuntuiku where time between '") + period.start
+                           + QStringLiteral("' and '") + period.end + QStringLiteral("' order by time"));
+        ADOQuery14->open();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void LossReturnTab::BitBtn24Click()
+{
+    PrintDBGridEh4->preview();
+}
