@@ -66,6 +66,12 @@ void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store
     db.run(QStringLiteral("update ") + side.stockTable()
                + QStringLiteral(" set saleamount=coalesce(saleamount,0)-? where rowid=?"),
            {store, row.rowid});
+    ledger(db, side, row, store, serialnumber, text, admin);
+}
+
+void ledger(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
+            const QString& text, const QString& admin)
+{
     QVariantList binds = row.drug;
     binds << row.prices << row.prices << serialnumber << Clock::now() << text << row.onHand << store
           << row.onHand + store << side.name() << admin;
