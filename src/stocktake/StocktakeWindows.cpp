@@ -92,10 +92,10 @@ BandedReport Tprintkucun::build(Dataset& rows, const QString& pharmacy, const QS
                            {QString(), QString(), QStringLiteral("排序方式：") + order}, footer);
     r.columns = {
         {QStringLiteral("ID"), {}, 9, kCentre},
-        {QStringLiteral("药品名称"), {}, 36},
-        {QStringLiteral("产地"), {}, 24},
+        {QStringLiteral("药品名称"), {}, 32},
+        {QStringLiteral("产地"), {}, 23},
         {QStringLiteral("批  号"), {}, 16},
-        {bigUnits ? QStringLiteral("库存量(大零)") : QStringLiteral("库存量(小零)"), {}, 17, kRight},
+        {bigUnits ? QStringLiteral("库存量(大零)") : QStringLiteral("库存量(小零)"), {}, 22, kRight},
         {QStringLiteral("小零\n单位"), {}, 9, kCentre},
         {QStringLiteral("大零\n单位"), {}, 9, kCentre},
         {QStringLiteral("单价"), QStringLiteral("成     本"), 14, kRight},
@@ -146,10 +146,10 @@ BandedReport Tprintpan::build(Dataset& rows, const QString& pharmacy, const QStr
     const QString unit = bigUnits ? QStringLiteral("(大零)") : QStringLiteral("(小零)");
     r.columns = {
         {QStringLiteral("ID"), {}, 9, kCentre},
-        {QStringLiteral("药品名称"), {}, 40},
+        {QStringLiteral("药品名称"), {}, 37},
         {QStringLiteral("产地"), {}, 28},
         {QStringLiteral("批  号"), {}, 18},
-        {quantities ? QStringLiteral("库存量") + unit : QStringLiteral("大零价"), {}, 19, kRight},
+        {quantities ? QStringLiteral("库存量") + unit : QStringLiteral("大零价"), {}, 22, kRight},
         {QStringLiteral("盘点数") + unit, {}, 24},
         {QStringLiteral("小零单位"), {}, 16, kCentre},
         {QStringLiteral("包装规格"), {}, 16, kRight},
@@ -185,15 +185,15 @@ BandedReport Tpandianviewreport::build(Dataset& view, const QString& choice, con
                            {QStringLiteral("查看方式：") + choice, QStringLiteral("药房名：") + pharmacy}, footer);
     r.columns = {
         {QStringLiteral("ID"), {}, 9, kCentre},
-        {QStringLiteral("药品名称"), {}, 36},
+        {QStringLiteral("药品名称"), {}, 30},
         {QStringLiteral("批号"), {}, 16},
-        {QStringLiteral("库存量(小零)"), {}, 18, kRight},
-        {QStringLiteral("盘点量(小零)"), {}, 18, kRight},
-        {QStringLiteral("差值（小零）"), {}, 18, kRight},
+        {QStringLiteral("库存量(小零)"), {}, 22, kRight},
+        {QStringLiteral("盘点量(小零)"), {}, 22, kRight},
+        {QStringLiteral("差值（小零）"), {}, 22, kRight},
         {QStringLiteral("成本价(大)"), QStringLiteral("损益"), 16, kRight},
         {QStringLiteral("金额"), QStringLiteral("损益"), 17, kRight},
         {QStringLiteral("预警值"), {}, 12, kRight},
-        {QStringLiteral("产地"), {}, 28},
+        {QStringLiteral("产地"), {}, 24},
     };
     QVector<double> book, counted, difference;
     for (view.first(); !view.eof(); view.next()) {
@@ -239,8 +239,8 @@ BandedReport Tpdchangereport::build(Dataset& corrections, const QString& pharmac
         {QStringLiteral("现盘点量"), {}, 15, kRight},
         {QStringLiteral("成本价"), QStringLiteral("现盘点损益"), 14, kRight},
         {QStringLiteral("金额"), QStringLiteral("现盘点损益"), 16, kRight},
-        {QStringLiteral("更改原因"), {}, 34},
-        {QStringLiteral("更改时间"), {}, 30},
+        {QStringLiteral("更改原因"), {}, 31},
+        {QStringLiteral("更改时间"), {}, 33},
     };
     // Money is per big unit and counts are in small units: both the gain or
     // loss of a row and the value of the new counts divide by the pack size.

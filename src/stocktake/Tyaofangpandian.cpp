@@ -151,6 +151,8 @@ void Tyaofangpandian::buildControls()
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 0)
             TabSheet1Show();
+        else if (index == 2)
+            TabSheet3Show();
         if (!selfMove_)
             PageControl1Change();
     });
@@ -370,7 +372,7 @@ QWidget* Tyaofangpandian::buildCorrectionTab()
     DBGridEh3->setColumns({
         {.field = QStringLiteral("no"), .caption = QStringLiteral("ID"), .width = 30, .alignment = Qt::AlignHCenter},
         {.field = QStringLiteral("medication"), .caption = QStringLiteral("药品名称"), .width = 110},
-        {.field = QStringLiteral("pihao"), .caption = QStringLiteral("批号"), .width = 60},
+        {.field = QStringLiteral("pihao"), .caption = QStringLiteral("批号"), .width = 70},
         {.field = QStringLiteral("producingarea"), .caption = QStringLiteral("产地"), .width = 80},
         {.field = QStringLiteral("bigunit"), .caption = QStringLiteral("大零单位"), .width = 50},
         {.field = QStringLiteral("costprice"), .caption = QStringLiteral("成本价"), .width = 56,
@@ -446,6 +448,12 @@ void Tyaofangpandian::paint(QWidget* w, bool highlight)
     w->setPalette(p);
 }
 
+// The status line: "\r" in a status text starts a new line.
+void Tyaofangpandian::setStatus(QString text)
+{
+    Label5->setText(text.replace(QLatin1Char('\r'), QLatin1Char('\n')));
+}
+
 Stocktake::State& Tyaofangpandian::stateOf(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? western_ : herbal_;
@@ -498,7 +506,7 @@ void Tyaofangpandian::FormShow()
     paint(DBGridEh3, true);
     try {
         lastText_ = Stocktake::lastStocktakeText(session_.db());
-        Label5->setText(lastText_);
+        setStatus(lastText_);
         western_ = Stocktake::readState(session_.db(), PharmacyKind::Western);
         herbal_ = Stocktake::readState(session_.db(), PharmacyKind::Herbal);
         current_ = western_;
@@ -515,7 +523,7 @@ void Tyaofangpandian::PageControl1Change()
     try {
         switch (PageControl1->currentIndex()) {
         case 0:
-            Label5->setText(lastText_);
+            setStatus(lastText_);
             break;
         case 1:
             entryTabChange();
@@ -630,14 +638,14 @@ void Tyaofangpandian::entryTabChange()
         BitBtn7->setEnabled(false);
         BitBtn6->setEnabled(false);
         const QString text = QStringLiteral("注意：") + p + QStringLiteral("录入已经结束！如需修改请进入盘点更正！");
-        Label5->setText(text);
+        setStatus(text);
         Messages::info(text);
     } else if (entering_) {
         BitBtn5->setText(QStringLiteral("正在录入"));
         BitBtn5->setEnabled(false);
         BitBtn7->setEnabled(true);
         BitBtn6->setEnabled(true);
-        Label5->setText(QStringLiteral("录入完成后，请单击“录入完成”按钮进行录入提交"));
+        setStatus(QStringLiteral("录入完成后，请单击“录入完成”按钮进行录入提交"));
         for (QComboBox* list : {ComboBox6, ComboBox7, ComboBox8}) {
             list->setEnabled(false);
             paint(list, false);
@@ -647,7 +655,7 @@ void Tyaofangpandian::entryTabChange()
         BitBtn5->setEnabled(true);
         BitBtn7->setEnabled(true);
         BitBtn6->setEnabled(false);
-        Label5->setText(QStringLiteral("注意：") + p + QStringLiteral("盘点录入尚未结束或尚未提交！请继续盘点录入！"));
+        setStatus(QStringLiteral("注意：") + p + QStringLiteral("盘点录入尚未结束或尚未提交！请继续盘点录入！"));
         Messages::info(QStringLiteral("注意：") + p + QStringLiteral("盘点录入尚未结束或尚未提交！请继续盘点录入！或单击“取消录入”按钮取消")
                        + p + QStringLiteral("录入！"));
     } else {
@@ -655,7 +663,7 @@ void Tyaofangpandian::entryTabChange()
         BitBtn5->setEnabled(true);
         BitBtn7->setEnabled(false);
         BitBtn6->setEnabled(false);
-        Label5->setText(QStringLiteral("如") + p + QStringLiteral("盘点表填写完毕，请单击“开始录入”按钮进行录入"));
+        setStatus(QStringLiteral("如") + p + QStringLiteral("盘点表填写完毕，请单击“开始录入”按钮进行录入"));
     }
 }
 
@@ -857,7 +865,7 @@ void Tyaofangpandian::viewTabChange()
         BitBtn9->setEnabled(false);
         ADOQuery3->close();
     }
-    Label5->setText(status);
+    setStatus(status);
     const QString p = ComboBox9->currentText();
     if (current_ == Stocktake::NotStarted)
         Messages::info(p + QStringLiteral("尚未开始录入，无法查看！"));
@@ -865,6 +873,29 @@ void Tyaofangpandian::viewTabChange()
         Messages::info(p + QStringLiteral("录入尚未完成，无法查看！"));
     else
         BitBtn8->setEnabled(true);
+}
+
+// A view loaded before is read again when its tab is shown: corrections
+// may have changed it since.
+void Tyaofangpandian::TabSheet3Show()
+{
+    if (!viewLoaded_ || !ADOQuery3->isOpen())
+        return;
+    try {
+        ADOQuery3->requery();
+        viewSortedByCode();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+// The view list as read: ordered by code, the code title marked.
+void Tyaofangpandian::viewSortedByCode()
+{
+    viewSortField_ = QStringLiteral("code");
+    viewSortAscending_ = true;
+    DBGridEh2->view()->horizontalHeader()->setSortIndicator(DBGridEh2->columnIndex(viewSortField_), Qt::AscendingOrder);
+    viewRows_ = ADOQuery3->recordCount();
 }
 
 void Tyaofangpandian::ComboBox9Change()
@@ -898,11 +929,7 @@ void Tyaofangpandian::BitBtn8Click()
                                          "as cazhi, * from ")
                           + table + QStringLiteral(" ") + condition + QStringLiteral(" order by code"));
         ADOQuery3->open();
-        viewSortField_ = QStringLiteral("code");
-        viewSortAscending_ = true;
-        DBGridEh2->view()->horizontalHeader()->setSortIndicator(DBGridEh2->columnIndex(viewSortField_),
-                                                                Qt::AscendingOrder);
-        viewRows_ = ADOQuery3->recordCount();
+        viewSortedByCode();
         BitBtn9->setEnabled(viewRows_ > 0);
         if (viewRows_ == 0)
             Messages::info(QStringLiteral("当前条件无记录！"));
@@ -951,7 +978,7 @@ void Tyaofangpandian::correctionTabChange()
     ADOQuery5->open();
     corrections_ = ADOQuery5->recordCount();
     BitBtn10->setEnabled(corrections_ > 0);
-    Label5->setText(QStringLiteral("西药房：")
+    setStatus(QStringLiteral("西药房：")
                     + stateText(western_, "尚未开始录入，无法更正", "录入尚未完成，无法更正", "录入已经结束，可以更正")
                     + QStringLiteral("\r中(草)药房：")
                     + stateText(herbal_, "尚未开始录入，无法更正", "录入尚未完成，无法更正", "录入已经结束，可以更正"));
@@ -1167,7 +1194,7 @@ void Tyaofangpandian::BitBtn10Click()
 
 void Tyaofangpandian::ShowApplyStatus()
 {
-    Label5->setText(QStringLiteral("西药房：")
+    setStatus(QStringLiteral("西药房：")
                     + stateText(western_, "尚未开始录入，无法启用新记录", "录入尚未完成，无法启用新记录",
                                 "录入已经结束，可以启用新记录")
                     + QStringLiteral("\r草药房：")

@@ -66,6 +66,7 @@ public:
     void BitBtn6Click();
     void BitBtn7Click();
     // "盘点查看"
+    void TabSheet3Show();
     void ComboBox9Change();
     void BitBtn8Click();
     void DBGridEh2TitleBtnClick(int column);
@@ -96,6 +97,8 @@ private:
     QWidget* buildApplyTab();
     void paint(QWidget* w, bool highlight);
     void moveToTab(int index);
+    void setStatus(QString text);
+    void viewSortedByCode();
     Stocktake::State& stateOf(PharmacyKind kind);
     void entryTabChange();
     void viewTabChange();

@@ -25,6 +25,7 @@ private slots:
 
     void workingTableCopiesTheStockWithBookCounts();
     void administeredStocktakeCopiesOnlyTheUsersRows();
+    void administeredApplyTouchesOnlyTheUsersRow();
     void workingTableNameSkipsTakenNames();
     void secondStartOfAPharmacyIsRefused();
     void cancelledEntryDropsItsTable();
@@ -97,6 +98,23 @@ void StocktakeProcedureTest::administeredStocktakeCopiesOnlyTheUsersRows()
     const QString table = startWestern(QString("药师乙"));
     QCOMPARE(value("select count(*) from " + table).toInt(), 1);
     QCOMPARE(value("select code from " + table).toString(), QString("A03"));
+}
+
+void StocktakeProcedureTest::administeredApplyTouchesOnlyTheUsersRow()
+{
+    // The same drug and batch administered by two pharmacists, the other's
+    // row first.
+    db().execute("delete from xiyaofang where code='A03'");
+    addStock(db(), "xiyaofang", {.code = "A03", .medication = "头孢", .smallamount = 70, .admin = "药师丙"});
+    addStock(db(), "xiyaofang", {.code = "A03", .medication = "头孢", .smallamount = 80, .admin = "药师乙"});
+    const QString table = startWestern(QString("药师乙"));
+    db().execute("update " + table + " set pandainvalue=77");
+    Stocktake::finishEntry(db(), PharmacyKind::Western);
+    QCOMPARE(Stocktake::applyStatement(PharmacyKind::Western, table, true), "Exec QYXinJiLu 1," + table + ",1");
+    QVERIFY(Stocktake::apply(db(), PharmacyKind::Western, table, true, kNow));
+    QCOMPARE(value("select smallamount from xiyaofang where admin='药师乙'").toInt(), 77);
+    QCOMPARE(value("select smallamount from xiyaofang where admin='药师丙'").toInt(), 70);
+    QCOMPARE(value("select admin from taizhang").toString(), QString("药师乙"));
 }
 
 void StocktakeProcedureTest::workingTableNameSkipsTakenNames()

@@ -159,7 +159,7 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
     open(true);
     PrintCapture prints;
     QVERIFY(win().Label5->text().startsWith("上次西药房盘点时间："));
-    QVERIFY(win().Label5->text().endsWith("\r上次草药房盘点时间：无记录"));
+    QVERIFY(win().Label5->text().endsWith("\n上次草药房盘点时间：无记录"));
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
 
     // "下一步" to the entry; start after the wait.
@@ -414,6 +414,13 @@ void StocktakeWindowTest::viewConditionsAndSort()
     win().DBGridEh2TitleBtnClick(cazhi);
     QCOMPARE(column(win().DBGridEh2, "code").first(), QString("B01"));
     QCOMPARE(trace_.size(), before);
+
+    // A correction made meanwhile shows when the view tab is shown again.
+    QVERIFY(Stocktake::correct(db(), {"xiyaofang_temp_0", "西药房", "头孢克肟", "P1", 40, "复点", "孙晓梅"}, kNow));
+    toTab(3);
+    toTab(2);
+    QCOMPARE(column(win().DBGridEh2, "code"), (QStringList{"A01", "A02", "B01", "B02"}));
+    QCOMPARE(column(win().DBGridEh2, "cazhi"), (QStringList{"2", "0", "0", "0"}));
 
     messages_->clear();
     view("盘点量等于库存量药品");

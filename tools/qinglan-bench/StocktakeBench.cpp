@@ -47,6 +47,8 @@ void benchStocktake(Connection& conn, Session& session, int runs)
     expectDone(table.has_value(), QStringLiteral("stocktake start"));
     conn.execute(QStringLiteral("update ") + *table + QStringLiteral(" set pandainvalue=pandainvalue+1"));
     Stocktake::finishEntry(conn, PharmacyKind::Western);
+    const qlonglong ledger = conn.scalar(QStringLiteral("select count(*) from taizhang")).toLongLong();
+    report("stocktake: ledger copy alone", ledger, timeOnce([&] { Stocktake::backupLedger(conn, Clock::now()); }));
     bool applied = false;
     report("stocktake: apply (ledger copy + QYXinJiLu)", stock, timeOnce([&] {
                applied = Stocktake::apply(conn, PharmacyKind::Western, *table, false, Clock::now());
