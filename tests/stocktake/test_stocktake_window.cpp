@@ -3,6 +3,7 @@
 // cancelling.
 
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "PrintCapture.h"
 #include "StockFixture.h"
 #include "TableSnapshot.h"
@@ -39,6 +40,7 @@ private slots:
     void init();
     void cleanup();
 
+    void tabOpensTheWindowWhenShown();
     void wholeStocktakeOnTheDemoDatabase();
     void noAnswerLeavesTheEntryClosed();
     void entryTabFollowsEachPharmacysState();
@@ -152,6 +154,29 @@ QStringList StocktakeWindowTest::statementsLike(const QString& start) const
         if (s.startsWith(start))
             out << s;
     return out;
+}
+
+void StocktakeWindowTest::tabOpensTheWindowWhenShown()
+{
+    open(false);
+    win().hide();
+    win().setOperatorName(QString());
+    QString opened;
+    ModalDriver::whenModal([&](QWidget* w) {
+        opened = w->objectName();
+        static_cast<QDialog*>(w)->reject();
+    });
+    tab_->show();
+    QTRY_COMPARE(opened, QString("Tyaofangpandian"));
+    QVERIFY(!win().isVisible());
+    // The main window's user is handed over before the window shows.
+    PrintCapture prints;
+    ModalDriver::whenModal([&](QWidget* w) {
+        static_cast<Tyaofangpandian*>(w)->BitBtn1->click();
+        static_cast<QDialog*>(w)->reject();
+    });
+    tab_->findChild<QPushButton*>("BitBtn26")->click();
+    QCOMPARE(prints.lastReport().operatorName, QString("孙晓梅"));
 }
 
 void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
