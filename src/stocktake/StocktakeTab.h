@@ -2,9 +2,24 @@
 
 #include "ui/PharmacyPage.h"
 
-// The tab "药房盘点": the stocktaking window and its report layouts.
+class QPushButton;
+class Tyaofangpandian;
+
+// The tab "药房盘点": opens the stocktaking window each time it is shown and
+// from its button; owns the window and its report layouts.
 class StocktakeTab : public PharmacyPage {
     Q_OBJECT
 public:
     explicit StocktakeTab(Session& session, QWidget* parent = nullptr);
+
+    Tyaofangpandian* stocktakeWindow() const { return yaofangpandian_; }
+    void BitBtn26Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Tyaofangpandian* yaofangpandian_;
+    QPushButton* BitBtn26;
+    QPushButton* BitBtn27;
 };

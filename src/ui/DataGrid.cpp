@@ -434,8 +434,10 @@ bool DataGrid::writeCell(int row, int column, const QVariant& value)
             typed = QVariant();
         else if (DisplayFormat::isNumber(text, &n))
             typed = n;
-        else
+        else {
+            emit editRefused(row, column, text);
             return false;
+        }
     }
     writingRow_ = row;
     try {

@@ -68,6 +68,9 @@ public:
 
 signals:
     void rowDoubleClicked(int row);
+    // Text typed into a number column that reads as no number: the cell
+    // keeps its value.
+    void editRefused(int row, int column, const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

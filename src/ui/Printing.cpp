@@ -1,5 +1,7 @@
 #include "Printing.h"
 
+#include "BandedReport.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
@@ -16,6 +18,24 @@ Printing::Handler& handler()
     return h;
 }
 
+Printing::ReportHandler& reportHandler()
+{
+    static Printing::ReportHandler h;
+    return h;
+}
+
+// The print preview window over a document that paints itself.
+void showPreview(const QString& name, const QPageLayout& layout, const std::function<void(QPrinter&)>& paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    printer.setDocName(name);
+    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(name.isEmpty() ? QStringLiteral("打印预览") : name);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&paint](QPrinter* p) { paint(*p); });
+    dialog.exec();
+}
+
 // Everything is laid out in points (1/72 inch). Line heights follow the font
 // sizes, not the device, so a job takes the same pages on screen, paper and PDF.
 constexpr double kBodySize = 9;
@@ -25,9 +45,11 @@ constexpr double kCellPadding = 2;
 constexpr double kGap = 6; // between the header, the grid and the page footer
 constexpr double kMargin = 36;
 
-QString fontFamily()
+} // namespace
+
+QString Printing::fontFamily()
 {
-    // The printouts are Chinese: prefer a CJK family that the machine has.
+    // Prefer a CJK family that the machine has.
     static const QString family = [] {
         const QStringList families = QFontDatabase::families();
         for (const char* candidate : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Micro Hei", "SimSun",
@@ -39,9 +61,11 @@ QString fontFamily()
     return family;
 }
 
+namespace {
+
 QFont font(double size, bool bold = false)
 {
-    QFont f(fontFamily());
+    QFont f(Printing::fontFamily());
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size)))); // painter units are points
     f.setBold(bold);
     return f;
@@ -239,14 +263,21 @@ void Printing::preview(const PrintJob& job)
         handler()(job);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(a4(job));
-    printer.setDocName(job.documentName());
-    QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setWindowTitle(job.documentName().isEmpty() ? QStringLiteral("打印预览") : job.documentName());
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&job](QPrinter* p) { render(job, *p); });
-    dialog.exec();
+    showPreview(job.documentName(), a4(job), [&job](QPrinter& p) { render(job, p); });
+}
+
+void Printing::setReportHandler(ReportHandler h)
+{
+    reportHandler() = std::move(h);
+}
+
+void Printing::preview(const BandedReport& report)
+{
+    if (reportHandler()) {
+        reportHandler()(report);
+        return;
+    }
+    showPreview(report.title, report.pageLayout(), [&report](QPrinter& p) { report.render(p); });
 }
 
 int Printing::render(const PrintJob& job, QPrinter& printer)

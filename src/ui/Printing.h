@@ -6,6 +6,7 @@
 #include <functional>
 
 class QPrinter;
+struct BandedReport;
 
 // One printout as the pharmacy sees it on paper: the page header (centre,
 // left and right lines), the grid's column captions, its rows as displayed,
@@ -49,5 +50,14 @@ int render(const PrintJob& job, QPrinter& printer);
 int renderPdf(const PrintJob& job, const QString& path);
 // Pages the job takes on A4 paper in its orientation.
 int pageCount(const PrintJob& job);
+
+// The banded reports (BandedReport.h) take the same way: a preview window in
+// production, a handler in tests.
+using ReportHandler = std::function<void(const BandedReport&)>;
+void setReportHandler(ReportHandler handler); // empty: back to the real preview
+void preview(const BandedReport& report);
+
+// The printouts are Chinese: a CJK font family the machine has.
+QString fontFamily();
 
 }

@@ -226,7 +226,8 @@ private slots:
                                        "Tpandianviewreport", "Tpdchangereport", "Tprintkucun", "Tprintpan",
                                        "Tyaofangpandian"}));
 
-        auto* timer = form->findChild<QTimer*>("Timer2");
+        // The transfer-plan tab's Timer2 (the stocktaking window has one of its own).
+        auto* timer = form->findChild<QWidget*>("TabSheet3")->findChild<QTimer*>("Timer2");
         QVERIFY(timer && timer->isActive());
         QCOMPARE(timer->interval(), 60000);
         // Each tick reads the transfer-plan list again.

@@ -5,11 +5,23 @@
 PrintCapture::PrintCapture()
 {
     Printing::setHandler([this](const PrintJob& job) { jobs_.push_back(job); });
+    Printing::setReportHandler([this](const BandedReport& report) { reports_.push_back(report); });
 }
 
 PrintCapture::~PrintCapture()
 {
     Printing::setHandler({});
+    Printing::setReportHandler({});
+}
+
+const BandedReport& PrintCapture::lastReport() const
+{
+    static const BandedReport none;
+    if (reports_.isEmpty()) {
+        QTest::qFail("PrintCapture::lastReport(): no report was previewed", __FILE__, __LINE__);
+        return none;
+    }
+    return reports_.back();
 }
 
 const PrintJob& PrintCapture::last() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/BandedReport.h"
 #include "ui/Printing.h"
 
 #include <QVector>
@@ -27,6 +28,11 @@ public:
     // Renders the last job with the production paint code; returns the pages.
     int renderPdf(const QString& path) const;
 
+    // The banded reports previewed, in order.
+    const QVector<BandedReport>& reports() const { return reports_; }
+    const BandedReport& lastReport() const; // fails the test when none was previewed
+
 private:
     QVector<PrintJob> jobs_;
+    QVector<BandedReport> reports_;
 };

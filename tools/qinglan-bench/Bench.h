@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <functional>
 
+class Connection;
 class EmbeddedBackend;
+struct Session;
 
 struct Sizes {
     qlonglong stock = 800;          // rows per pharmacy
@@ -55,3 +57,7 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
     (tab.*refresh)();
     QCoreApplication::processEvents();
 }
+
+// The operations of each area, called once from run() on the generated
+// hospital, after the queues and procedures.
+void benchStocktake(Connection& conn, Session& session, int runs);

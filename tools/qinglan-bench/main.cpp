@@ -310,6 +310,8 @@ void run(const Sizes& z, int runs, const QString& keep)
                large.open();
                QCoreApplication::processEvents();
            }));
+
+    benchStocktake(*conn, session, runs);
 }
 
 } // namespace

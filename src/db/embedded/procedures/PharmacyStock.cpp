@@ -125,6 +125,12 @@ void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store
     writeLedger(db, side, row, store, row.prices, serialnumber, text, admin);
 }
 
+void ledger(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
+            const QString& text, const QString& admin)
+{
+    writeLedger(db, side, row, store, row.prices, serialnumber, text, admin);
+}
+
 void receive(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QVariantList& newPrices,
              const QString& serialnumber, const QString& text, const QString& admin)
 {

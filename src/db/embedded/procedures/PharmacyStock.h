@@ -68,5 +68,9 @@ void move(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store
 // after.
 void receive(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QVariantList& newPrices,
              const QString& serialnumber, const QString& text, const QString& admin);
+// The ledger row of a movement of `store` small units out of or into the
+// row: stock on hand before, the movement, and what remains.
+void ledger(EmbeddedBackend& db, const Side& side, const Row& row, qlonglong store, const QString& serialnumber,
+            const QString& text, const QString& admin);
 
 }

@@ -5,4 +5,5 @@ void Procedures::registerAll(EmbeddedBackend& db)
     registerInpatient(db);
     registerOutpatient(db);
     registerStock(db);
+    registerStocktake(db);
 }

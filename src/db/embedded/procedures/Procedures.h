@@ -14,5 +14,6 @@ void registerAll(EmbeddedBackend& db);
 void registerInpatient(EmbeddedBackend& db);  // ZHYFAYAO, ZHYFAYAOFG, AllDraw
 void registerOutpatient(EmbeddedBackend& db); // MZHFAYAO(FG), MZHTuiYao(FG)
 void registerStock(EmbeddedBackend& db);      // YPHeDui, WCHeDui, BSTuiKu(FG)
+void registerStocktake(EmbeddedBackend& db);  // QYXinJiLu
 
 }

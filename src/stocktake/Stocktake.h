@@ -1,0 +1,95 @@
+#pragma once
+
+// A pharmacy's stocktake in the database, without the window: its state, its
+// working table (a copy of the pharmacy's stock with the counted quantity in
+// `pandainvalue`), the corrections, and applying or cancelling it. One row of
+// pandianjilu per stocktake; each pharmacy has at most one under way.
+
+#include "domain/PharmacyKind.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class Connection;
+
+namespace Stocktake {
+
+enum State {
+    NotStarted = 0, // no stocktake under way
+    Entering = 1,   // counts being entered (luru=0)
+    Entered = 2,    // entry finished, not yet applied (luru=1, success=0)
+};
+
+// The pharmacy a list names: "西药房" Western, "草药房" or "中药房" herbal.
+PharmacyKind kindOf(const QString& pharmacy);
+// The name a stocktake row carries: "西药房" / "草药房".
+QString recordName(PharmacyKind kind);
+// The rows of a pharmacy in pandianjilu: herbal rows carry either name.
+QString pharmacyCondition(PharmacyKind kind);
+
+// The state as the pharmacy's rows that are not cancelled give it.
+State readState(Connection& db, PharmacyKind kind);
+// The working table of the pharmacy's stocktake in `state` (Entering or
+// Entered); empty when there is none.
+QString workingTable(Connection& db, PharmacyKind kind, State state);
+
+// "上次西药房盘点时间：<start of the last applied stocktake>\r上次草药房盘点时间：..."
+QString lastStocktakeText(Connection& db);
+
+// Starts the entry: makes the working table from the pharmacy's stock (with
+// `admin`, only that pharmacist's rows), every count set to the book stock,
+// and adds the stocktake's row, all in one transaction. The table is named
+// "<stock table>_temp_<N>", N the number of stocktake rows, raised past every
+// name an existing table or stocktake already has; two workstations that
+// choose the same name at the same moment cannot share it, as the second
+// one's create fails on the existing table and its start is rolled back.
+// Returns the table, or nothing when the pharmacy's state is no longer
+// NotStarted (another workstation started meanwhile).
+std::optional<QString> start(Connection& db, PharmacyKind kind, const QString& operatorName,
+                             const std::optional<QString>& admin, const QDateTime& now);
+// Ends the entry (state Entering -> Entered); false when there was none.
+bool finishEntry(Connection& db, PharmacyKind kind);
+// Cancels the entry and drops its working table, in one transaction; returns
+// the dropped table, empty when there was no entry.
+QString cancelEntry(Connection& db, PharmacyKind kind);
+
+// The entry list: every row or the rows not yet entered, by code, cost price
+// or alarm level.
+QString entryStatement(const QString& table, bool onlyNotEntered, const QString& order);
+// The order column of a sort choice: "药品名称" code, "成本价格" costprice,
+// "预警值" alarm.
+QString orderColumn(const QString& choice);
+
+// Bytes of `text` in the GBK code page (a Chinese character takes two).
+int gbkLength(const QString& text);
+constexpr int kReasonBytes = 50; // 25 Chinese characters
+
+// A correction of one drug's count: the pdchangejilu row and the new count in
+// the working table, in one transaction. `batch` empty finds the row without
+// batch. False when the working table has no such row.
+struct Correction {
+    QString table;    // working table
+    QString pharmacy; // as chosen: "西药房" / "中药房"
+    QString medication;
+    QString batch;
+    double count = 0;
+    QString reason;
+    QString operatorName;
+};
+bool correct(Connection& db, const Correction& c, const QDateTime& now);
+
+// The copy of the ledger taken before a stocktake is applied:
+// "taizhangbak_<yyyyMMddhhmmss>" (a suffix when that second already has one).
+QString backupLedger(Connection& db, const QDateTime& now);
+// Applies the finished stocktake in `table`: one copy of the ledger, then
+// QYXinJiLu, then the stocktake marked applied at `now`, in one transaction:
+// a failure leaves ledger, stock and state as they were. False when the
+// stocktake is no longer finished and unapplied.
+bool apply(Connection& db, PharmacyKind kind, const QString& table, bool adminRestriction, const QDateTime& now);
+// "Exec QYXinJiLu 1,xiyaofang_temp_3,0"
+QString applyStatement(PharmacyKind kind, const QString& table, bool adminRestriction);
+// Cancels the finished stocktake; its working table and corrections stay.
+bool cancel(Connection& db, const QString& table);
+
+}
