@@ -12,6 +12,7 @@
 #include "queries/HistoryTab.h"
 #include "queries/LedgerTab.h"
 #include "queries/PurchaseSaleTab.h"
+#include "queries/RankingTab.h"
 #include "stock/TransferCheckTab.h"
 #include "stock/TransferPlanTab.h"
 #include "stocktake/StocktakeTab.h"
@@ -112,7 +113,7 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new LedgerTab(session_), QStringLiteral("药品台帐"));
     addPage(new FundsTab(session_), QStringLiteral("资金统计"));
     addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
-    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet11")), QStringLiteral("开单查询"));
+    addPage(new RankingTab(session_), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
 }
 
