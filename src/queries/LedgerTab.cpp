@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -135,7 +136,9 @@ void LedgerTab::applyDateDefaults(const QDateTime& now)
 void LedgerTab::showEvent(QShowEvent* event)
 {
     PharmacyPage::showEvent(event);
-    TabSheet9Show();
+    // Choosing the tab shows it; the window coming back from the task bar does not count.
+    if (!event->spontaneous())
+        TabSheet9Show();
 }
 
 bool LedgerTab::eventFilter(QObject* watched, QEvent* event)
@@ -160,7 +163,8 @@ void LedgerTab::TabSheet9Show()
         ComboBoxindex->setFocus();
         Connection& db = session_.db();
         // One row answers whether a pharmacy's ledger has begun.
-        if (db.query(QStringLiteral("select top 1 * from taizhang where type='西药房'")).rows.isEmpty()
+        if (db.query(QStringLiteral("select top 1 * from taizhang where type=") + quoted(Pharmacy::name(PharmacyKind::Western)))
+                .rows.isEmpty()
             && !startLedger(PharmacyKind::Western))
             return;
         if (db.query(QStringLiteral("select top 1 * from taizhang where (type='草药房' or type='中药房')")).rows.isEmpty())
@@ -260,7 +264,8 @@ void LedgerTab::BitBtn35Click()
         const QVariant admin = session_.db().scalar(QStringLiteral("select yaofangadmin from queryset"));
         if (admin.isValid() && admin.toInt() != 0)
             condition << QStringLiteral(" and admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\'');
-        condition << (RadioButton46->isChecked() ? QStringLiteral(" and type='西药房'") : QStringLiteral(" and type='中药房'"));
+        condition << QStringLiteral(" and type=")
+                + quoted(Pharmacy::name(RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal));
         readPatientNames(condition.join(QLatin1Char('\n')));
         for (const QString& line : std::as_const(condition))
             ADOQuerytaizhang->addLine(line);
@@ -274,23 +279,31 @@ void LedgerTab::BitBtn35Click()
 void LedgerTab::readPatientNames(const QString& ledgerCondition)
 {
     names_.clear();
-    const QString serials = QStringLiteral("serialnumber in (select serialnumber from taizhang\n") + ledgerCondition
-        + QStringLiteral("\nand (text=") + quoted(kIssue) + QStringLiteral(" or text=") + quoted(kReturn)
-        + QStringLiteral("))");
+    QStringList serials;
+    const ResultSet movements = session_.db().query(
+        QStringLiteral("select distinct serialnumber from taizhang\n") + ledgerCondition + QStringLiteral("\nand (text=")
+        + quoted(kIssue) + QStringLiteral(" or text=") + quoted(kReturn) + QStringLiteral(")"));
+    for (const auto& row : movements.rows)
+        if (!row[0].isNull())
+            serials << quoted(row[0].toString());
     // A settled charge names the patient; a charge of today is still in the
     // day table. Each serial number takes its first row's name.
-    QHash<QString, QString> today;
-    for (const auto& [table, into] : {std::pair{QStringLiteral("balancedetail"), &names_},
-                                      std::pair{QStringLiteral("todaybalancedetail"), &today}}) {
-        const ResultSet rs = session_.db().query(QStringLiteral("select serialnumber, name from ") + table
-                                                 + QStringLiteral(" where ") + serials);
-        for (const auto& row : rs.rows)
-            if (!into->contains(row[0].toString()))
-                into->insert(row[0].toString(), row[1].toString());
+    constexpr int kPerStatement = 200;
+    for (int from = 0; from < serials.size(); from += kPerStatement) {
+        const QString in = QStringLiteral(" where serialnumber in (") + serials.mid(from, kPerStatement).join(QLatin1Char(','))
+            + QLatin1Char(')');
+        QHash<QString, QString> today;
+        for (const auto& [table, into] : {std::pair{QStringLiteral("balancedetail"), &names_},
+                                          std::pair{QStringLiteral("todaybalancedetail"), &today}}) {
+            const ResultSet rs = session_.db().query(QStringLiteral("select serialnumber, name from ") + table + in);
+            for (const auto& row : rs.rows)
+                if (!into->contains(row[0].toString()))
+                    into->insert(row[0].toString(), row[1].toString());
+        }
+        for (auto it = today.cbegin(); it != today.cend(); ++it)
+            if (!names_.contains(it.key()))
+                names_.insert(it.key(), it.value());
     }
-    for (auto it = today.cbegin(); it != today.cend(); ++it)
-        if (!names_.contains(it.key()))
-            names_.insert(it.key(), it.value());
 }
 
 void LedgerTab::ADOQuerytaizhangCalcFields(Dataset::Row& row) const

@@ -166,8 +166,7 @@ StockMovements::Period PurchaseSaleTab::period()
         const int minute = settings.columnIndex(QStringLiteral("tongjifen"));
         cutOff = QTime(hour >= 0 ? row[hour].toInt() : 0, minute >= 0 ? row[minute].toInt() : 0);
         if (!cutOff.isValid())
-            throw DbError(QStringLiteral("queryset 中的统计时间 %1:%2 不是有效的时刻。")
-                              .arg(row[hour].toString(), row[minute].toString()));
+            throw DbError(QStringLiteral("queryset 中的统计时间（tongjishi, tongjifen）不是有效的时刻。"));
     }
     DateTimePicker10->setTime(cutOff);
     DateTimePicker11->setTime(cutOff);

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -114,7 +115,9 @@ void RankingTab::buildControls()
 void RankingTab::showEvent(QShowEvent* event)
 {
     PharmacyPage::showEvent(event);
-    TabSheet11Show();
+    // Choosing the tab shows it; the window coming back from the task bar does not count.
+    if (!event->spontaneous())
+        TabSheet11Show();
 }
 
 void RankingTab::TabSheet11Show()
