@@ -312,6 +312,8 @@ void run(const Sizes& z, int runs, const QString& keep)
            }));
 
     benchStocktake(*conn, session, runs);
+
+    stockQueryBench(db, session, z, runs);
 }
 
 } // namespace

@@ -6,4 +6,6 @@ void Procedures::registerAll(EmbeddedBackend& db)
     registerOutpatient(db);
     registerStock(db);
     registerStocktake(db);
+
+    registerLedger(db);
 }

@@ -16,4 +16,6 @@ void registerOutpatient(EmbeddedBackend& db); // MZHFAYAO(FG), MZHTuiYao(FG)
 void registerStock(EmbeddedBackend& db);      // YPHeDui, WCHeDui, BSTuiKu(FG)
 void registerStocktake(EmbeddedBackend& db);  // QYXinJiLu
 
+void registerLedger(EmbeddedBackend& db);     // YPTaiZhang
+
 }
