@@ -108,8 +108,12 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet5")), QStringLiteral("报损退库"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet6")), QStringLiteral("进销查询"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet9")), QStringLiteral("药品台帐"));
-    addPage(new FundsTab(session_), QStringLiteral("资金统计"));
-    addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
+    auto* funds = new FundsTab(session_);
+    addPage(funds, QStringLiteral("资金统计"));
+    connect(funds, &FundsTab::exitRequested, this, &QWidget::close);
+    auto* history = new HistoryTab(session_);
+    addPage(history, QStringLiteral("历史处方"));
+    connect(history, &HistoryTab::exitRequested, this, &QWidget::close);
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet11")), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 
 class EmbeddedBackend;
+struct Session;
 
 struct Sizes {
     qlonglong stock = 800;          // rows per pharmacy
@@ -55,3 +56,6 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
     (tab.*refresh)();
     QCoreApplication::processEvents();
 }
+
+// The areas' operations, each in a file of its own.
+void financeBench(Session& session, int runs); // FinanceBench.cpp
