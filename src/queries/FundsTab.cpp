@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -264,6 +265,19 @@ void FundsTab::showColumns()
         columns << column;
     }
     DBGridEh12->setColumns(columns);
+    // A sum wider than its share of the grid widens its column: no figure is cut.
+    QFont bold = DBGridEh12->font();
+    bold.setBold(true);
+    bool widened = false;
+    for (int c = 1; c < columns.size(); ++c) {
+        const int needed = QFontMetrics(bold).horizontalAdvance(DBGridEh12->footerText(c)) + 12;
+        if (needed > columns[c].width) {
+            columns[c].width = needed;
+            widened = true;
+        }
+    }
+    if (widened)
+        DBGridEh12->setColumns(columns);
 }
 
 void FundsTab::BitBtn31Click()

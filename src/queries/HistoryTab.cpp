@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +41,7 @@ QComboBox* choiceList(const char* name, const QStringList& items, QWidget* paren
     list->setEditable(true);
     list->setInsertPolicy(QComboBox::NoInsert);
     list->addItems(items);
+    list->setMinimumWidth(80);
     return list;
 }
 
@@ -367,8 +370,12 @@ void HistoryTab::showHeaderColumns(double total)
             column.displayFormat = QStringLiteral("0.00");
             column.footer = GridColumn::FixedText;
             column.footerText = DisplayFormat::number(total, QStringLiteral("0.00"));
-        } else if (field == QStringLiteral("结帐时间")) {
-            column.width = 110;
+            // The sum of a long period is wider than the column: it is shown whole.
+            QFont bold = DBGridEh19->font();
+            bold.setBold(true);
+            column.width = std::max(column.width, QFontMetrics(bold).horizontalAdvance(column.footerText) + 12);
+        } else if (field.endsWith(QStringLiteral("时间"))) {
+            column.width = 110; // a whole date and time
         }
         columns << column;
     }

@@ -7,9 +7,13 @@
 #include "db/Dataset.h"
 #include "queries/FundsTab.h"
 #include "queries/Thuizong.h"
+#include "db/DbError.h"
+#include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
 #include "ui/DataGrid.h"
 
 #include <QComboBox>
+#include <sqlite3.h>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -97,6 +101,7 @@ private slots:
     void filtersReachTheStatementsQuoted();
     void laterStartIsExchangedWithTheEnd();
     void workingTableWithoutOrderColumnGetsOne();
+    void anotherWorkstationCannotMixIntoAReport();
     void patientFilters();
     void printingBuildsTheReportAgain();
 };
@@ -220,6 +225,34 @@ void ReconciliationTest::workingTableWithoutOrderColumnGetsOne()
     QCOMPARE(shown.mid(0, 2), QStringList({"西药诊断费|1.00|0.00|1.00", "中药诊断费|2.00|0.00|2.00"}));
     QCOMPARE(shown.last(), QStringLiteral("收入合计|51.50|95.00|146.50"));
     QCOMPARE(shown.size(), 19);
+}
+
+// While one workstation builds its report, a second one's report cannot
+// empty the working table under it: it waits for the first to finish (here,
+// in one thread, until its time-out).
+void ReconciliationTest::anotherWorkstationCannotMixIntoAReport()
+{
+    Reconciliation r;
+    auto other = EmbeddedDatabase::connect(r.db.path());
+    sqlite3_busy_timeout(static_cast<EmbeddedBackend&>(other->backend()).handle(), 50);
+    QString othersError;
+    QObject::connect(&r.db.connection(), &Connection::statementSent, &r.host, [&](const QString& sql) {
+        if (sql != QStringLiteral("update caiwuhuizong set px=255 where caiwu='收入合计'"))
+            return;
+        try {
+            other->execute("delete from caiwuhuizong");
+        } catch (const DbError& e) {
+            othersError = e.message();
+        }
+    });
+    MessageRecorder messages;
+    r.window->BitBtn1Click();
+    QVERIFY(!othersError.isEmpty());
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(r.shown().size(), 19);
+    QCOMPARE(r.shown().last(), QStringLiteral("收入合计|51.50|95.00|146.50"));
+    // Once the report is read, the other workstation builds its own.
+    other->execute("delete from caiwuhuizong");
 }
 
 void ReconciliationTest::patientFilters()

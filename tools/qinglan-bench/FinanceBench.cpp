@@ -72,7 +72,7 @@ void financeBench(Session& session, int runs)
         QElapsedTimer clock;
         clock.start();
         history->BitBtn38Click();
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(); // the grid paints; the next step waits for its timer
         first << clock.nsecsElapsed() / 1e6;
         shown = found->recordCount();
         double worst = 0;
