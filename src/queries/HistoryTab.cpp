@@ -342,10 +342,10 @@ void HistoryTab::readNextStep()
         const QString after =
             QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + quoted(search_.lastSerial);
         const ResultSet serials =
-            db.query(QStringLiteral("select top %1 ").arg(kStepRows) + search_.serialColumn + search_.fromWhere + after
+            db.query(QStringLiteral("select top %1 ").arg(kLaterStepRows) + search_.serialColumn + search_.fromWhere + after
                      + QStringLiteral(" order by ") + search_.serialColumn);
         QString upTo;
-        if (serials.rows.size() < kStepRows) {
+        if (serials.rows.size() < kLaterStepRows) {
             search_.done = true;
         } else {
             search_.lastSerial = serials.rows.last().value(0).toString();

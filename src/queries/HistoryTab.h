@@ -28,8 +28,11 @@ public:
     void BitBtn38Click(); // 查询（&Q）
     void BitBtn41Click(); // 重置（&R）
 
-    // Prescriptions read per step; the first step shows at once.
+    // Prescriptions of the first step, which shows at once, and of each
+    // later step: every step reads the search's conditions again, so the
+    // later ones are larger.
     static constexpr int kStepRows = 1000;
+    static constexpr int kLaterStepRows = 5 * kStepRows;
 
     // True while the rest of a large result is still being read.
     bool loading() const;

@@ -253,7 +253,7 @@ void HistoryTest::resetClearsFiltersAndGrids()
 void HistoryTest::largeResultArrivesInSteps()
 {
     History h;
-    const int count = HistoryTab::kStepRows * 2 + 500;
+    const int count = HistoryTab::kStepRows + HistoryTab::kLaterStepRows + 500; // three steps
     {
         Connection::Transaction t(h.db.connection());
         for (int i = count; i >= 1; --i) // written in reverse: the order is the statement's
@@ -267,11 +267,11 @@ void HistoryTest::largeResultArrivesInSteps()
     QVERIFY(h.tab->loading());
     QVERIFY(headers->recordCount() <= HistoryTab::kStepRows);
     const int price = h.left()->columnIndex("计费");
-    QCOMPARE(h.left()->footerText(price), QStringLiteral("3086250.00"));
+    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
     // The sum is wider than the column's usual 55 pixels: the column widens.
     QFont bold = h.left()->font();
     bold.setBold(true);
-    QVERIFY(h.left()->columns()[price].width > QFontMetrics(bold).horizontalAdvance("3086250.00"));
+    QVERIFY(h.left()->columns()[price].width > QFontMetrics(bold).horizontalAdvance("8024250.00"));
     QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
 
     QTRY_VERIFY_WITH_TIMEOUT(!h.tab->loading(), 30000);
@@ -281,7 +281,7 @@ void HistoryTest::largeResultArrivesInSteps()
         QCOMPARE(headers->valueAt(r, "流水号").toString(), QStringLiteral("H%1").arg(r + 1, 5, 10, QLatin1Char('0')));
     QCOMPARE(headers->recNo(), 0);
     QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
-    QCOMPARE(h.left()->footerText(price), QStringLiteral("3086250.00"));
+    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
 
     // A new search stops the steps of the last one.
     h.search();

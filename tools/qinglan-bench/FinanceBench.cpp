@@ -86,6 +86,6 @@ void financeBench(Session& session, int runs)
     }
     expectDone(found->recordCount() > HistoryTab::kStepRows, QStringLiteral("history search"));
     report("history by name, a year: first rows shown", shown, median(first));
-    report("history by name, a year: longest step after", HistoryTab::kStepRows, median(longest));
+    report("history by name, a year: longest step after", HistoryTab::kLaterStepRows, median(longest));
     report("history by name, a year: every row read", found->recordCount(), median(whole));
 }
