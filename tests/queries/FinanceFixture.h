@@ -88,13 +88,4 @@ struct FinanceHost {
             rows.insert(QStringLiteral("jiesuan"), {"jiesuanfangshi"}, {QString::fromUtf8(method)});
     }
     ~FinanceHost() { Clock::setNow(std::nullopt); }
-
-    template <typename T>
-    T* find(const char* name) const
-    {
-        T* w = host.findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no %s", name);
-        return w;
-    }
 };
