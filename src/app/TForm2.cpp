@@ -113,8 +113,12 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
             QStringLiteral("报损退库"));
     addPage(new PurchaseSaleTab(session_), QStringLiteral("进销查询"));
     addPage(new LedgerTab(session_), QStringLiteral("药品台帐"));
-    addPage(new FundsTab(session_), QStringLiteral("资金统计"));
-    addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
+    auto* funds = new FundsTab(session_);
+    addPage(funds, QStringLiteral("资金统计"));
+    connect(funds, &FundsTab::exitRequested, this, &QWidget::close);
+    auto* history = new HistoryTab(session_);
+    addPage(history, QStringLiteral("历史处方"));
+    connect(history, &HistoryTab::exitRequested, this, &QWidget::close);
     addPage(new RankingTab(session_), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
 }

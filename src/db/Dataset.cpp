@@ -48,8 +48,9 @@ void Dataset::onMasterMoved()
     if (!master_)
         return;
     // Every ":name" of the statement takes the master's field of that name
-    // (or the mapped one); with no master row the parameters are NULL.
-    static const QRegularExpression paramRe(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    // (or the mapped one); with no master row the parameters are NULL. Names
+    // may be Chinese, as the column titles of a master they follow.
+    static const QRegularExpression paramRe(QStringLiteral(":([\\p{L}_][\\p{L}\\p{N}_]*)"));
     auto it = paramRe.globalMatch(sql_);
     while (it.hasNext()) {
         const QString p = it.next().captured(1);
@@ -132,6 +133,39 @@ void Dataset::open()
     eof_ = rows_.isEmpty();
     emit reset();
     emit currentChanged(cur_);
+}
+
+int Dataset::fetchMore(const QString& sql)
+{
+    if (!open_)
+        throw DbError(QStringLiteral("Further rows need an open dataset."));
+    if (state_ != State::Browse)
+        post();
+    ResultSet rs = conn_.query(sql);
+    if (rs.rows.isEmpty())
+        return 0;
+    if (rs.columns.size() != dataColumns_)
+        throw DbError(QStringLiteral("Further rows have %1 columns, the dataset %2.")
+                          .arg(rs.columns.size())
+                          .arg(dataColumns_));
+    const int first = static_cast<int>(rows_.size());
+    const int added = static_cast<int>(rs.rows.size());
+    emit rowsAboutToBeAppended(first, first + added - 1);
+    rows_.reserve(first + added);
+    for (auto& row : rs.rows) {
+        row.resize(columns_.size());
+        rows_.push_back(std::move(row));
+    }
+    keys_ += rs.rowKeys;
+    if (calcHandler_)
+        for (int r = first; r < rows_.size(); ++r)
+            applyCalculated(r);
+    emit rowsAppended();
+    if (cur_ < 0) {
+        eof_ = false;
+        setCurrent(0);
+    }
+    return added;
 }
 
 void Dataset::close()

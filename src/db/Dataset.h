@@ -49,6 +49,10 @@ public:
     void setCalculatedFields(const QStringList& names, std::function<void(Row&)> handler);
 
     void open();
+    // Appends the rows of a further statement with the same columns: a large
+    // result read in steps. The cursor stays where it is (on the first row
+    // when there was none). Returns the number of rows added.
+    int fetchMore(const QString& sql);
     void close();
     void requery() { open(); } // reopen with the same text and parameters
     bool isOpen() const { return open_; }
@@ -98,6 +102,9 @@ signals:
     void reset();
     // The cursor moved to another row (also after reset).
     void currentChanged(int row);
+    // fetchMore adds the rows first..last.
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
 
 private:
     enum class State { Browse, Edit, Insert };

@@ -14,3 +14,9 @@ inline QComboBox* filterList(const char* name, QWidget* parent)
     list->setMinimumWidth(120);
     return list;
 }
+
+// A filter is in force when its text is neither empty nor "全部".
+inline bool filterInForce(const QString& text)
+{
+    return !text.isEmpty() && text != QStringLiteral("全部");
+}

@@ -2,19 +2,87 @@
 
 #include "ui/PharmacyPage.h"
 
+class Dataset;
+class DataGrid;
 class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
 
-// The tab "历史处方": any past prescription with its lines.
+// The tab "历史处方": any past prescription with its lines. Settled
+// outpatient prescriptions are dated by settlement, ward ones by booking.
+//
+// A search over a long period can find a hundred thousand prescriptions:
+// the grid shows the first rows at once and reads the rest in steps from the
+// event loop, while its footer shows the sum over every row found.
 class HistoryTab : public PharmacyPage {
     Q_OBJECT
 public:
     explicit HistoryTab(Session& session, QWidget* parent = nullptr);
 
+    void applyDateDefaults(const QDateTime& now) override;
     void fillFilterLists(const FilterLists& lists) override;
 
+    void BitBtn38Click(); // 查询（&Q）
+    void BitBtn41Click(); // 重置（&R）
+
+    // Prescriptions of the first step, which shows at once, and of each
+    // later step: every step reads the search's conditions again, so the
+    // later ones are larger.
+    static constexpr int kStepRows = 1000;
+    static constexpr int kLaterStepRows = 5 * kStepRows;
+
+    // True while the rest of a large result is still being read.
+    bool loading() const;
+
+signals:
+    // BitBtn40 "&(&C)关闭": the main window closes.
+    void exitRequested();
+
 private:
+    void buildControls();
+    void search();
+    void readNextStep();
+    void showHeaderColumns(double total);
+    void showLineColumns();
+
+    Dataset* ADOQuery20; // prescriptions
+    Dataset* ADOQuery21; // lines of the current prescription
+    QTimer* stepTimer_;
+
+    QRadioButton* RadioButton43; // 西药
+    QRadioButton* RadioButton44; // 草药
+    QRadioButton* RadioButton47; // 全部
+    QRadioButton* RadioButton48; // 门诊
+    QRadioButton* RadioButton49; // 住院
+    QDateTimeEdit* DateTimePicker16;
+    QDateTimeEdit* DateTimePicker17;
+    QLineEdit* Edit8;  // 姓名
+    QComboBox* ComboBox9; // 性别
+    QLineEdit* Edit9;  // 年龄
+    QComboBox* ComboBox13; // 结算方式
+    QComboBox* ComboBox14; // 状态
     QComboBox* ComboBox11; // 医师
     QComboBox* ComboBox12; // 科室
-    QComboBox* ComboBox13; // 结算方式
+    QLineEdit* Edit10; // 流水号
     QComboBox* ComboBox10; // 操作员
+    QPushButton* BitBtn41;
+    QPushButton* BitBtn38;
+    QPushButton* BitBtn39;
+    QPushButton* BitBtn40;
+    DataGrid* DBGridEh19;
+    DataGrid* DBGridEh20;
+
+    // The search being read in steps: its column list, tables and
+    // conditions, the serial-number column that orders it, and the last
+    // serial number read.
+    struct Search {
+        QString columns;
+        QString fromWhere;
+        QString serialColumn;
+        QString lastSerial;
+        bool done = true;
+    } search_;
 };

@@ -22,6 +22,8 @@ public:
         beginResetModel();
         endResetModel();
     }
+    void beginAppend(int first, int last) { beginInsertRows({}, first, last); }
+    void endAppend() { endInsertRows(); }
     void rowChanged(int row)
     {
         if (row >= 0 && row < rowCount())
@@ -191,6 +193,12 @@ void DataGrid::setDataset(Dataset* dataset)
     if (dataset_) {
         connect(dataset_, &Dataset::reset, this, &DataGrid::onReset);
         connect(dataset_, &Dataset::currentChanged, this, &DataGrid::onCurrentChanged);
+        // Rows read in steps join the grid without moving its selection.
+        connect(dataset_, &Dataset::rowsAboutToBeAppended, model_, &DatasetModel::beginAppend);
+        connect(dataset_, &Dataset::rowsAppended, this, [this] {
+            model_->endAppend();
+            recomputeFooter();
+        });
         // A screen may drop its dataset before the grid: show nothing then.
         connect(dataset_, &QObject::destroyed, this, [this] {
             model_->reload();

@@ -19,6 +19,9 @@ private slots:
     void fieldTypesAreTsqlNames();
     void reopenReadsTheNewFieldsAndRepeatedTexts();
     void connectionRefusesAnotherThread();
+
+    void furtherRowsAreAppendedBehindTheCursor();
+    void detailFollowsAMasterByChineseNames();
 };
 
 void DatasetTest::editChangesExactlyTheCurrentRowAmongIdenticalRows()
@@ -215,6 +218,55 @@ void DatasetTest::connectionRefusesAnotherThread()
     QVERIFY(other->wait(10000));
     QVERIFY2(refused.contains("thread"), qPrintable(refused));
     QCOMPARE(c.scalar("select 1").toInt(), 1);
+}
+
+// A large result read in steps: the rows of a further statement join the
+// open ones, calculated fields included, and the cursor stays.
+void DatasetTest::furtherRowsAreAppendedBehindTheCursor()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table stock (medication nvarchar(50), saleamount int)");
+    for (int i = 1; i <= 5; ++i)
+        c.execute(QStringLiteral("insert into stock values ('D%1', %1)").arg(i));
+    Dataset ds(c);
+    ds.setSql("select * from stock where saleamount<=2 order by saleamount");
+    ds.setCalculatedFields({"twice"}, [](Dataset::Row& row) { row.setValue("twice", row.value("saleamount").toInt() * 2); });
+    ds.open();
+    ds.setRecNo(1);
+    QSignalSpy about(&ds, &Dataset::rowsAboutToBeAppended);
+    QSignalSpy moved(&ds, &Dataset::currentChanged);
+    QCOMPARE(ds.fetchMore("select * from stock where saleamount>2 order by saleamount"), 3);
+    QCOMPARE(ds.recordCount(), 5);
+    QCOMPARE(about.size(), 1);
+    QCOMPARE(about.first(), (QVariantList{2, 4}));
+    QCOMPARE(moved.size(), 0);
+    QCOMPARE(ds.recNo(), 1);
+    QCOMPARE(ds.valueAt(4, "medication").toString(), QStringLiteral("D5"));
+    QCOMPARE(ds.valueAt(4, "twice").toInt(), 10);
+    QCOMPARE(ds.fetchMore("select * from stock where 1=0"), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.fetchMore("select medication from stock"));
+    QCOMPARE(ds.recordCount(), 5);
+}
+
+// Parameters named like the master's Chinese column titles follow its row.
+void DatasetTest::detailFollowsAMasterByChineseNames()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    c.execute("create table head (serialnumber nvarchar(10))");
+    c.execute("create table line (serialnumber nvarchar(10), medication nvarchar(20))");
+    c.execute("insert into head values ('S1')");
+    c.execute("insert into head values ('S2')");
+    c.execute("insert into line values ('S2', 'X')");
+    Dataset master(c), detail(c);
+    master.setSql("select serialnumber as '流水号' from head order by serialnumber");
+    detail.setSql("select medication from line where serialnumber=:流水号");
+    detail.setMaster(&master);
+    master.open();
+    QVERIFY(detail.isEmpty());
+    master.next();
+    QCOMPARE(detail.recordCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(DatasetTest)

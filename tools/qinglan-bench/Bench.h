@@ -58,9 +58,8 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
     QCoreApplication::processEvents();
 }
 
-// The operations of each area, called once from run() on the generated
-// hospital, after the queues and procedures.
-void benchStocktake(Connection& conn, Session& session, int runs);
-
-// One function per area, called from run() in main.cpp.
+// The operations of each area, each in a file of its own, called once from
+// run() on the generated hospital after the queues and procedures.
+void benchStocktake(Connection& conn, Session& session, int runs);                       // StocktakeBench.cpp
 void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int runs); // StockQueryBench.cpp
+void financeBench(Session& session, int runs);                                         // FinanceBench.cpp

@@ -279,6 +279,7 @@ public:
         // Stock and ledger come last: they add up every movement above.
         writeStock();
         writeLedger();
+        EmbeddedDatabase::loadFinanceDemo(c_);
     }
 
 private:

@@ -18,5 +18,7 @@ void create(const QString& path, bool demo);
 QStringList schemaStatements();
 // Fills a fresh database with the demo hospital, dated from Clock::now().
 void loadDemo(Connection& connection);
+// The finance office's months of settled charges and ward stays (DemoFinance.cpp).
+void loadFinanceDemo(Connection& connection);
 
 }

@@ -1,0 +1,295 @@
+// History prescriptions: the filters, the lines following the selected
+// prescription, and a large result read in steps.
+
+#include "FinanceFixture.h"
+#include "MessageRecorder.h"
+#include "db/Dataset.h"
+#include "queries/HistoryTab.h"
+#include "ui/DataGrid.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+struct History : FinanceHost {
+    HistoryTab* tab;
+
+    History()
+    {
+        tab = new HistoryTab(session, &host);
+        tab->applyDateDefaults(Clock::now()); // 2026-03-10
+        FilterLists lists;
+        lists.operators = QStringList{"全部", "林小红"};
+        tab->fillFilterLists(lists);
+    }
+
+    // A settled prescription header of the outpatient history.
+    void header(const QString& serial, const QString& number, const QString& name, const QString& status,
+                const QString& jiezhangtime, double trueprice = 10, const QString& caiwu = QStringLiteral("西药费"),
+                const QString& age = QStringLiteral("30"))
+    {
+        rows.insert("balancedetail",
+                    {"serialnumber", "number", "name", "sex", "age", "item", "caiwu", "trueprice", "status",
+                     "jiesuanfangshi", "doctor", "section", "time", "jiezhangtime", "operator"},
+                    {serial, number, name, "男", age, caiwu, caiwu, trueprice, status, "现金", "周敏", "门诊部",
+                     jiezhangtime, jiezhangtime, "林小红"});
+    }
+    void line(const QString& serial, int number, const QString& drug, double amount, double unitprice,
+              const QString& status)
+    {
+        rows.insert("recipe",
+                    {"serialnumber", "number", "medication", "amount", "unit", "unitprice", "jiesuanfangshi", "status",
+                     "caiwu"},
+                    {serial, number, drug, amount, "盒", unitprice, "现金", status, "西药费"});
+    }
+
+    template <typename T>
+    T* control(const char* name) const
+    {
+        T* w = tab->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no %s", name);
+        return w;
+    }
+    DataGrid* left() const { return control<DataGrid>("DBGridEh19"); }
+    DataGrid* right() const { return control<DataGrid>("DBGridEh20"); }
+    Dataset* headers() const { return tab->findChild<Dataset*>("ADOQuery20"); }
+    void search() { control<QPushButton>("BitBtn38")->click(); }
+    // One column of a grid, by caption.
+    static QStringList column(const DataGrid* grid, const QString& caption)
+    {
+        int c = -1;
+        for (int i = 0; i < grid->columns().size(); ++i)
+            if (grid->columns()[i].caption == caption)
+                c = i;
+        QStringList out;
+        for (int r = 0; c >= 0 && r < grid->rowCount(); ++r)
+            out << grid->cellText(r, c);
+        return out;
+    }
+};
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+private slots:
+    void ageCheck_data();
+    void ageCheck();
+    void singleDayCoversTheWholeDay();
+    void linesFollowTheSelectedPrescription();
+    void statusFilterLimitsBothGrids();
+    void typedFiltersAreQuoted();
+    void wardPrescriptionsWithTheirPatients();
+    void resetClearsFiltersAndGrids();
+    void largeResultArrivesInSteps();
+};
+
+void HistoryTest::ageCheck_data()
+{
+    QTest::addColumn<QString>("age");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("121") << "121" << false;
+    QTest::newRow("not a number") << "三十" << false;
+    QTest::newRow("1") << "1" << true;
+    QTest::newRow("120") << "120" << true;
+}
+
+void HistoryTest::ageCheck()
+{
+    QFETCH(QString, age);
+    QFETCH(bool, accepted);
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-10 09:00:00", 10, "西药费", age);
+    auto* edit = h.control<QLineEdit>("Edit9");
+    edit->setText(age);
+    MessageRecorder messages;
+    h.search();
+    if (accepted) {
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(edit->text(), age);
+        QCOMPARE(h.left()->rowCount(), 1);
+    } else {
+        QCOMPARE(messages.texts(), QStringList{"你输入的年龄可能有错，请改正！"});
+        QCOMPARE(edit->text(), QString());
+        QVERIFY(!h.headers()->isOpen());
+    }
+}
+
+void HistoryTest::singleDayCoversTheWholeDay()
+{
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-10 00:00:00");
+    h.header("S2", "1", "李四", "已发", "2026-03-10 23:59:59");
+    h.header("S3", "1", "王五", "已发", "2026-03-09 23:59:59");
+    h.header("S4", "1", "赵六", "已发", "2026-03-11 00:00:00");
+    h.header("S5", "1", "孙七", "已发", "2026-03-10 12:00:00", 5, "挂号费"); // no drug item
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), (QStringList{"S1", "S2"}));
+    QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-3-10 00:00:00'and '2026-3-10 23:59:59'and caiwu = '西药费'"));
+}
+
+void HistoryTest::linesFollowTheSelectedPrescription()
+{
+    History h;
+    h.header("S1", "1", "张三丰", "已发", "2026-03-10 09:00:00", 12.5);
+    h.header("S2", "1", "李三", "已发", "2026-03-10 10:00:00", 7.25);
+    h.header("S3", "1", "王五", "已发", "2026-03-10 10:00:00", 99);
+    h.line("S1", 1, "阿莫西林胶囊", 2, 3.5, "已发");
+    h.line("S1", 1, "布洛芬片", 1, 5.5, "已发");
+    h.line("S2", 1, "维生素C片", 3, 1.25, "已发");
+    h.control<QLineEdit>("Edit8")->setText("三"); // anywhere in the name
+    h.search();
+
+    QCOMPARE(History::column(h.left(), "姓名"), (QStringList{"张三丰", "李三"}));
+    const int price = h.left()->columnIndex("计费");
+    QCOMPARE(h.left()->columns()[price].width, 55);
+    QCOMPARE(h.left()->columns()[h.left()->columnIndex("结帐时间")].width, 110);
+    QCOMPARE(h.left()->footerText(price), QStringLiteral("19.75"));
+    QCOMPARE(History::column(h.right(), "药品名称"), (QStringList{"阿莫西林胶囊", "布洛芬片"}));
+    QCOMPARE(History::column(h.right(), "金额"), (QStringList{"7.00", "5.50"}));
+    QVERIFY(h.right()->columns()[1].alignment == Qt::AlignLeft);
+    QVERIFY(h.right()->columns()[2].alignment == Qt::AlignHCenter);
+
+    h.headers()->setRecNo(1);
+    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"维生素C片"});
+}
+
+void HistoryTest::statusFilterLimitsBothGrids()
+{
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-10 09:00:00");
+    h.line("S1", 1, "阿莫西林胶囊", 1, 3, "已发");
+    h.line("S1", 1, "布洛芬片", 1, 5, "已退");
+    h.header("S2", "1", "李四", "已退", "2026-03-10 10:00:00");
+    h.line("S2", 1, "维生素C片", 1, 2, "已发");
+    auto* status = h.control<QComboBox>("ComboBox14");
+
+    status->setCurrentText("已发");
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), QStringList{"S1"});
+    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
+
+    // A returned prescription whose lines were left dispensed shows no lines.
+    status->setCurrentText("已退");
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), QStringList{"S2"});
+    QCOMPARE(h.right()->rowCount(), 0);
+}
+
+void HistoryTest::typedFiltersAreQuoted()
+{
+    History h;
+    h.header("O'1", "1", "O'Neil", "已发", "2026-03-10 09:00:00", 10, "西药费", "40");
+    h.control<QLineEdit>("Edit8")->setText("'Ne");
+    h.control<QLineEdit>("Edit9")->setText("40");
+    h.control<QLineEdit>("Edit10")->setText("O'1");
+    h.control<QComboBox>("ComboBox9")->setCurrentText("男");
+    for (const char* list : {"ComboBox10", "ComboBox11", "ComboBox12", "ComboBox13"})
+        h.control<QComboBox>(list)->setCurrentText("a'b");
+    MessageRecorder messages;
+    h.search();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
+    QVERIFY(h.headers()->sql().endsWith(
+        "and caiwu = '西药费' and name like '%''Ne%' and age ='40' and balancedetail.serialnumber = 'O''1' and sex ='男'"
+        " and operator ='a''b' and doctor ='a''b' and section='a''b' and jiesuanfangshi='a''b'order by 流水号"));
+    QCOMPARE(h.left()->rowCount(), 0);
+    for (const char* list : {"ComboBox10", "ComboBox11", "ComboBox12", "ComboBox13"})
+        h.control<QComboBox>(list)->setCurrentText("全部");
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), QStringList{"O'1"});
+}
+
+void HistoryTest::wardPrescriptionsWithTheirPatients()
+{
+    History h;
+    h.rows.patient("Z01", "张三", "内科", "医保", "2026-03-01 09:00:00", QVariant());
+    h.rows.patient("Z02", "李四", "外科", "现金", "2026-03-01 09:00:00", QVariant());
+    h.rows.ward("W1", "西药费", "西药房", 40, "已发", "2026-03-10 09:00:00", "2026-03-10 10:00:00", "Z01");
+    h.rows.ward("W2", "西药费", "西药房", 12, "已发", "2026-03-10 09:30:00", "2026-03-10 10:00:00", "Z02");
+    h.rows.insert("wardrecipe", {"serialnumber", "number", "wardnumber", "medication", "amount", "unit", "unitprice", "price", "status", "caiwu"},
+                  {"W1", 1, "Z01", "阿莫西林胶囊", 2, "盒", 20.0, 40.0, "已发", "西药费"});
+    h.control<QRadioButton>("RadioButton49")->setChecked(true);
+    h.control<QComboBox>("ComboBox13")->setCurrentText("医保");
+    h.search();
+    QCOMPARE(History::column(h.left(), "姓名"), QStringList{"张三"});
+    QCOMPARE(History::column(h.left(), "结算方式"), QStringList{"医保"});
+    QCOMPARE(History::column(h.left(), "发药时间"), QStringList{"2026-03-10 10:00:00"});
+    QCOMPARE(History::column(h.right(), "金额"), QStringList{"40.00"});
+    QCOMPARE(History::column(h.right(), "结算方式"), QStringList{"医保"});
+}
+
+void HistoryTest::resetClearsFiltersAndGrids()
+{
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-10 09:00:00");
+    h.control<QRadioButton>("RadioButton44")->setChecked(true);
+    h.control<QRadioButton>("RadioButton49")->setChecked(true);
+    h.control<QLineEdit>("Edit8")->setText("张");
+    h.control<QComboBox>("ComboBox14")->setCurrentText("已发");
+    h.control<QRadioButton>("RadioButton48")->setChecked(true);
+    h.control<QRadioButton>("RadioButton43")->setChecked(true);
+    h.search();
+    QVERIFY(!h.left()->columns().isEmpty());
+
+    h.control<QRadioButton>("RadioButton47")->setChecked(true);
+    h.control<QPushButton>("BitBtn41")->click();
+    QCOMPARE(h.control<QLineEdit>("Edit8")->text(), QString());
+    QCOMPARE(h.control<QComboBox>("ComboBox14")->currentText(), QString());
+    QVERIFY(h.control<QRadioButton>("RadioButton43")->isChecked());
+    QVERIFY(!h.headers()->isOpen());
+    QVERIFY(h.left()->columns().isEmpty());
+    QVERIFY(h.right()->columns().isEmpty());
+}
+
+// More prescriptions than one step: the first rows show at once with the
+// sum of all, the rest joins without moving the selection or its lines.
+void HistoryTest::largeResultArrivesInSteps()
+{
+    History h;
+    const int count = HistoryTab::kStepRows + HistoryTab::kLaterStepRows + 500; // three steps
+    {
+        Connection::Transaction t(h.db.connection());
+        for (int i = count; i >= 1; --i) // written in reverse: the order is the statement's
+            h.header(QStringLiteral("H%1").arg(i, 5, 10, QLatin1Char('0')), "1", "张三", "已发", "2026-03-10 09:00:00", 1234.5);
+        h.line("H00001", 1, "阿莫西林胶囊", 2, 3.5, "已发");
+        t.commit();
+    }
+    h.control<QRadioButton>("RadioButton43")->setChecked(true);
+    h.search();
+    Dataset* headers = h.headers();
+    QVERIFY(h.tab->loading());
+    QVERIFY(headers->recordCount() <= HistoryTab::kStepRows);
+    const int price = h.left()->columnIndex("计费");
+    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
+    // The sum is wider than the column's usual 55 pixels: the column widens.
+    QFont bold = h.left()->font();
+    bold.setBold(true);
+    QVERIFY(h.left()->columns()[price].width > QFontMetrics(bold).horizontalAdvance("8024250.00"));
+    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!h.tab->loading(), 30000);
+    QCOMPARE(headers->recordCount(), count);
+    QCOMPARE(h.left()->rowCount(), count);
+    for (int r = 0; r < count; ++r)
+        QCOMPARE(headers->valueAt(r, "流水号").toString(), QStringLiteral("H%1").arg(r + 1, 5, 10, QLatin1Char('0')));
+    QCOMPARE(headers->recNo(), 0);
+    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
+    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
+
+    // A new search stops the steps of the last one.
+    h.search();
+    h.control<QPushButton>("BitBtn41")->click();
+    QVERIFY(!h.tab->loading());
+    QTest::qWait(50);
+    QVERIFY(!headers->isOpen());
+}
+
+QTEST_MAIN(HistoryTest)
+#include "test_history.moc"

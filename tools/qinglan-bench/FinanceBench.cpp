@@ -1,0 +1,91 @@
+// The finance office's queries on the hospital-sized database: the
+// department reconciliation and the fund statistics over a month and a year,
+// and a history search by name over a year, whose first rows must show at
+// once while the rest arrives in steps.
+
+#include "Bench.h"
+#include "db/Clock.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/Session.h"
+#include "queries/FundsTab.h"
+#include "queries/HistoryTab.h"
+#include "queries/Thuizong.h"
+#include "ui/DataGrid.h"
+#include "ui/TMainForm.h"
+
+#include <QDateTimeEdit>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QRadioButton>
+
+void financeBench(Session& session, int runs)
+{
+    // The tabs find the auxiliary window next to them, as under the main window.
+    QWidget host;
+    new TMainForm(session.db(), &host);
+    auto* funds = new FundsTab(session, &host);
+    auto* history = new HistoryTab(session, &host);
+    auto* reconciliation = host.findChild<Thuizong*>();
+    const QDateTime now = Clock::now();
+    const std::pair<const char*, int> periods[] = {{"a month", 30}, {"a year", 365}};
+
+    reconciliation->FormShow();
+    const Dataset* built = child<Dataset>(*reconciliation, "ADOQuery2");
+    for (const auto& [name, days] : periods) {
+        child<QDateTimeEdit>(*reconciliation, "DateTimePicker1")->setDateTime(now.addDays(-days));
+        child<QDateTimeEdit>(*reconciliation, "DateTimePicker2")->setDateTime(now);
+        const double ms = timeMedian(runs, [&] { reconciliation->BitBtn1Click(); });
+        expectDone(built->recordCount() > 0, QStringLiteral("reconciliation report"));
+        report(QStringLiteral("reconciliation report, %1").arg(QLatin1String(name)).toUtf8().constData(),
+               built->recordCount(), ms);
+    }
+
+    showTab(*funds);
+    child<QRadioButton>(*funds, "RadioButton35")->click();
+    child<QRadioButton>(*funds, "RadioButton38")->click();
+    const Dataset* statistics = child<Dataset>(*funds, "ADOQuery12");
+    for (const auto& [name, days] : periods) {
+        const double ms = timeMedian(runs, [&] {
+            child<QDateTimeEdit>(*funds, "DateTimePicker13")->setDate(now.date().addDays(-days));
+            child<QDateTimeEdit>(*funds, "DateTimePicker12")->setDate(now.date());
+            funds->BitBtn33Click();
+            QCoreApplication::processEvents();
+        });
+        expectDone(statistics->recordCount() > 0, QStringLiteral("fund statistics"));
+        report(QStringLiteral("fund statistics, settled, %1").arg(QLatin1String(name)).toUtf8().constData(),
+               statistics->recordCount(), ms);
+    }
+
+    // History by name over a year: the first rows on screen, then the rest
+    // read in steps from the event loop; the longest step is how long the
+    // window does not answer.
+    showTab(*history);
+    child<QDateTimeEdit>(*history, "DateTimePicker16")->setDate(now.date().addDays(-365));
+    child<QDateTimeEdit>(*history, "DateTimePicker17")->setDate(now.date());
+    child<QRadioButton>(*history, "RadioButton47")->click();
+    child<QLineEdit>(*history, "Edit8")->setText(QStringLiteral("患者"));
+    const Dataset* found = child<Dataset>(*history, "ADOQuery20");
+    QVector<double> first, longest, whole;
+    qlonglong shown = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        history->BitBtn38Click();
+        QCoreApplication::sendPostedEvents(); // the grid paints; the next step waits for its timer
+        first << clock.nsecsElapsed() / 1e6;
+        shown = found->recordCount();
+        double worst = 0;
+        while (history->loading()) {
+            const qint64 before = clock.nsecsElapsed();
+            QCoreApplication::processEvents();
+            worst = std::max(worst, (clock.nsecsElapsed() - before) / 1e6);
+        }
+        longest << worst;
+        whole << clock.nsecsElapsed() / 1e6;
+    }
+    expectDone(found->recordCount() > HistoryTab::kStepRows, QStringLiteral("history search"));
+    report("history by name, a year: first rows shown", shown, median(first));
+    report("history by name, a year: longest step after", HistoryTab::kLaterStepRows, median(longest));
+    report("history by name, a year: every row read", found->recordCount(), median(whole));
+}
