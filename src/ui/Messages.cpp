@@ -11,6 +11,12 @@ Messages::Responder& responder()
     static Messages::Responder r;
     return r;
 }
+
+QString applicationTitle()
+{
+    return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
+                                                            : QApplication::applicationDisplayName();
+}
 }
 
 void Messages::setResponder(Responder r)
@@ -62,6 +68,11 @@ bool Messages::ask(const QString& text, const QString& caption)
     return show(Kind::Question, caption, text, Yes | No) == Yes;
 }
 
+void Messages::plain(const QString& text)
+{
+    show(Kind::Plain, applicationTitle(), text, Ok);
+}
+
 void Messages::warn(const QString& text, const QString& caption)
 {
     show(Kind::Warning, caption, text, Ok);
@@ -69,7 +80,5 @@ void Messages::warn(const QString& text, const QString& caption)
 
 void Messages::databaseError(const DbError& error)
 {
-    show(Kind::Error, QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
-                                                                       : QApplication::applicationDisplayName(),
-         error.message(), Ok);
+    show(Kind::Error, applicationTitle(), error.message(), Ok);
 }

@@ -33,6 +33,8 @@ void info(const QString& text);
 void infoEach(const QStringList& texts);
 // Confirmation: question icon, Yes and No; true on Yes.
 bool ask(const QString& text, const QString& caption = QStringLiteral("提示"));
+// Plain box with the application's title as caption and only OK.
+void plain(const QString& text);
 // Refusal: warning icon.
 void warn(const QString& text, const QString& caption = QStringLiteral("提示"));
 // The standard error box of a database error: the application's title as
