@@ -24,6 +24,7 @@ struct Charging {
     TestDatabase db;
     Session session;
     std::unique_ptr<THJForm> form;
+    THJForm* window = nullptr; // the window the helpers act on
     QStringList trace;
 
     explicit Charging(const QString& user = QStringLiteral("孙药师"), const QString& code = QStringLiteral("010"))
@@ -71,15 +72,26 @@ struct Charging {
     {
         form = std::make_unique<THJForm>(session);
         form->show();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        return attach(form.get());
+    }
+    // A window opened by the outpatient counter, once it is active.
+    THJForm& attach(THJForm* shown)
+    {
+        window = shown;
+        // A modal window opened from another may come up behind it for a moment.
+        for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i) {
+            window->activateWindow();
+            QTest::qWait(10);
+        }
+        if (QApplication::activeWindow() != window)
             qFatal("the charging window did not become active");
-        return *form;
+        return *window;
     }
 
     template <typename T>
     T* w(const char* name) const
     {
-        T* widget = form->findChild<T*>(QLatin1String(name));
+        T* widget = window->findChild<T*>(QLatin1String(name));
         if (!widget)
             qFatal("no control %s in the charging window", name);
         return widget;
@@ -143,7 +155,7 @@ struct Charging {
         const ResultSet rs = db.connection().query(
             QStringLiteral("select number, item, amount, unitprice, totalprice, trueprice from tdbalancedetailtemp "
                            "where serialnumber='%1' order by number")
-                .arg(form->serialNumber()));
+                .arg(window->serialNumber()));
         for (const auto& r : rs.rows)
             out << QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(r[0].toString(), r[1].toString(), r[2].toString(), Sql::number(r[3].toDouble()),
@@ -157,7 +169,7 @@ struct Charging {
         const ResultSet rs = db.connection().query(
             QStringLiteral("select number, medication, amount, unit, unitprice, price from tdrecipetemp "
                            "where serialnumber='%1' order by number, medication")
-                .arg(form->serialNumber()));
+                .arg(window->serialNumber()));
         for (const auto& r : rs.rows)
             out << QStringLiteral("%1 %2 %3 %4 %5 %6")
                        .arg(r[0].toString(), r[1].toString(), Sql::number(r[2].toDouble()), r[3].toString(),
