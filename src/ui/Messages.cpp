@@ -24,6 +24,11 @@ void Messages::setResponder(Responder r)
     responder() = std::move(r);
 }
 
+Messages::Responder Messages::currentResponder()
+{
+    return responder();
+}
+
 int Messages::show(Kind kind, const QString& caption, const QString& text, int buttons)
 {
     if (responder())

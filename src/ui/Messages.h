@@ -24,6 +24,7 @@ struct Message {
 // Returns the button pressed.
 using Responder = std::function<int(const Message&)>;
 void setResponder(Responder responder); // empty: back to real message boxes
+Responder currentResponder();
 
 int show(Kind kind, const QString& caption, const QString& text, int buttons = Ok);
 

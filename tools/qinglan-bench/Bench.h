@@ -12,7 +12,9 @@
 #include <QWidget>
 #include <functional>
 
+class Connection;
 class EmbeddedBackend;
+struct Session;
 
 struct Sizes {
     qlonglong stock = 800;          // rows per pharmacy
@@ -55,3 +57,6 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
     (tab.*refresh)();
     QCoreApplication::processEvents();
 }
+
+// The areas' operations, each in a file of its own.
+void benchCharging(Connection& conn, Session& session, int runs); // ChargingBench.cpp
