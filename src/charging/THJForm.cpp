@@ -176,12 +176,13 @@ void THJForm::buildScreen()
         {.field = "item", .caption = "项目", .width = 120, .alignment = Qt::AlignCenter},
         {.field = "unit", .caption = "单位", .width = 30, .alignment = Qt::AlignCenter},
         {.field = "amount", .caption = "数量", .width = 30, .alignment = Qt::AlignCenter},
-        {.field = "unitprice", .caption = "单价", .width = 45, .alignment = Qt::AlignCenter, .displayFormat = kMoney},
+        {.field = "unitprice", .caption = "单价", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kMoney},
         {.field = "totalprice", .caption = "合计", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
         {.field = "checkto", .caption = "核算科别", .alignment = Qt::AlignCenter},
         {.field = "doctor", .caption = "医师", .width = 50, .alignment = Qt::AlignCenter},
     });
+    DBGridEh1->setStretchColumns(true);
 
     GroupBox4 = named(new QGroupBox(QStringLiteral("药品处方明细"), this), "GroupBox4");
     GroupBox4->setGeometry(264, 304, 528, 208);
@@ -196,6 +197,7 @@ void THJForm::buildScreen()
         {.field = "price", .caption = "合计", .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
     });
+    DBGridEh2->setStretchColumns(true);
 
     connect(CBoxMed->lineEdit(), &QLineEdit::textEdited, this, &THJForm::CBoxMedChange);
     connect(CBoxMed, &QComboBox::activated, this, [this] { ListPicked = true; });

@@ -33,6 +33,7 @@ private slots:
     void failedSubmissionLeavesEveryTableAsItWas();
     void chargeItemsAloneAreDoneAtSubmission();
     void closingDiscardsTheWorkingRows();
+    void demoHospitalOffersEveryKind();
 };
 
 void ChargingWindowTest::openingMakesEmptyWorkingTablesAndTheSerialNumber()
@@ -515,6 +516,35 @@ void ChargingWindowTest::closingDiscardsTheWorkingRows()
     QVERIFY(!c.form->isVisible());
     QCOMPARE(c.count("select * from tdrecipetemp where serialnumber='other-1-1'"), 1);
     QCOMPARE(c.workingRows().size(), 1);
+}
+
+// A newcomer on the demo hospital finds something under every kind, with a
+// price, and can charge a patient at once.
+void ChargingWindowTest::demoHospitalOffersEveryKind()
+{
+    Charging c;
+    TestDatabase demo(true);
+    c.session.connection = &demo.connection();
+    c.session.CurrentUserName.clear();
+    c.session.CurrentUserCode.clear();
+    MessageRecorder messages;
+    c.open();
+    auto* med = c.w<QComboBox>("CBoxMed");
+    for (const char* kind : {"西药处方", "草药处方", "自定义项", "标准代码"}) {
+        c.kind(QString::fromUtf8(kind));
+        QVERIFY2(med->count() > 0, kind);
+        c.leaveSearch();
+        QVERIFY2(c.w<QLineEdit>("Edit3")->text().toDouble() > 0, kind);
+    }
+    QVERIFY(c.w<QComboBox>("CBoxYishi")->count() > 1);
+    QVERIFY(c.w<QComboBox>("CBoxPaytype")->count() > 1);
+    c.patient();
+    c.kind("西药处方");
+    c.leaveSearch();
+    c.w<QPushButton>("BtnOK")->click();
+    c.w<QPushButton>("BtnPut")->click();
+    QCOMPARE(messages.texts(), QStringList{"确认提交该病人的处方?"});
+    QCOMPARE(demo.connection().scalar("select count(*) from todaydata where operator=''").toInt(), 1);
 }
 
 QTEST_MAIN(ChargingWindowTest)
