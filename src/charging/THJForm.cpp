@@ -11,6 +11,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -540,7 +541,17 @@ void THJForm::lookUp(const QString& name)
     ADOQuery1->open();
     lookedUpKind_ = k;
     if (ADOQuery1->isEmpty()) {
-        QMetaObject::invokeMethod(CBoxMed, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        // Back to the search box when going on to the entry; going back
+        // to the kind list or to the patient stays possible.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QWidget* now = QApplication::focusWidget();
+                for (QWidget* entry : std::initializer_list<QWidget*>{Edit2, Edit3, CBoxUnit, CBoxHesuan, Edit6})
+                    if (now == entry)
+                        CBoxMed->setFocus();
+            },
+            Qt::QueuedConnection);
         return;
     }
     const QSignalBlocker quiet(CBoxUnit);

@@ -18,6 +18,7 @@ private slots:
     void quotesReachTheDatabaseQuoted();
     void lookupPricesAndStock_data();
     void lookupPricesAndStock();
+    void lookupFindingNothingKeepsTheSearchBox();
     void stockShownLeavesOutUnpaidLines();
     void keyboardFlow();
     void twoWesternDrugsMakeOnePrescription();
@@ -193,6 +194,25 @@ void ChargingWindowTest::lookupPricesAndStock()
     QCOMPARE(c.w<QLineEdit>("Edit2")->text(), QStringLiteral("1"));
     QCOMPARE(c.w<QLineEdit>("Edit6")->text(), QStringLiteral("1"));
     QCOMPARE(c.w<QLineEdit>("Edit6")->isEnabled(), dosesEnabled);
+}
+
+// Nothing found: the entry waits for an item, but the kind can still be
+// changed.
+void ChargingWindowTest::lookupFindingNothingKeepsTheSearchBox()
+{
+    Charging c;
+    c.run("delete from stdcode");
+    c.open();
+    c.kind("标准代码");
+    QCOMPARE(c.w<QComboBox>("CBoxMed")->count(), 0);
+    c.search("zz");
+    c.leaveSearch();
+    QCoreApplication::processEvents();
+    QVERIFY(c.trace.contains("select * from stdcode where item = 'zz'"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CBoxMed"));
+    c.w<QComboBox>("CBoxItem")->setFocus();
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CBoxItem"));
 }
 
 void ChargingWindowTest::stockShownLeavesOutUnpaidLines()
