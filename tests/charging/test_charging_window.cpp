@@ -20,6 +20,7 @@ private slots:
     void lookupPricesAndStock();
     void lookupFindingNothingKeepsTheSearchBox();
     void stockShownLeavesOutUnpaidLines();
+    void administrationModeLooksUpTheUsersStock();
     void keyboardFlow();
     void twoWesternDrugsMakeOnePrescription();
     void chargeItemsEachGetAHeader();
@@ -232,6 +233,23 @@ void ChargingWindowTest::stockShownLeavesOutUnpaidLines()
     c.leaveSearch();
     QCOMPARE(c.w<QLineEdit>("Edit4")->text(), QStringLiteral("82"));
     QVERIFY(c.trace.contains("select medication,amount from wardrecipe where medication='布洛芬片' and status='已付'"));
+}
+
+void ChargingWindowTest::administrationModeLooksUpTheUsersStock()
+{
+    Charging c;
+    c.stock("xiyaofang", "BLF", "布洛芬片", "片", "瓶", 100, 20, 500, 0, 3);
+    c.stock("xiyaofang", "BLF", "布洛芬片", "片", "瓶", 100, 30, 70, 0, 4);
+    c.run("update xiyaofang set admin='别的药师' where code='BLF' and smallamount=500");
+    c.run("update xiyaofang set admin='孙药师' where code='BLF' and smallamount=70");
+    c.session.AdminRestriction = true;
+    c.open();
+    c.kind("西药处方");
+    c.search("b");
+    c.leaveSearch();
+    QVERIFY(c.trace.contains("select * from xiyaofang  where medication = '布洛芬片'\nand admin='孙药师'"));
+    QCOMPARE(c.w<QLineEdit>("Edit4")->text(), QStringLiteral("70"));
+    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("0.300"));
 }
 
 // Enter (and Tab where the counter uses it) walks the whole entry.
