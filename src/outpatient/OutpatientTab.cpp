@@ -2,6 +2,8 @@
 
 #include "Tdetail.h"
 
+#include "charging/THJForm.h"
+
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
@@ -92,6 +94,7 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
     connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
     connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
     connect(BitBtn19, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(BtnHJSF, &QPushButton::clicked, this, &OutpatientTab::BtnHJSFClick);
 }
 
 void OutpatientTab::buildDatasets()
@@ -359,6 +362,16 @@ void OutpatientTab::DBGridEh7DblClick()
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
+}
+
+// The pharmacy charges a patient itself; what was submitted joins the queue.
+void OutpatientTab::BtnHJSFClick()
+{
+    {
+        THJForm charging(session_, this);
+        charging.exec();
+    }
+    refreshHandled();
 }
 
 bool OutpatientTab::signaturesMissing() const

@@ -54,6 +54,7 @@ private:
     void DBGridEh7DblClick();
     void BitBtn17Click();
     void BitBtn16Click();
+    void BtnHJSFClick();
 
     bool signaturesMissing() const;
     // The queue as RefreshOutpatientQueue builds it; a header named by

@@ -11,11 +11,22 @@ Messages::Responder& responder()
     static Messages::Responder r;
     return r;
 }
+
+QString applicationTitle()
+{
+    return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
+                                                            : QApplication::applicationDisplayName();
+}
 }
 
 void Messages::setResponder(Responder r)
 {
     responder() = std::move(r);
+}
+
+Messages::Responder Messages::currentResponder()
+{
+    return responder();
 }
 
 int Messages::show(Kind kind, const QString& caption, const QString& text, int buttons)
@@ -64,6 +75,11 @@ bool Messages::ask(const QString& text, const QString& caption)
     return show(Kind::Question, caption, text, Yes | No) == Yes;
 }
 
+void Messages::plain(const QString& text)
+{
+    show(Kind::Plain, applicationTitle(), text, Ok);
+}
+
 void Messages::warn(const QString& text, const QString& caption)
 {
     show(Kind::Warning, caption, text, Ok);
@@ -71,7 +87,5 @@ void Messages::warn(const QString& text, const QString& caption)
 
 void Messages::databaseError(const DbError& error)
 {
-    show(Kind::Error, QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
-                                                                       : QApplication::applicationDisplayName(),
-         error.message(), Ok);
+    show(Kind::Error, applicationTitle(), error.message(), Ok);
 }

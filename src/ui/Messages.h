@@ -24,6 +24,7 @@ struct Message {
 // Returns the button pressed.
 using Responder = std::function<int(const Message&)>;
 void setResponder(Responder responder); // empty: back to real message boxes
+Responder currentResponder();
 
 int show(Kind kind, const QString& caption, const QString& text, int buttons = Ok);
 
@@ -33,6 +34,8 @@ void info(const QString& text);
 void infoEach(const QStringList& texts);
 // Confirmation: question icon, Yes and No; true on Yes.
 bool ask(const QString& text, const QString& caption = QStringLiteral("提示"));
+// Plain box with the application's title as caption and only OK.
+void plain(const QString& text);
 // Refusal: warning icon.
 void warn(const QString& text, const QString& caption = QStringLiteral("提示"));
 // The standard error box of a database error: the application's title as

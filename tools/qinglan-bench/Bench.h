@@ -63,3 +63,4 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
 void benchStocktake(Connection& conn, Session& session, int runs);                       // StocktakeBench.cpp
 void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int runs); // StockQueryBench.cpp
 void financeBench(Session& session, int runs);                                         // FinanceBench.cpp
+void benchCharging(Connection& conn, Session& session, int runs);                        // ChargingBench.cpp

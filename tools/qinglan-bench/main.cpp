@@ -286,6 +286,8 @@ void run(const Sizes& z, int runs, const QString& keep)
     report("MZHFAYAO, one prescription", counter.rows.isEmpty() ? 0 : lines / counter.rows.size(), median(ms));
 
     financeBench(session, runs);
+    benchCharging(*conn, session, runs);
+
     // A large dataset as a report or the history query opens it, without and
     // with the two calculated fields of the counter's line list.
     const qlonglong top = std::min<qlonglong>(100000, z.historyLines);
