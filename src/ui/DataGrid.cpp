@@ -22,6 +22,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(gridLog, "qinglan.grid")
 
+constexpr int kTextSamples = 48; // texts of the longest lengths measured per column
+
 bool isNumberValue(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -467,23 +469,26 @@ void DataGrid::applyColumns()
 }
 
 // What each shown column holds and the width of its widest value as the
-// cells and the footer draw it. Only the values that can be the widest are
-// formatted and measured: the largest and the smallest number, the longest
-// texts, one date of each kind; a large list is read once, not formatted
-// row by row.
+// cells and the footer draw it, and of its caption. Only the values that can
+// be the widest are formatted and measured: the largest and the smallest
+// number, the longest texts, one date of each kind; a large list is read
+// once, not formatted row by row.
 void DataGrid::measureColumns()
 {
     content_.fill(Content::Text, columns_.size());
     needed_.fill(0, columns_.size());
+    preferred_.fill(0, columns_.size());
     if (!dataset_ || !dataset_->isOpen())
         return;
     const int rows = rowCount();
     const QFontMetrics cells(view_->font());
+    const QFontMetrics captions(view_->horizontalHeader()->font());
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics footerMetrics(bold);
     // The item delegate's text margins on both sides, and the grid line.
     const int cellPadding = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+    const int captionPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_) + 4;
     for (int c = 0; c < columns_.size(); ++c) {
         const GridColumn& col = columns_[c];
         const int field = dataset_->fieldIndex(col.field);
@@ -493,11 +498,13 @@ void DataGrid::measureColumns()
         bool code = true;
         bool any = false;
         QVariant largest, smallest;
-        QVector<QVariant> candidates; // texts, dates and unformatted fractions
+        QVector<QVariant> candidates; // dates and unformatted fractions
+        QStringList texts;
         int longest = 0;
+        QVariant widestFraction;
+        int fractionDigits = 0;
         QSet<int> dateKinds;
-        const bool formatted = !col.displayFormat.isEmpty();
-        for (int r = 0; r < rows && (figure || code || formatted); ++r) {
+        for (int r = 0; r < rows; ++r) {
             const QVariant v = dataset_->valueAt(r, field);
             if (v.isNull() || !v.isValid())
                 continue;
@@ -507,15 +514,27 @@ void DataGrid::measureColumns()
                     largest = v;
                 if (!smallest.isValid() || QVariant::compare(v, smallest) == QPartialOrdering::Less)
                     smallest = v;
-                // Without a format a fraction shows all its digits: any of them can be the widest.
-                if (col.displayFormat.isEmpty() && v.typeId() == QMetaType::Double && v.toDouble() != std::floor(v.toDouble()))
-                    candidates << v;
+                // Without a format a fraction shows all its digits: the most digits are the widest.
+                if (col.displayFormat.isEmpty() && v.typeId() == QMetaType::Double
+                    && v.toDouble() != std::floor(v.toDouble())) {
+                    const int digits = static_cast<int>(QString::number(v.toDouble(), 'g', 15).size());
+                    if (digits > fractionDigits) {
+                        fractionDigits = digits;
+                        widestFraction = v;
+                    }
+                }
             } else if (v.typeId() == QMetaType::QString) {
                 const int size = static_cast<int>(v.toString().size());
                 if (size == 0)
                     continue;
-                if (size + 2 >= longest)
-                    candidates << v;
+                if (size > longest + 2) // the shorter ones can no longer be the widest
+                    texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                               [size](const QString& t) { return t.size() + 2 < size; }),
+                                texts.end());
+                // A few texts of the longest lengths stand for all: a long list
+                // of serial numbers of one length is not measured one by one.
+                if (size + 2 >= longest && (texts.size() < kTextSamples || size > longest))
+                    texts << v.toString();
                 longest = std::max(longest, size);
             } else if (!dateKinds.contains(v.typeId())) {
                 dateKinds.insert(v.typeId());
@@ -529,26 +548,28 @@ void DataGrid::measureColumns()
             content_[c] = Content::Figure;
         else if (any && code)
             content_[c] = Content::Code;
-        else
-            continue;
-        candidates << largest << smallest;
+        candidates << largest << smallest << widestFraction;
+        for (const QString& t : std::as_const(texts))
+            if (t.size() + 2 >= longest)
+                candidates << t;
         int width = 0;
-        for (const QVariant& v : std::as_const(candidates)) {
-            if (!v.isValid() || (v.typeId() == QMetaType::QString && v.toString().size() + 2 < longest))
-                continue;
-            width = std::max(width, cells.horizontalAdvance(DisplayFormat::value(v, col.displayFormat)) + cellPadding);
-        }
+        for (const QVariant& v : std::as_const(candidates))
+            if (v.isValid())
+                width = std::max(width, cells.horizontalAdvance(DisplayFormat::value(v, col.displayFormat)) + cellPadding);
         const QString foot = footerText(c);
         if (!foot.isEmpty())
             width = std::max(width, footerMetrics.horizontalAdvance(foot) + 2 * GridFooter::kFooterPadding + 2);
         needed_[c] = width;
+        preferred_[c] = std::max(width, captions.horizontalAdvance(col.caption) + captionPadding);
     }
 }
 
 // Widths: the column list's, or the one the pharmacist dragged; a stretched
 // grid spreads the free columns over its width in proportion. Figures and
-// codes then get the width of their widest value, and the free text columns
-// give it up, each down to two characters; what still does not fit scrolls.
+// codes then get the width of their widest value. With room to spare the
+// free columns of a grid that is not stretched grow towards their widest
+// value; short of room the free text columns give it up, each down to two
+// characters; what still does not fit scrolls.
 void DataGrid::layoutColumns()
 {
     if (layingOut_)
@@ -580,6 +601,21 @@ void DataGrid::layoutColumns()
     int total = 0;
     for (int w : std::as_const(widths))
         total += w;
+    // Room to spare: the free columns grow towards their widest value and
+    // their caption, in proportion to what each lacks.
+    if (!stretch_ && available > total && preferred_.size() == count) {
+        int lacking = 0;
+        for (int c = 0; c < count; ++c)
+            if (free[c])
+                lacking += std::max(0, preferred_[c] - widths[c]);
+        const int grow = std::min(available - total, lacking);
+        for (int c = 0; c < count && lacking > 0; ++c)
+            if (free[c] && preferred_[c] > widths[c]) {
+                const int g = static_cast<int>(qint64(preferred_[c] - widths[c]) * grow / lacking);
+                widths[c] += g;
+                total += g;
+            }
+    }
     if (available > 0 && total > available) {
         const int floor = view_->fontMetrics().horizontalAdvance(QStringLiteral("药品")) + 8;
         QVector<int> slack(count, 0);

@@ -123,6 +123,7 @@ private:
     bool widthsLoaded_ = false;
     QVector<Content> content_;   // per column
     QVector<int> needed_;        // per column: width of the widest value
+    QVector<int> preferred_;     // per column: the widest value or the caption
     QHash<QString, int> dragged_; // field -> width the pharmacist gave it
     mutable QSet<QString> missingFields_; // warned about once
     int writingRow_ = -1; // row of a cell edit being posted
