@@ -157,14 +157,14 @@ int Dataset::fetchMore(const QString& sql)
         rows_.push_back(std::move(row));
     }
     keys_ += rs.rowKeys;
-    if (calcHandler_)
-        for (int r = first; r < rows_.size(); ++r)
-            applyCalculated(r);
+    const std::optional<DbError> failed = calculate(first, static_cast<int>(rows_.size()));
     emit rowsAppended();
     if (cur_ < 0) {
         eof_ = false;
         setCurrent(0);
     }
+    if (failed)
+        throw *failed;
     return added;
 }
 
