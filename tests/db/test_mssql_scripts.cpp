@@ -204,9 +204,16 @@ void MssqlScriptsTest::scriptsParseUnderSqlfluffTsql()
     const QString sqlfluff = QStandardPaths::findExecutable("sqlfluff");
     QVERIFY2(!sqlfluff.isEmpty(), "sqlfluff is not installed (scripts/build.sh installs Debian's sqlfluff)");
     QTemporaryDir dir;
+    {
+        // Plain T-SQL files: no templating, and no file too large to parse
+        // (sqlfluff skips a large file silently otherwise).
+        QFile config(dir.filePath(".sqlfluff"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[sqlfluff]\ndialect = tsql\ntemplater = raw\nlarge_file_skip_byte_limit = 0\n");
+    }
     QVector<MssqlScripts::Script> scripts = MssqlScripts::procedures();
     scripts.push_back({"Schema.sql", MssqlScripts::schema()});
-    // All files at once: sqlfluff is slow to parse long procedures.
+    // All files at once: sqlfluff takes seconds per file.
     QVector<QProcess*> runs;
     for (const auto& script : std::as_const(scripts)) {
         QFile f(dir.filePath(script.name));

@@ -65,7 +65,7 @@ BEGIN
         SET @Message = CONCAT(N'住院处方单据', @ID, N'不存在，处方', @Serial, N'/', @Number, N'未发药。');
         THROW 50000, @Message, 1;
     END;
-    IF ISNULL(@HeaderSerial, N'') <> @Serial OR ISNULL(@HeaderNumber, N'') <> CONVERT(nvarchar(10), @Number)
+    IF CASE WHEN @HeaderSerial = @Serial AND @HeaderNumber = CONVERT(nvarchar(10), @Number) THEN 1 ELSE 0 END = 0
     BEGIN
         SET @Message = CONCAT(
             N'住院处方单据', @ID, N'属于处方', @HeaderSerial, N'/', @HeaderNumber,

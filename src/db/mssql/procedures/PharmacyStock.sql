@@ -18,7 +18,7 @@ GO
 -- @Amount x @Multiple in the row's small unit, or x standard in its big unit;
 -- a line in neither unit moves nothing and writes no ledger row.
 -- @Found is 0 when the pharmacy has no such row; nothing is changed then.
--- With @Check 1 a movement that leaves the row below zero is refused.
+-- With @Check 1 an issue that leaves the row below zero is refused.
 CREATE PROCEDURE dbo.YFKuCunYiDong
     @Flag int,
     @Medication nvarchar(50),
@@ -131,7 +131,7 @@ BEGIN
         COMMIT TRANSACTION;
         RETURN;
     END;
-    IF @Check = 1 AND @OnHand + @Store < 0
+    IF @Check = 1 AND @Store < 0 AND @OnHand + @Store < 0
     BEGIN
         SET @Message = CONCAT(
             @Pharmacy, N'中药品“', @Medication, N'”的库存量', @OnHand, N'小于出库数量', -@Store,
@@ -267,7 +267,7 @@ BEGIN
         VALUES (@BigPrice, @CostPrice, @Tebiejia, @Tebiejia2, 0);
     END;
 
-    IF EXISTS (SELECT 1 FROM @Before AS b WHERE b.onhand + @Quantity < 0)
+    IF @Quantity < 0 AND EXISTS (SELECT 1 FROM @Before AS b WHERE b.onhand + @Quantity < 0)
     BEGIN
         SET @Message = CONCAT(
             @Pharmacy, N'中药品“', @Medication, N'”（批号', @Pihao, N'）的库存量',

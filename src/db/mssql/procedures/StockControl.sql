@@ -227,7 +227,7 @@ BEGIN
         taken bigint NOT NULL DEFAULT 0
     );
     DECLARE @Available bigint, @Left bigint, @I int = 1, @Count int, @Take bigint;
-    DECLARE @Pihao nvarchar(50), @Xiaoqi datetime, @Small int, @Sale int;
+    DECLARE @Pihao nvarchar(50), @Xiaoqi datetime, @Small int, @Sale int, @Updated int;
 
     IF @Flag IS NULL OR @Flag NOT IN (0, 1)
     BEGIN
@@ -315,6 +315,7 @@ BEGIN
                         AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
                 )
                 UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take;
+                SET @Updated = @@ROWCOUNT;
             END
             ELSE
             BEGIN
@@ -330,6 +331,12 @@ BEGIN
                         AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
                 )
                 UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take;
+                SET @Updated = @@ROWCOUNT;
+            END;
+            IF @Updated <> 1
+            BEGIN
+                SET @Message = CONCAT(@Pharmacy, N'中药品“', @Medication, N'”（批号', @Pihao, N'）的库存记录已变，未报损（退库）。');
+                THROW 50000, @Message, 1;
             END;
             UPDATE @Rows SET taken = @Take WHERE seq = @I;
             SET @Left -= @Take;
