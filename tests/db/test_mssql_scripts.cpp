@@ -211,37 +211,56 @@ void MssqlScriptsTest::scriptsParseUnderSqlfluffTsql()
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("[sqlfluff]\ndialect = tsql\ntemplater = raw\nlarge_file_skip_byte_limit = 0\n");
     }
-    QVector<MssqlScripts::Script> scripts = MssqlScripts::procedures();
-    scripts.push_back({"Schema.sql", MssqlScripts::schema()});
-    // All files at once: sqlfluff takes seconds per file.
-    QVector<QProcess*> runs;
-    for (const auto& script : std::as_const(scripts)) {
-        QFile f(dir.filePath(script.name));
+    // One file per procedure, with its guard: sqlfluff's parse time grows
+    // faster than the length of a file. Two at a time.
+    QStringList files;
+    for (const auto& step : MssqlScripts::procedureSteps(MssqlScripts::procedures()))
+        files << step.name + ".sql";
+    QStringList texts;
+    for (const auto& step : MssqlScripts::procedureSteps(MssqlScripts::procedures()))
+        texts << step.batches.join("GO\n") + "GO\n";
+    files << "Schema.sql";
+    texts << MssqlScripts::schema();
+    for (int i = 0; i < files.size(); ++i) {
+        QFile f(dir.filePath(files[i]));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(script.text.toUtf8());
-        f.close();
-        auto* p = new QProcess(this);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(sqlfluff, {"parse", "--dialect", "tsql", f.fileName()});
-        runs << p;
+        f.write(texts[i].toUtf8());
     }
-    for (int i = 0; i < runs.size(); ++i) {
-        QProcess& p = *runs[i];
-        QVERIFY2(p.waitForFinished(-1), qPrintable(scripts[i].name));
+    auto check = [&](QProcess& p, const QString& name) {
+        QVERIFY2(p.waitForFinished(-1), qPrintable(name));
         const QString out = QString::fromUtf8(p.readAll());
         QStringList problems;
         for (const QString& line : out.split('\n'))
             if (line.contains("unparsable", Qt::CaseInsensitive) || line.contains("| PRS |"))
                 problems << line.trimmed();
-        QVERIFY2(problems.isEmpty(), qPrintable(scripts[i].name + ":\n" + problems.join('\n')));
+        QVERIFY2(problems.isEmpty(), qPrintable(name + ":\n" + problems.join('\n')));
         QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-                 qPrintable(scripts[i].name + ": sqlfluff exit " + QString::number(p.exitCode()) + "\n" + out.right(2000)));
-        // The file was really parsed: its procedures or tables are in the tree.
+                 qPrintable(name + ": sqlfluff exit " + QString::number(p.exitCode()) + "\n" + out.right(2000)));
+        // The file was really parsed: its procedure or tables are in the tree.
         QVERIFY2(out.contains("create_procedure_statement") || out.contains("create_table_statement"),
-                 qPrintable(scripts[i].name));
+                 qPrintable(name));
+    };
+    for (int i = 0; i < files.size(); i += 2) {
+        QProcess a, b;
+        for (QProcess* p : {&a, &b})
+            p->setProcessChannelMode(QProcess::MergedChannels);
+        a.start(sqlfluff, {"parse", dir.filePath(files[i])});
+        if (i + 1 < files.size())
+            b.start(sqlfluff, {"parse", dir.filePath(files[i + 1])});
+        check(a, files[i]);
+        if (i + 1 < files.size())
+            check(b, files[i + 1]);
     }
-    qDeleteAll(runs);
 }
 
-QTEST_GUILESS_MAIN(MssqlScriptsTest)
+// sqlfluff needs minutes for all scripts on a busy machine: more than
+// QtTest's five minutes a function.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "1700000");
+    QCoreApplication app(argc, argv);
+    MssqlScriptsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_mssql_scripts.moc"

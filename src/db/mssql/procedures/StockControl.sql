@@ -172,6 +172,146 @@ BEGIN
 END;
 GO
 
+IF OBJECT_ID(N'dbo.YFPiCiChuKu', N'P') IS NOT NULL
+    DROP PROCEDURE dbo.YFPiCiChuKu;
+GO
+
+-- Takes @Take small units out of one stock row of the pharmacy @Flag
+-- (1 Western, 0 herbal), found by the values it was read with under lock
+-- (name, pharmacist, batch, expiry, smallamount, saleamount). With
+-- @ToWarehouse the units go back to the warehouse's row of the same drug and
+-- batch (xiyaoku or zhongyaoku), which is made from the pharmacy's row when
+-- the warehouse has none.
+CREATE PROCEDURE dbo.YFPiCiChuKu
+    @Flag int,
+    @Medication nvarchar(50),
+    @Admin nvarchar(16),
+    @Pihao nvarchar(50),
+    @Xiaoqi datetime,
+    @Small int,
+    @Sale int,
+    @Take bigint,
+    @ToWarehouse bit
+AS
+BEGIN
+    SET NOCOUNT ON;
+    SET XACT_ABORT ON;
+    DECLARE @Message nvarchar(2048);
+    DECLARE @Pharmacy nvarchar(10) = CASE WHEN @Flag = 1 THEN N'西药房' ELSE N'中药房' END;
+    DECLARE @Row TABLE (
+        code nvarchar(50) NULL,
+        producingarea nvarchar(50) NULL,
+        bigunit nvarchar(10) NULL,
+        smallunit nvarchar(10) NULL,
+        standard int NULL,
+        bigprice float NULL,
+        costprice float NULL,
+        tebiejia float NULL,
+        tebiejia2 float NULL,
+        alarm int NULL,
+        type nvarchar(12) NULL
+    );
+
+    BEGIN TRANSACTION;
+    IF @Flag = 1
+    BEGIN
+        WITH s AS (
+            SELECT TOP (1) *
+            FROM dbo.xiyaofang WITH (UPDLOCK, HOLDLOCK)
+            WHERE
+                medication = @Medication
+                AND (@Admin IS NULL OR ISNULL(admin, N'') = @Admin)
+                AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
+                AND ISNULL(xiaoqi, 0) = ISNULL(@Xiaoqi, 0)
+                AND ISNULL(smallamount, 0) = ISNULL(@Small, 0)
+                AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
+        )
+        UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take
+        OUTPUT
+            deleted.code, deleted.producingarea, deleted.bigunit, deleted.smallunit, deleted.standard,
+            deleted.bigprice, deleted.costprice, deleted.tebiejia, deleted.tebiejia2, deleted.alarm, deleted.type
+        INTO @Row (
+            code, producingarea, bigunit, smallunit, standard, bigprice, costprice, tebiejia, tebiejia2, alarm, type
+        );
+    END
+    ELSE
+    BEGIN
+        WITH s AS (
+            SELECT TOP (1) *
+            FROM dbo.zhongyaofang WITH (UPDLOCK, HOLDLOCK)
+            WHERE
+                medication = @Medication
+                AND (@Admin IS NULL OR ISNULL(admin, N'') = @Admin)
+                AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
+                AND ISNULL(xiaoqi, 0) = ISNULL(@Xiaoqi, 0)
+                AND ISNULL(smallamount, 0) = ISNULL(@Small, 0)
+                AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
+        )
+        UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take
+        OUTPUT
+            deleted.code, deleted.producingarea, deleted.bigunit, deleted.smallunit, deleted.standard,
+            deleted.bigprice, deleted.costprice, deleted.tebiejia, deleted.tebiejia2, deleted.alarm, deleted.type
+        INTO @Row (
+            code, producingarea, bigunit, smallunit, standard, bigprice, costprice, tebiejia, tebiejia2, alarm, type
+        );
+    END;
+    IF NOT EXISTS (SELECT 1 FROM @Row)
+    BEGIN
+        SET @Message = CONCAT(@Pharmacy, N'中药品“', @Medication, N'”（批号', @Pihao, N'）的库存记录已变，未报损（退库）。');
+        THROW 50000, @Message, 1;
+    END;
+    IF @ToWarehouse = 0
+    BEGIN
+        COMMIT TRANSACTION;
+        RETURN;
+    END;
+
+    IF @Flag = 1
+    BEGIN
+        WITH k AS (
+            SELECT TOP (1) *
+            FROM dbo.xiyaoku WITH (UPDLOCK, HOLDLOCK)
+            WHERE medication = @Medication AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
+        )
+        UPDATE k SET
+            smallamount = ISNULL(smallamount, 0) + @Take,
+            storeamount = ISNULL(storeamount, 0) + ISNULL(1.0 * @Take / NULLIF(standard, 0), 0);
+        IF @@ROWCOUNT = 0
+            INSERT INTO dbo.xiyaoku (
+                code, medication, producingarea, bigunit, smallunit, standard, bigprice, costprice,
+                tebiejia, tebiejia2, storeamount, smallamount, saleamount, times, alarm, pihao, type, xiaoqi
+            )
+            SELECT
+                r.code, @Medication, r.producingarea, r.bigunit, r.smallunit, r.standard, r.bigprice,
+                r.costprice, r.tebiejia, r.tebiejia2, ISNULL(1.0 * @Take / NULLIF(r.standard, 0), 0),
+                @Take, 0, 0, r.alarm, @Pihao, r.type, @Xiaoqi
+            FROM @Row AS r;
+    END
+    ELSE
+    BEGIN
+        WITH k AS (
+            SELECT TOP (1) *
+            FROM dbo.zhongyaoku WITH (UPDLOCK, HOLDLOCK)
+            WHERE medication = @Medication AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
+        )
+        UPDATE k SET
+            smallamount = ISNULL(smallamount, 0) + @Take,
+            storeamount = ISNULL(storeamount, 0) + ISNULL(1.0 * @Take / NULLIF(standard, 0), 0);
+        IF @@ROWCOUNT = 0
+            INSERT INTO dbo.zhongyaoku (
+                code, medication, producingarea, bigunit, smallunit, standard, bigprice, costprice,
+                tebiejia, tebiejia2, storeamount, smallamount, saleamount, times, alarm, pihao, type, xiaoqi
+            )
+            SELECT
+                r.code, @Medication, r.producingarea, r.bigunit, r.smallunit, r.standard, r.bigprice,
+                r.costprice, r.tebiejia, r.tebiejia2, ISNULL(1.0 * @Take / NULLIF(r.standard, 0), 0),
+                @Take, 0, 0, r.alarm, @Pihao, r.type, @Xiaoqi
+            FROM @Row AS r;
+    END;
+    COMMIT TRANSACTION;
+END;
+GO
+
 IF OBJECT_ID(N'dbo.YFBaoSunTuiKu', N'P') IS NOT NULL
     DROP PROCEDURE dbo.YFBaoSunTuiKu;
 GO
@@ -183,7 +323,7 @@ GO
 -- record in xiyaofangbaosuntuiku with the first row's prices, units and
 -- totals, and one ledger row of the kind @LeiBie ("报损" or "退库") for the
 -- whole quantity. A return ("退库") raises the warehouse's stock of each batch
--- taken, making the warehouse row when it has none.
+-- taken (YFPiCiChuKu).
 CREATE PROCEDURE dbo.YFBaoSunTuiKu
     @Procedure nvarchar(20),
     @Flag int,
@@ -227,7 +367,8 @@ BEGIN
         taken bigint NOT NULL DEFAULT 0
     );
     DECLARE @Available bigint, @Left bigint, @I int = 1, @Count int, @Take bigint;
-    DECLARE @Pihao nvarchar(50), @Xiaoqi datetime, @Small int, @Sale int, @Updated int;
+    DECLARE @Pihao nvarchar(50), @Xiaoqi datetime, @Small int, @Sale int;
+    DECLARE @ToWarehouse bit = CASE WHEN @Kind = N'退库' THEN 1 ELSE 0 END;
 
     IF @Flag IS NULL OR @Flag NOT IN (0, 1)
     BEGIN
@@ -267,7 +408,7 @@ BEGIN
         FROM dbo.zhongyaofang AS s WITH (UPDLOCK, HOLDLOCK)
         WHERE s.medication = @Medication AND (@Admin IS NULL OR ISNULL(s.admin, N'') = @Admin)
         ORDER BY CASE WHEN s.xiaoqi IS NULL THEN 1 ELSE 0 END, s.xiaoqi, s.pihao;
-    SET @Count = @@ROWCOUNT;
+    SELECT @Count = COUNT(*) FROM @Rows;
 
     IF @Count = 0
     BEGIN
@@ -289,8 +430,7 @@ BEGIN
         THROW 50000, @Message, 1;
     END;
 
-    -- Take the quantity row by row, the batch that expires first first. A row
-    -- is found again by the values it was read with; they stay locked.
+    -- Take the quantity row by row, the batch that expires first first.
     SET @Left = @Quantity;
     WHILE @I <= @Count AND @Left > 0
     BEGIN
@@ -301,43 +441,7 @@ BEGIN
         WHERE r.seq = @I;
         IF @Take > 0
         BEGIN
-            IF @Flag = 1
-            BEGIN
-                WITH s AS (
-                    SELECT TOP (1) *
-                    FROM dbo.xiyaofang
-                    WHERE
-                        medication = @Medication
-                        AND (@Admin IS NULL OR ISNULL(admin, N'') = @Admin)
-                        AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
-                        AND ISNULL(xiaoqi, 0) = ISNULL(@Xiaoqi, 0)
-                        AND ISNULL(smallamount, 0) = ISNULL(@Small, 0)
-                        AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
-                )
-                UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take;
-                SET @Updated = @@ROWCOUNT;
-            END
-            ELSE
-            BEGIN
-                WITH s AS (
-                    SELECT TOP (1) *
-                    FROM dbo.zhongyaofang
-                    WHERE
-                        medication = @Medication
-                        AND (@Admin IS NULL OR ISNULL(admin, N'') = @Admin)
-                        AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
-                        AND ISNULL(xiaoqi, 0) = ISNULL(@Xiaoqi, 0)
-                        AND ISNULL(smallamount, 0) = ISNULL(@Small, 0)
-                        AND ISNULL(saleamount, 0) = ISNULL(@Sale, 0)
-                )
-                UPDATE s SET saleamount = ISNULL(saleamount, 0) + @Take;
-                SET @Updated = @@ROWCOUNT;
-            END;
-            IF @Updated <> 1
-            BEGIN
-                SET @Message = CONCAT(@Pharmacy, N'中药品“', @Medication, N'”（批号', @Pihao, N'）的库存记录已变，未报损（退库）。');
-                THROW 50000, @Message, 1;
-            END;
+            EXEC dbo.YFPiCiChuKu @Flag, @Medication, @Admin, @Pihao, @Xiaoqi, @Small, @Sale, @Take, @ToWarehouse;
             UPDATE @Rows SET taken = @Take WHERE seq = @I;
             SET @Left -= @Take;
         END;
@@ -371,62 +475,6 @@ BEGIN
     WHERE r.taken > 0
     ORDER BY r.seq;
 
-    IF @Kind = N'退库'
-    BEGIN
-        SET @I = 1;
-        WHILE @I <= @Count
-        BEGIN
-            SELECT @Take = r.taken, @Pihao = r.pihao FROM @Rows AS r WHERE r.seq = @I;
-            IF @Take > 0
-            BEGIN
-                IF @Flag = 1
-                BEGIN
-                    WITH k AS (
-                        SELECT TOP (1) *
-                        FROM dbo.xiyaoku WITH (UPDLOCK, HOLDLOCK)
-                        WHERE medication = @Medication AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
-                    )
-                    UPDATE k SET
-                        smallamount = ISNULL(smallamount, 0) + @Take,
-                        storeamount = ISNULL(storeamount, 0) + ISNULL(1.0 * @Take / NULLIF(standard, 0), 0);
-                    IF @@ROWCOUNT = 0
-                        INSERT INTO dbo.xiyaoku (
-                            code, medication, producingarea, bigunit, smallunit, standard, bigprice, costprice,
-                            tebiejia, tebiejia2, storeamount, smallamount, saleamount, times, alarm, pihao, type, xiaoqi
-                        )
-                        SELECT
-                            r.code, r.medication, r.producingarea, r.bigunit, r.smallunit, r.standard, r.bigprice,
-                            r.costprice, r.tebiejia, r.tebiejia2, ISNULL(1.0 * @Take / NULLIF(r.standard, 0), 0),
-                            @Take, 0, 0, r.alarm, r.pihao, r.type, r.xiaoqi
-                        FROM @Rows AS r
-                        WHERE r.seq = @I;
-                END
-                ELSE
-                BEGIN
-                    WITH k AS (
-                        SELECT TOP (1) *
-                        FROM dbo.zhongyaoku WITH (UPDLOCK, HOLDLOCK)
-                        WHERE medication = @Medication AND ISNULL(pihao, N'') = ISNULL(@Pihao, N'')
-                    )
-                    UPDATE k SET
-                        smallamount = ISNULL(smallamount, 0) + @Take,
-                        storeamount = ISNULL(storeamount, 0) + ISNULL(1.0 * @Take / NULLIF(standard, 0), 0);
-                    IF @@ROWCOUNT = 0
-                        INSERT INTO dbo.zhongyaoku (
-                            code, medication, producingarea, bigunit, smallunit, standard, bigprice, costprice,
-                            tebiejia, tebiejia2, storeamount, smallamount, saleamount, times, alarm, pihao, type, xiaoqi
-                        )
-                        SELECT
-                            r.code, r.medication, r.producingarea, r.bigunit, r.smallunit, r.standard, r.bigprice,
-                            r.costprice, r.tebiejia, r.tebiejia2, ISNULL(1.0 * @Take / NULLIF(r.standard, 0), 0),
-                            @Take, 0, 0, r.alarm, r.pihao, r.type, r.xiaoqi
-                        FROM @Rows AS r
-                        WHERE r.seq = @I;
-                END;
-            END;
-            SET @I += 1;
-        END;
-    END;
     COMMIT TRANSACTION;
 END;
 GO
