@@ -48,7 +48,7 @@ void MssqlTest::unreachableServerIsADatabaseErrorWithoutThePassword()
         openMssql(s);
         QFAIL("connected to a port where nothing listens");
     } catch (const DbError& e) {
-        QVERIFY(!e.message().isEmpty());
+        QVERIFY2(e.message().startsWith("Cannot connect to SQL Server 127.0.0.1, port 1 "), qPrintable(e.message()));
         QVERIFY(!e.message().contains("Secret-Pw-42"));
     }
 }

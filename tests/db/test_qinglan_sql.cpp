@@ -12,9 +12,11 @@ struct Run {
     QString err;
 };
 
-Run sqlTool(const QStringList& args, const QByteArray& input = {})
+Run sqlTool(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {})
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("QINGLAN_SQL"), args);
     if (!input.isNull()) {
         p.write(input);
@@ -38,6 +40,9 @@ private slots:
     void firstFailureStops();
     void commandLineMistakes_data();
     void commandLineMistakes();
+    void helpExplainsTheServerOptions();
+    void unreachableServerIsNamedWithoutThePassword();
+    void schemaScriptMakesEveryTable();
 
 private:
     QTemporaryDir dir_;
@@ -126,6 +131,13 @@ void QinglanSqlTest::commandLineMistakes_data()
     QTest::newRow("unknown init") << QStringList{"--init", "full", "--database", "x.db"} << 2;
     QTest::newRow("unknown option") << QStringList{"--verbose", "--database", "x.db", "select 1"} << 2;
     QTest::newRow("missing file") << QStringList{"--database", "missing.db", "select 1"} << 1;
+    QTest::newRow("password on the command line") << QStringList{"--server", "db", "--password", "x", "select 1"} << 2;
+    QTest::newRow("install on an embedded file") << QStringList{"--database", "x.db", "--install-procedures"} << 2;
+    QTest::newRow("replace without install") << QStringList{"--server", "db", "--replace", "select 1"} << 2;
+    QTest::newRow("file and server") << QStringList{"--database", "x.db", "--server", "db", "select 1"} << 2;
+    QTest::newRow("two tasks") << QStringList{"--server", "db", "--install-procedures", "select 1"} << 2;
+    QTest::newRow("bad port") << QStringList{"--server", "db", "--port", "http", "--install-procedures"} << 2;
+    QTest::newRow("unknown script") << QStringList{"--script", "data"} << 2;
 }
 
 void QinglanSqlTest::commandLineMistakes()
@@ -138,10 +150,60 @@ void QinglanSqlTest::commandLineMistakes()
     const Run r = sqlTool(args);
     QCOMPARE(r.exitCode, exitCode);
     if (exitCode == 0)
-        QVERIFY(r.out.contains("--init schema|demo --database FILE"));
+        QVERIFY(r.out.contains("DATABASE --init schema|demo"));
     else
         QVERIFY(!r.err.isEmpty());
     QVERIFY(!QFile::exists(dir_.filePath("missing.db")));
+}
+
+void QinglanSqlTest::helpExplainsTheServerOptions()
+{
+    const Run r = sqlTool({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char* text : {"--install-procedures [--replace]", "--settings FILE", "--server HOST", "--port PORT",
+                             "QINGLAN_MSSQL_PASSWORD", "never from the command line", "GO"})
+        QVERIFY2(r.out.contains(text), text);
+}
+
+void QinglanSqlTest::unreachableServerIsNamedWithoutThePassword()
+{
+    // Nothing listens on port 1; the password comes from the environment,
+    // the server from the settings file, the port from the command line.
+    const QString settings = dir_.filePath("pharmacy.ini");
+    {
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[mssql]\nserver=127.0.0.1\nport=1433\n");
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QINGLAN_MSSQL_SERVER");
+    env.remove("QINGLAN_MSSQL_PORT");
+    env.insert("QINGLAN_MSSQL_PASSWORD", "Secret-Pw-42");
+    for (const QStringList& args : {QStringList{"--settings", settings, "--port", "1", "--install-procedures"},
+                                    QStringList{"--server", "127.0.0.1", "--port", "1", "--install-procedures", "--replace"},
+                                    QStringList{"--settings", settings, "--port", "1", "select 1"}}) {
+        const Run r = sqlTool(args, {}, env);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith("Cannot connect to SQL Server 127.0.0.1, port 1 "), qPrintable(r.err));
+        QVERIFY(!r.err.contains("Secret-Pw-42"));
+    }
+}
+
+void QinglanSqlTest::schemaScriptMakesEveryTable()
+{
+    // The script for a new SQL Server database makes the tables an embedded
+    // --init makes, one statement a batch.
+    const Run script = sqlTool({"--script", "schema"});
+    QCOMPARE(script.exitCode, 0);
+    const QString file = dir_.filePath("tables.db");
+    QCOMPARE(sqlTool({"--init", "schema", "--database", file}).exitCode, 0);
+    const Run tables = sqlTool({"--database", file, "select name from sysobjects where type='U' order by name"});
+    const QStringList names = tables.out.split('\n', Qt::SkipEmptyParts).mid(1);
+    QVERIFY(names.size() > 30);
+    for (const QString& table : names)
+        QVERIFY2(script.out.contains("create table " + table + " ("), qPrintable(table));
+    QCOMPARE(script.out.count("\nGO\n"), script.out.count(";\nGO\n"));
 }
 
 QTEST_GUILESS_MAIN(QinglanSqlTest)

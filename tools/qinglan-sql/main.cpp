@@ -1,15 +1,18 @@
-// qinglan-sql: runs T-SQL statements against an embedded pharmacy database
-// through the same compatibility layer as the workstation, and prints the
-// rows, so that anyone can check what a statement does.
+// qinglan-sql: runs T-SQL statements against a pharmacy database, embedded
+// (through the same compatibility layer as the workstation) or on the
+// hospital's SQL Server, and prints the rows, so that anyone can check what a
+// statement does. It also makes new databases and installs the pharmacy's
+// stored procedures on a SQL Server that lacks them.
 
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Sql.h"
 #include "db/embedded/EmbeddedDatabase.h"
+#include "db/mssql/MssqlBackend.h"
+#include "db/mssql/MssqlScripts.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
@@ -17,21 +20,46 @@ namespace {
 
 const char* const kUsage =
     "Usage:\n"
-    "  qinglan-sql --init schema|demo --database FILE\n"
-    "      Creates a new embedded database with every shared table (schema) or also the\n"
-    "      demo hospital (demo). An existing file is never written over.\n"
-    "  qinglan-sql --database FILE STATEMENT...\n"
+    "  qinglan-sql DATABASE --init schema|demo\n"
+    "      Creates a new database with every shared table (schema) or also the demo\n"
+    "      hospital (demo). An existing embedded file, or a SQL Server database that\n"
+    "      already has tables of the hospital, is never written over. On SQL Server\n"
+    "      the pharmacy's stored procedures are installed with the tables.\n"
+    "  qinglan-sql DATABASE STATEMENT...\n"
     "      Runs each argument as one statement, in order, on one connection.\n"
-    "  qinglan-sql --database FILE -\n"
+    "  qinglan-sql DATABASE -\n"
     "      Runs the statements read from standard input, separated by lines that hold\n"
     "      only GO.\n"
+    "  qinglan-sql SERVER --install-procedures [--replace]\n"
+    "      Creates on SQL Server each stored procedure of the pharmacy that the\n"
+    "      database lacks and lists what it created; a procedure the database already\n"
+    "      has is skipped and left as it is, unless --replace is given, which drops\n"
+    "      and creates it again (each procedure in one transaction).\n"
+    "  qinglan-sql --script procedures|schema\n"
+    "      Prints the procedure scripts or the schema script of a new SQL Server\n"
+    "      database (GO-separated T-SQL, for sqlcmd or a DBA's own tools).\n"
+    "\n"
+    "DATABASE is one of:\n"
+    "  --database FILE       an embedded database file\n"
+    "  SERVER                the hospital's SQL Server database 2mydatabase, user sa,\n"
+    "                        through ODBC (FreeTDS by default), with these options:\n"
+    "  --settings FILE       the workstation's settings file: its [mssql] group holds\n"
+    "                        server, port, password and driver\n"
+    "  --server HOST         the server, over the settings file and the environment\n"
+    "  --port PORT           its port (default 1433)\n"
+    "SQL Server is used when --server or --settings is given, or when\n"
+    "QINGLAN_MSSQL_SERVER is set and --database is not. The environment\n"
+    "(QINGLAN_MSSQL_SERVER, QINGLAN_MSSQL_PORT, QINGLAN_MSSQL_PASSWORD,\n"
+    "QINGLAN_MSSQL_DRIVER) overrides the settings file, and --server and --port\n"
+    "override both. The password comes only from the settings file or\n"
+    "QINGLAN_MSSQL_PASSWORD, never from the command line.\n"
     "\n"
     "A statement that returns rows prints a line of column names, then one line per\n"
     "row; values are separated by tabs, NULL is printed as NULL. The first statement\n"
     "that fails prints the database's message on standard error.\n"
     "\n"
     "Exit status: 0 on success, 1 when a statement fails or the database cannot be\n"
-    "created, 2 for a wrong command line.\n";
+    "reached or created, 2 for a wrong command line.\n";
 
 void writeOut(const QString& text)
 {
@@ -66,6 +94,8 @@ QString valueText(const QVariant& v)
         return QString::number(v.toLongLong());
     case QMetaType::QByteArray:
         return QStringLiteral("0x") + QString::fromLatin1(v.toByteArray().toHex().toUpper());
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     default:
         return v.toString();
     }
@@ -88,29 +118,52 @@ void print(const ResultSet& rs)
     writeOut(out);
 }
 
-// Batches of standard input, split at lines that hold only GO.
-QStringList readBatches()
+QString readStdin()
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression go(QStringLiteral("^\\s*go\\s*$"), QRegularExpression::CaseInsensitiveOption);
-    QStringList batches;
-    QString current;
-    for (const QString& line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'))) {
-        if (go.match(line).hasMatch()) {
-            batches << current;
-            current.clear();
-        } else {
-            current += line + QLatin1Char('\n');
-        }
+    return QString::fromUtf8(in.readAll());
+}
+
+// A new SQL Server database: refused when it holds tables of the hospital
+// already, or when its collation cannot keep the Chinese text the
+// workstations write in plain literals. Tables, procedures and the demo
+// hospital go in as one transaction, so a failure leaves the database empty.
+void initServer(Connection& c, bool demo)
+{
+    const QStringList statements = EmbeddedDatabase::schemaStatements();
+    QStringList tables;
+    for (const QString& s : statements)
+        if (s.startsWith(QLatin1String("create table ")))
+            tables << QLatin1Char('\'') + Sql::text(s.section(QLatin1Char(' '), 2, 2)) + QLatin1Char('\'');
+    const ResultSet existing = c.query(QStringLiteral("select name from sysobjects where type = 'U' and name in (")
+                                       + tables.join(QLatin1Char(',')) + QStringLiteral(") order by name"));
+    if (!existing.rows.isEmpty()) {
+        QStringList names;
+        for (const auto& row : existing.rows)
+            names << row.first().toString();
+        throw DbError(QStringLiteral("The database already has tables of the hospital (%1); --init makes a new "
+                                     "database and never writes over one")
+                          .arg(names.join(QStringLiteral(", "))));
     }
-    batches << current;
-    QStringList statements;
-    for (const QString& b : std::as_const(batches))
-        if (!b.trimmed().isEmpty())
-            statements << b;
-    return statements;
+    const int codePage = c.scalar(QStringLiteral("select collationproperty(convert(nvarchar(128), "
+                                                 "databasepropertyex(db_name(), 'Collation')), 'CodePage')"))
+                             .toInt();
+    if (codePage != 936 && codePage != 65001)
+        throw DbError(QStringLiteral("The database's collation uses code page %1, which cannot hold the Chinese text "
+                                     "the workstations write; make the database with COLLATE Chinese_PRC_CI_AS")
+                          .arg(codePage));
+    Connection::Transaction transaction(c);
+    for (const QString& batch : MssqlScripts::batches(MssqlScripts::schema()))
+        c.execute(batch);
+    QString report;
+    for (const auto& step : MssqlScripts::install(c, false))
+        report += MssqlScripts::describe(step) + QLatin1Char('\n');
+    if (demo)
+        EmbeddedDatabase::loadDemo(c);
+    transaction.commit();
+    writeOut(report);
 }
 
 } // namespace
@@ -118,21 +171,34 @@ QStringList readBatches()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    QString database;
-    QString init;
+    const QStringList args = app.arguments().mid(1);
+    QString database, init, settingsFile, server, port, script;
+    bool installProcedures = false, replace = false, fromStdin = false;
     QStringList statements;
-    bool fromStdin = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             writeOut(QString::fromLatin1(kUsage));
             return 0;
         }
-        if (a == QLatin1String("--database") || a == QLatin1String("--init")) {
+        QString* value = a == QLatin1String("--database") ? &database
+            : a == QLatin1String("--init")                ? &init
+            : a == QLatin1String("--settings")            ? &settingsFile
+            : a == QLatin1String("--server")              ? &server
+            : a == QLatin1String("--port")                ? &port
+            : a == QLatin1String("--script")              ? &script
+                                                          : nullptr;
+        if (value) {
             if (i + 1 >= args.size())
                 return usageError(QStringLiteral("%1 needs a value").arg(a));
-            (a == QLatin1String("--database") ? database : init) = args[++i];
+            *value = args[++i];
+        } else if (a == QLatin1String("--install-procedures")) {
+            installProcedures = true;
+        } else if (a == QLatin1String("--replace")) {
+            replace = true;
+        } else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
+            return usageError(QStringLiteral("the password is never given on the command line; "
+                                             "set QINGLAN_MSSQL_PASSWORD or put it in the settings file"));
         } else if (a == QLatin1String("-")) {
             fromStdin = true;
         } else if (a.startsWith(QLatin1String("--"))) {
@@ -141,30 +207,76 @@ int main(int argc, char** argv)
             statements << a;
         }
     }
-    if (database.isEmpty())
-        return usageError(QStringLiteral("--database FILE is required"));
+
+    if (!script.isEmpty()) {
+        if (script == QLatin1String("schema")) {
+            writeOut(MssqlScripts::schema());
+        } else if (script == QLatin1String("procedures")) {
+            for (const auto& s : MssqlScripts::procedures())
+                writeOut(s.text + QLatin1Char('\n'));
+        } else {
+            return usageError(QStringLiteral("--script takes procedures or schema, not %1").arg(script));
+        }
+        return 0;
+    }
+
+    const bool serverOptions = !server.isEmpty() || !settingsFile.isEmpty() || !port.isEmpty();
+    if (!database.isEmpty() && serverOptions)
+        return usageError(QStringLiteral("--database is an embedded file; leave it out with the SQL Server options"));
+    const bool useServer = serverOptions || (database.isEmpty() && qEnvironmentVariableIsSet("QINGLAN_MSSQL_SERVER"));
+    if (!useServer && database.isEmpty())
+        return usageError(QStringLiteral("name the database: --database FILE, or SQL Server with --server or --settings"));
+    if (replace && !installProcedures)
+        return usageError(QStringLiteral("--replace goes with --install-procedures"));
+    if (installProcedures && !useServer)
+        return usageError(QStringLiteral("--install-procedures is for SQL Server; an embedded database has the "
+                                         "procedures built in"));
+    const int tasks = (init.isEmpty() ? 0 : 1) + (installProcedures ? 1 : 0)
+        + (statements.isEmpty() && !fromStdin ? 0 : 1);
+    if (tasks > 1)
+        return usageError(QStringLiteral("give one of --init, --install-procedures or statements"));
+    if (tasks == 0)
+        return usageError(QStringLiteral("no statement to run"));
+    if (fromStdin && !statements.isEmpty())
+        return usageError(QStringLiteral("give statements as arguments or on standard input, not both"));
+    if (!init.isEmpty() && init != QLatin1String("schema") && init != QLatin1String("demo"))
+        return usageError(QStringLiteral("--init takes schema or demo, not %1").arg(init));
+
+    MssqlSettings ms;
+    if (useServer) {
+        ms = MssqlSettings::load(settingsFile);
+        if (!server.isEmpty())
+            ms.server = server;
+        if (!port.isEmpty()) {
+            bool ok = false;
+            ms.port = port.toInt(&ok);
+            if (!ok || ms.port <= 0 || ms.port > 65535)
+                return usageError(QStringLiteral("--port needs a port number, not %1").arg(port));
+        }
+    }
+
     try {
-        if (!init.isEmpty()) {
-            if (init != QLatin1String("schema") && init != QLatin1String("demo"))
-                return usageError(QStringLiteral("--init takes schema or demo, not %1").arg(init));
-            if (!statements.isEmpty() || fromStdin)
-                return usageError(QStringLiteral("--init runs no statements"));
+        if (!init.isEmpty() && !useServer) {
             EmbeddedDatabase::create(database, init == QLatin1String("demo"));
             return 0;
         }
-        if (fromStdin && !statements.isEmpty())
-            return usageError(QStringLiteral("give statements as arguments or on standard input, not both"));
-        if (!fromStdin && statements.isEmpty())
-            return usageError(QStringLiteral("no statement to run"));
-        if (!QFile::exists(database)) {
+        if (!useServer && !QFile::exists(database)) {
             writeErr(QStringLiteral("qinglan-sql: %1 does not exist; create it with --init\n").arg(database));
             return 1;
         }
         if (fromStdin)
-            statements = readBatches();
-        auto connection = EmbeddedDatabase::connect(database);
-        for (const QString& s : std::as_const(statements))
-            print(connection->query(s));
+            statements = MssqlScripts::batches(readStdin());
+        const auto connection =
+            useServer ? std::make_unique<Connection>(openMssql(ms)) : EmbeddedDatabase::connect(database);
+        if (!init.isEmpty()) {
+            initServer(*connection, init == QLatin1String("demo"));
+        } else if (installProcedures) {
+            for (const auto& step : MssqlScripts::install(*connection, replace))
+                writeOut(MssqlScripts::describe(step) + QLatin1Char('\n'));
+        } else {
+            for (const QString& s : std::as_const(statements))
+                print(connection->query(s));
+        }
     } catch (const DbError& e) {
         writeErr(e.message() + QLatin1Char('\n'));
         return 1;

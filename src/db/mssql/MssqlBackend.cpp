@@ -185,8 +185,15 @@ public:
         const QString connect = QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;ClientCharset=UTF-8")
                                     .arg(braced(s.driver), braced(s.server), QString::number(s.port),
                                          braced(s.database), braced(s.user), braced(s.password));
-        check(SQLDriverConnectW(dbc_, nullptr, wide(connect), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-              SQL_HANDLE_DBC, dbc_);
+        const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, wide(connect), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            // Name where it tried, so that the administrator knows what to check.
+            QString why = diagnostics(SQL_HANDLE_DBC, dbc_);
+            if (!s.password.isEmpty())
+                why.replace(s.password, QStringLiteral("(password)"));
+            throw DbError(QStringLiteral("Cannot connect to SQL Server %1, port %2 (database %3, user %4, ODBC driver %5):\n%6")
+                              .arg(s.server, QString::number(s.port), s.database, s.user, s.driver, why));
+        }
         connected_ = true;
     }
 
