@@ -36,6 +36,33 @@ int tabIndex(const QTabWidget* tabs, const QString& wanted)
     return -1;
 }
 
+// Nobody can answer a message box on the offscreen platform or in a
+// --screenshot run: messages then only go to standard error (each answered
+// with No or OK), so that a failed start ends instead of waiting.
+bool nobodyAtTheScreen(bool screenshotRun)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (!screenshotRun && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        return false;
+    Messages::setResponder([](const Messages::Message& m) {
+        fail(m.text);
+        return (m.buttons & Messages::No) ? Messages::No : Messages::Ok;
+    });
+    return true;
+}
+
+// A database that cannot be opened ends the start with status 1: the message
+// names the file and what to do, on standard error and, when someone can
+// read it, in the error box.
+int databaseOpenFailed(const DbError& e, bool nobodyAtScreen)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("青岚药房发药及管理系统"));
+    fail(e.message());
+    if (!nobodyAtScreen)
+        Messages::databaseError(e);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,6 +131,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const bool nobodyAtScreen = nobodyAtTheScreen(parser.isSet(screenshot));
     std::unique_ptr<Connection> connection;
     try {
         if (useMssql) {
@@ -134,9 +162,7 @@ int main(int argc, char** argv)
             connection = EmbeddedDatabase::connect(path);
         }
     } catch (const DbError& e) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("青岚药房发药及管理系统"));
-        Messages::databaseError(e);
-        return 1;
+        return databaseOpenFailed(e, nobodyAtScreen);
     }
 
     std::unique_ptr<StatementTrace> statementTrace;
