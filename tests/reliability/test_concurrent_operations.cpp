@@ -9,12 +9,17 @@
 #include "db/embedded/EmbeddedDatabase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
+#include <QRandomGenerator>
+
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +66,14 @@ const QList<Operation>& operations()
              QVariantList v = firstRow(c, "select top 1 serialnumber, number from todaybalancedetail "
                                           "where status='已发' and item='西药费' order by serialnumber");
              return QVariantList{1, v.value(0), v.value(1), "王药师", "李护士", 0.0};
+         }},
+        {"ward bulk draw", "AllDraw",
+         {"@Flag", "@Section", "@Checker", "@Nurse"},
+         {ProcParam::Int, ProcParam::Char, ProcParam::Char, ProcParam::Char},
+         [](Connection& c) {
+             QVariantList v = firstRow(c, "select top 1 section from wardrecipe where status='已付' and caiwu='西药费' "
+                                          "order by section");
+             return QVariantList{1, v.value(0), "王药师", "李护士"};
          }},
     };
     return ops;
@@ -208,6 +221,68 @@ private slots:
             QFile::remove(db);
         }
         qInfo("%s: %d rounds of 2 workstations", operation.name, rounds());
+    }
+
+    // A workstation killed at a random moment of its call: after the restart
+    // the file is sound and holds the whole operation or none of it, and the
+    // operation done again gives the result of one call.
+    void killedMidOperationLeavesAllOrNothing_data() { sameOperationTakesEffectOnce_data(); }
+
+    void killedMidOperationLeavesAllOrNothing()
+    {
+        QFETCH(int, op);
+        const Operation& operation = operations()[op];
+        const int kills = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS") > 0
+            ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS")
+            : 20;
+        QStringList before, after;
+        QVariantList values;
+        {
+            const QString reference = copy();
+            auto c = EmbeddedDatabase::connect(reference);
+            values = operation.find(*c);
+            before = fingerprint(*c);
+            c->callProcedure(QString::fromLatin1(operation.procedure), callOf(operation, values));
+            after = fingerprint(*c);
+        }
+        const auto start = [&](QProcess& p, const QString& db) {
+            QStringList args{QStringLiteral("--worker"), db, QString::number(op), QStringLiteral("0")};
+            for (const QVariant& x : values)
+                args << x.toString();
+            p.start(QCoreApplication::applicationFilePath(), args);
+        };
+        // The kills fall in the last two thirds of a whole run of the worker,
+        // where it opens the file and makes its call.
+        qint64 runUs = 0;
+        {
+            const QString db = copy();
+            QProcess p;
+            QElapsedTimer clock;
+            clock.start();
+            start(p, db);
+            QVERIFY(p.waitForFinished(60000));
+            runUs = clock.nsecsElapsed() / 1000;
+        }
+        int none = 0, whole = 0;
+        for (int k = 0; k < kills; ++k) {
+            const QString db = copy();
+            QProcess p;
+            start(p, db);
+            QVERIFY(p.waitForStarted());
+            QThread::usleep(QRandomGenerator::global()->bounded(runUs / 3, runUs));
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            p.waitForFinished(60000);
+            auto c = EmbeddedDatabase::connect(db);
+            QCOMPARE(c->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+            const QStringList found = fingerprint(*c);
+            QVERIFY2(found == before || found == after, qPrintable(found.join(QLatin1Char('\n'))));
+            ++(found == before ? none : whole);
+            c->callProcedure(QString::fromLatin1(operation.procedure), callOf(operation, values));
+            QCOMPARE(fingerprint(*c), after);
+            c.reset();
+            QFile::remove(db);
+        }
+        qInfo("%s: %d kills, %d left nothing, %d the whole operation", operation.name, kills, none, whole);
     }
 
     // Two dispensings that need the same drug, more of it together than is on
