@@ -96,6 +96,19 @@ int tabIndex(const QTabWidget* tabs, const QString& wanted)
     return -1;
 }
 
+// Nobody can answer a message box on the offscreen platform or in a
+// --screenshot run: messages then only go to standard error (each answered
+// with No or OK), so that a failed start ends instead of waiting.
+void nobodyAtTheScreen(bool screenshotRun)
+{
+    if (!screenshotRun && onScreen())
+        return;
+    Messages::setResponder([](const Messages::Message& m) {
+        fail(m.text);
+        return (m.buttons & Messages::No) ? Messages::No : Messages::Ok;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,6 +195,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    nobodyAtTheScreen(parser.isSet(screenshot));
     std::unique_ptr<Connection> connection;
     try {
         if (useMssql) {

@@ -61,6 +61,11 @@ void ensureColumns(Connection& db, const ColumnDef* begin, const ColumnDef* end)
 
 void EnsureSettingsColumns(Connection& db)
 {
+    Connection::Transaction t(db);
+    // The workstation reads its settings from the first row: a database
+    // made with the tables only gets one, with every switch off.
+    db.execute(QStringLiteral("if not exists (select * from queryset) insert into queryset (tongjishi, tongjifen) "
+                              "values (0, 0)"));
     for (const QString& column : {QStringLiteral("is_yfhj"), QStringLiteral("is_yflogin"), QStringLiteral("is_draw")}) {
         db.execute(QStringLiteral("if(not exists(select name from syscolumns where name='") + column
                    + QStringLiteral("' and id in (select id from sysobjects where name='queryset')))")
@@ -68,10 +73,12 @@ void EnsureSettingsColumns(Connection& db)
         db.execute(QStringLiteral("update queryset set ") + column + QStringLiteral("=0 where ") + column
                    + QStringLiteral(" is NULL"));
     }
+    t.commit();
 }
 
 void EnsureAdminColumns(Connection& db)
 {
+    Connection::Transaction t(db);
     const auto missing = [&db](const QString& column, const QString& table) {
         return db.query(QStringLiteral("select * from syscolumns where name='") + column
                         + QStringLiteral("' and id=object_id('") + table + QStringLiteral("') "))
@@ -87,6 +94,7 @@ void EnsureAdminColumns(Connection& db)
             addColumnIfMissing(db, table, QStringLiteral("admin"),
                                QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD [admin] nvarchar(16)"));
     }
+    t.commit();
 }
 
 void EnsureTableColumn(Connection& db, const QString& table, const QString& column, const QString& type)
@@ -107,14 +115,17 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 
 void UpgradeSchema(Connection& db)
 {
+    Connection::Transaction t(db);
     for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("xiyaoku"), QStringLiteral("zhongyaofang"),
                                 QStringLiteral("zhongyaoku")})
         db.execute(QStringLiteral("update ") + table + QStringLiteral(" set pihao='0000' where pihao is null or pihao=''"));
 
     db.execute(QStringLiteral("if not exists (select 1 from  sysobjects where  id = object_id('dbo.addfieldjilu')  "
                               "and   type = 'U')   create table dbo.addfieldjilu(jilu nvarchar(30) null)"));
-    if (!db.query(QStringLiteral("select * from addfieldjilu where jilu='") + kMarker + QLatin1Char('\'')).rows.isEmpty())
+    if (!db.query(QStringLiteral("select * from addfieldjilu where jilu='") + kMarker + QLatin1Char('\'')).rows.isEmpty()) {
+        t.commit();
         return;
+    }
 
     ensureColumns(db, std::begin(kSettingsList), std::end(kSettingsList));
     db.execute(QStringLiteral("update queryset set chufangsishe=1,yaofangbaosun=0,yaofangpandian=0,kufangpandian=0,"
@@ -123,5 +134,7 @@ void UpgradeSchema(Connection& db)
     db.execute(QStringLiteral("update weicaioutlog set status='未核' where status is null"));
     db.execute(QStringLiteral("update weicaioutlog set xiaoqi='") + Sql::dateTime(Clock::now().addDays(730))
                + QStringLiteral("' where xiaoqi is null"));
-    db.execute(QStringLiteral("insert into addfieldjilu(jilu) values('") + kMarker + QStringLiteral("')"));
+    db.execute(QStringLiteral("if not exists (select * from addfieldjilu where jilu='") + kMarker
+               + QStringLiteral("') insert into addfieldjilu(jilu) values('") + kMarker + QStringLiteral("')"));
+    t.commit();
 }

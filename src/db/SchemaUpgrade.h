@@ -5,11 +5,15 @@
 class Connection;
 
 // The changes the workstation makes to a shared database when it starts:
-// columns and tables that older databases lack. Every add first checks that
-// the column is still missing, in the same statement, so that several
-// workstations starting at the same moment do not trip over each other.
+// columns and tables that older databases lack. Each step is one transaction:
+// on the embedded database it takes the write lock first, so a second
+// workstation starting at the same moment waits and then finds the step done;
+// nothing of a failed step stays. Every add and the marker row also check, in
+// the same statement, that they are still missing, so that on SQL Server a
+// workstation tolerates another having done the step meanwhile.
 
-// The three settings columns of queryset (is_yfhj, is_yflogin, is_draw), each
+// The settings row (one with every switch off when queryset has none) and the
+// three settings columns of queryset (is_yfhj, is_yflogin, is_draw), each
 // added when missing and its nulls set to 0. Runs once per start, right after
 // the main window is built.
 void EnsureSettingsColumns(Connection& db);
@@ -26,5 +30,6 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 // Repairs empty batch numbers on every start; once per database (marker row
 // "fayang070805" in addfieldjilu) adds the stocktake, settings, transfer-check
 // and ward identity columns and fills their defaults. The marker is written
-// last, so a start that fails part-way repeats the whole list next time.
+// last in the same transaction, so a start that fails part-way leaves no
+// marker and repeats the whole list next time.
 void UpgradeSchema(Connection& db);

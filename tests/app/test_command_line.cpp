@@ -76,7 +76,8 @@ private slots:
         const QStringList entries = QString::fromUtf8(f.readAll()).split("\nGO\n");
         QCOMPARE(entries.last(), QString()); // every statement is closed by GO
         QVERIFY(entries.contains("select is_yflogin from queryset"));
-        QVERIFY(entries.contains("insert into addfieldjilu(jilu) values('fayang070805')"));
+        QVERIFY(entries.contains("if not exists (select * from addfieldjilu where jilu='fayang070805') "
+                                 "insert into addfieldjilu(jilu) values('fayang070805')"));
 
         // The same statements run again on another demo database.
         const QString other = dir_.filePath("other.db");

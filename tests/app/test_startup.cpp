@@ -31,7 +31,8 @@ const QString kFirstSettingsStatement =
     "name='queryset'))) alter table queryset add is_yfhj bit ";
 const QString kFirstAdminCheck = "select * from syscolumns where name='yaofangadmin' and id=object_id('queryset') ";
 const QString kMarkerLookup = "select * from addfieldjilu where jilu='fayang070805'";
-const QString kMarkerInsert = "insert into addfieldjilu(jilu) values('fayang070805')";
+const QString kMarkerInsert = "if not exists (select * from addfieldjilu where jilu='fayang070805') "
+                              "insert into addfieldjilu(jilu) values('fayang070805')";
 const QStringList kAfterUpgrade = {
     "select is_yflogin from queryset",
     "select * from yishi where section='西药房' or section='中药房'",
@@ -151,18 +152,24 @@ private slots:
         QCOMPARE(start(), Workstation::Start::Running);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
 
-        // Pick lists, then the settings columns step straight after them.
+        // Pick lists, then the settings columns step straight after them, in
+        // one transaction with the settings row check.
         const int pickLists = runAt(sent_, kPickLists);
         QVERIFY(pickLists >= 0);
-        QCOMPARE(sent_.value(pickLists + kPickLists.size()), kFirstSettingsStatement);
-        // The admin columns step follows the six settings statements.
-        QCOMPARE(sent_.value(pickLists + kPickLists.size() + 6), kFirstAdminCheck);
-        // The one-time list runs on this first start and ends with the marker;
-        // the login check and the lists of the first show follow at once.
+        const int settingsStep = pickLists + kPickLists.size();
+        QCOMPARE(sent_.value(settingsStep), QStringLiteral("BEGIN IMMEDIATE"));
+        QCOMPARE(sent_.value(settingsStep + 2), kFirstSettingsStatement);
+        // The admin columns step, its own transaction, follows the six
+        // settings statements.
+        QCOMPARE(sent_.mid(settingsStep + 8, 3), (QStringList{"COMMIT", "BEGIN IMMEDIATE", kFirstAdminCheck}));
+        // The one-time list runs on this first start and ends with the marker
+        // and its commit; the login check and the lists of the first show
+        // follow at once.
         const int marker = sent_.indexOf(kMarkerInsert);
         QVERIFY(marker > sent_.indexOf(kMarkerLookup));
         QVERIFY(sent_.indexOf(kMarkerLookup) > pickLists);
-        QCOMPARE(sent_.mid(marker + 1, kAfterUpgrade.size()), kAfterUpgrade);
+        QCOMPARE(sent_.value(marker + 1), QStringLiteral("COMMIT"));
+        QCOMPARE(sent_.mid(marker + 2, kAfterUpgrade.size()), kAfterUpgrade);
         // Then the lists the other tabs show from the start, in this order.
         int at = marker + kAfterUpgrade.size();
         for (const QString& s : {QString("select * from yaofangjihua order by time1"),
@@ -187,7 +194,8 @@ private slots:
         QVERIFY(std::none_of(sent_.begin(), sent_.end(), [](const QString& s) { return s.endsWith(" where 1=0"); }));
         const int lookup = sent_.indexOf(kMarkerLookup);
         QVERIFY(lookup > 0);
-        QCOMPARE(sent_.mid(lookup + 1, kAfterUpgrade.size()), kAfterUpgrade);
+        QCOMPARE(sent_.value(lookup + 1), QStringLiteral("COMMIT"));
+        QCOMPARE(sent_.mid(lookup + 2, kAfterUpgrade.size()), kAfterUpgrade);
     }
 
     void mainWindow()
@@ -388,7 +396,6 @@ private slots:
     {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("lastStatement");
-        QTest::newRow("queryset without rows") << "delete from queryset" << "select is_yflogin from queryset";
         QTest::newRow("no department table") << "drop table section" << "select distinct section from section  ";
         QTest::newRow("no ward patient table") << "drop table wardbeinhospital" << "select * from wardbeinhospital";
     }

@@ -17,7 +17,7 @@ QVariantList lastCallArgs;
 // Every connection of these tests records the values a ZHYFAYAO call receives.
 class Db {
 public:
-    Db() : connection_(EmbeddedDatabase::connect(dir_.filePath(QStringLiteral("t.db"))))
+    Db() : connection_(EmbeddedDatabase::createEmpty(dir_.filePath(QStringLiteral("t.db"))))
     {
         backend().registerProcedure(QStringLiteral("ZHYFAYAO"),
                                     [](EmbeddedBackend&, const QVariantList& args) { lastCallArgs = args; });

@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,24 +97,110 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 } // namespace
 
-std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path)
+int EmbeddedBackend::busyTimeoutMs()
 {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QINGLAN_BUSY_TIMEOUT_MS", &ok);
+    return ok && ms > 0 ? ms : 30000;
+}
+
+namespace {
+
+DbError fileError(const QString& path, const QString& problem, const QString& remedy)
+{
+    return DbError(QStringLiteral("数据库文件 %1 %2。\n%3").arg(QDir::toNativeSeparators(path), problem, remedy));
+}
+
+const QString kRestore = QStringLiteral("文件未作任何修改。请从备份恢复该文件，或联系系统管理员。");
+
+// The header of a SQLite file as far as it can be judged without opening it:
+// an empty file, another kind of file and a file shorter than its own page
+// count are refused before SQLite touches them.
+void checkHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(path, QStringLiteral("无法读取（%1）").arg(file.errorString()),
+                        QStringLiteral("请检查文件的访问权限，或联系系统管理员。"));
+    const qint64 size = file.size();
+    if (size == 0)
+        throw fileError(path, QStringLiteral("是空文件，不是药房数据库"),
+                        QStringLiteral("文件未作任何修改。请指定正确的数据库文件；新建数据库请用 qinglan-sql --init。"));
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        throw fileError(path, QStringLiteral("已损坏或不是数据库文件"), kRestore);
+    const auto byte = [&header](int i) { return static_cast<quint32>(static_cast<uchar>(header[i])); };
+    quint32 pageSize = byte(16) << 8 | byte(17);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+    const bool countValid = header.mid(24, 4) == header.mid(92, 4);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) || size % pageSize != 0
+        || (countValid && static_cast<qint64>(pages) * pageSize > size))
+        throw fileError(path, QStringLiteral("不完整（文件被截短或已损坏）"), kRestore);
+}
+
+} // namespace
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open mode)
+{
+    const bool existing = mode == Open::Existing;
+    if (existing) {
+        if (!QFileInfo::exists(path))
+            throw fileError(path, QStringLiteral("不存在"),
+                            QStringLiteral("请检查数据库位置；新建数据库请用 qinglan-sql --init schema --database 文件名。"));
+        checkHeader(path);
+    } else if (QFileInfo::exists(path)) {
+        throw DbError(QStringLiteral("%1 already exists; a new database is never written over an existing file").arg(path));
+    }
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     // A workstation's connection is used from its GUI thread only: without
     // SQLite's per-call locking, reading a large result costs far less.
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr)
-        != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existing ? 0 : SQLITE_OPEN_CREATE);
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString msg = db ? sqliteMessage(db) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        throw DbError(QStringLiteral("Cannot open database file %1: %2").arg(path, msg));
+        throw fileError(path, QStringLiteral("无法打开（%1）").arg(msg),
+                        QStringLiteral("请检查文件及其所在文件夹的访问权限，或联系系统管理员。"));
     }
     std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db));
-    sqlite3_busy_timeout(db, 30000);
-    backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
-    backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    sqlite3_busy_timeout(db, busyTimeoutMs());
     Collation::install(db);
+    if (existing) {
+        if (sqlite3_db_readonly(db, "main") == 1 || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+            throw fileError(path, QStringLiteral("只读，药房工作站无法写入"),
+                            QStringLiteral("请让系统管理员给当前用户该文件及其所在文件夹的写权限。"));
+        const auto refused = [&](const DbError& e) {
+            const int code = sqlite3_errcode(db) & 0xff;
+            if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+                return fileError(path, QStringLiteral("被其他程序锁定，等待 %1 秒后仍无法使用").arg(busyTimeoutMs() / 1000.0),
+                                 QStringLiteral("文件未作任何修改。请关闭正在使用该文件的其他程序，或等其他工作站的操作完成后重新启动。"));
+            return fileError(path, QStringLiteral("已损坏（%1）").arg(e.message()), kRestore);
+        };
+        bool ours = false;
+        try {
+            ours = !backend->run(QStringLiteral("select 1 from main.sqlite_master where type = 'table' "
+                                                "and name = 'queryset' collate nocase")).rows.isEmpty();
+        } catch (const DbError& e) {
+            throw refused(e);
+        }
+        if (!ours)
+            throw fileError(path, QStringLiteral("不是药房数据库（其中没有设置表 queryset）"),
+                            QStringLiteral("文件未作任何修改。请指定药房数据库文件；新建数据库请用 qinglan-sql --init。"));
+        // A program that holds the write lock past the time-out is named
+        // here rather than by the first statement of the start that writes.
+        try {
+            if (backend->run(QStringLiteral("PRAGMA journal_mode")).rows.value(0).value(0).toString().compare(
+                    QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
+            backend->run(QStringLiteral("BEGIN IMMEDIATE"));
+            backend->run(QStringLiteral("ROLLBACK"));
+        } catch (const DbError& e) {
+            throw refused(e);
+        }
+        backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
     Collation::upgrade(*backend);
     Procedures::registerAll(*backend);
     Catalog::install(*backend);

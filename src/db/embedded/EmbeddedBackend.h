@@ -17,9 +17,21 @@ using ProcedureBody = std::function<void(EmbeddedBackend& db, const QVariantList
 // compatibility layer, with the database's procedures implemented in C++.
 class EmbeddedBackend : public Backend {
 public:
-    // Opens (or creates) the file; WAL mode and a busy time-out let several
+    // Existing: a pharmacy database that must already exist. Before anything
+    // is written the file is checked (present, writable, a whole SQLite file,
+    // not locked past the busy time-out, holding the pharmacy's tables); a
+    // file that fails a check is left exactly as it was and the DbError names
+    // it and what to do. Only then WAL mode is switched on, so that several
     // workstations on one machine share it.
-    static std::unique_ptr<EmbeddedBackend> open(const QString& path);
+    // NewFile: a new, empty file in rollback-journal mode (a database being
+    // built, renamed into place when complete); refuses an existing file.
+    enum class Open { Existing, NewFile };
+    static std::unique_ptr<EmbeddedBackend> open(const QString& path, Open mode = Open::Existing);
+
+    // How long a statement waits for another workstation's write lock before
+    // it fails with "database is locked": 30 s, or the milliseconds in the
+    // environment variable QINGLAN_BUSY_TIMEOUT_MS.
+    static int busyTimeoutMs();
     ~EmbeddedBackend() override;
 
     QString kind() const override { return QStringLiteral("embedded"); }

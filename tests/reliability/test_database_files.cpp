@@ -1,0 +1,312 @@
+// The database file at start: a file the workstation cannot use is refused
+// with a message naming it, exit status 1, nothing waiting for an answer and
+// the file left byte for byte as it was; new databases appear only complete;
+// several workstations upgrade one database together.
+
+#include "db/Connection.h"
+#include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
+
+#include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const int kBusyMs = 1500;
+
+QString binary(const char* name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QByteArray checksum(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QProcessEnvironment environment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QINGLAN_BUSY_TIMEOUT_MS"), QString::number(kBusyMs));
+    return env;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString err;
+    qint64 ms = 0;
+};
+
+// One workstation start that saves its window and ends.
+void startWorkstation(QProcess& p, const QString& db, const QString& dir)
+{
+    p.setProcessEnvironment(environment());
+    p.start(binary("qinglan-pharmacy"), {QStringLiteral("--database"), db, QStringLiteral("--screenshot"),
+                                         dir + QStringLiteral("/shot-%1.png").arg(QRandomGenerator::global()->generate())});
+}
+
+Run finish(QProcess& p)
+{
+    Run r;
+    if (!p.waitForFinished(120000))
+        p.kill();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Run workstation(const QString& db, const QString& dir)
+{
+    QProcess p;
+    QElapsedTimer clock;
+    clock.start();
+    startWorkstation(p, db, dir);
+    Run r = finish(p);
+    r.ms = clock.elapsed();
+    return r;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int scalar(const QString& db, const QString& sql)
+{
+    return EmbeddedDatabase::connect(db)->scalar(sql).toInt();
+}
+
+} // namespace
+
+class DatabaseFilesTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString schemaDb_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        schemaDb_ = path(QStringLiteral("schema.db"));
+        EmbeddedDatabase::create(schemaDb_, false);
+    }
+
+    void unusableFileIsRefusedAndLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("random bytes") << "random" << "已损坏";
+        QTest::newRow("zero bytes") << "empty" << "空文件";
+        QTest::newRow("truncated") << "truncated" << "不完整";
+        QTest::newRow("damaged schema page") << "damaged" << "损坏";
+        QTest::newRow("another program's SQLite file") << "foreign" << "不是药房数据库";
+        QTest::newRow("locked by another program") << "locked" << "锁定";
+        QTest::newRow("write lock held past the time-out") << "write-locked" << "锁定";
+        QTest::newRow("read-only") << "readonly" << "只读";
+        QTest::newRow("missing") << "missing" << "does not exist";
+    }
+
+    void unusableFileIsRefusedAndLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        const QString file = path(kind + QStringLiteral(".db"));
+        const QByteArray ours = readFile(schemaDb_);
+        std::unique_ptr<Connection> holder;
+        sqlite3* locker = nullptr;
+        const auto unlock = qScopeGuard([&locker] { sqlite3_close(locker); });
+        if (kind == QLatin1String("random")) {
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            for (char& c : bytes)
+                c = static_cast<char>(QRandomGenerator::global()->generate());
+            writeFile(file, bytes);
+        } else if (kind == QLatin1String("empty")) {
+            writeFile(file, {});
+        } else if (kind == QLatin1String("truncated")) {
+            writeFile(file, ours.left(ours.size() / 2));
+        } else if (kind == QLatin1String("damaged")) {
+            QByteArray bytes = ours;
+            for (int i = 100; i < 4096; ++i) // the rest of the first page: the table list
+                bytes[i] = static_cast<char>(QRandomGenerator::global()->generate());
+            writeFile(file, bytes);
+        } else if (kind == QLatin1String("foreign")) {
+            auto other = EmbeddedDatabase::createEmpty(file);
+            other->execute(QStringLiteral("create table notes (line nvarchar(40))"));
+            other->execute(QStringLiteral("insert into notes (line) values ('not a pharmacy')"));
+        } else if (kind == QLatin1String("locked")) {
+            QVERIFY(QFile::copy(schemaDb_, file));
+        } else if (kind == QLatin1String("write-locked")) {
+            QVERIFY(QFile::copy(schemaDb_, file));
+            EmbeddedDatabase::connect(file); // a workstation's database: in WAL mode
+        } else if (kind == QLatin1String("readonly")) {
+            if (geteuid() == 0)
+                QSKIP("the superuser writes to read-only files");
+            QVERIFY(QFile::copy(schemaDb_, file));
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        // Read before any lock is taken: closing a file drops its process's
+        // locks on it.
+        const QByteArray before = checksum(file);
+        if (kind == QLatin1String("locked")) {
+            // Another program holds the whole file, readers shut out.
+            QCOMPARE(sqlite3_open(file.toUtf8().constData(), &locker), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; create table holding (a int);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        } else if (kind == QLatin1String("write-locked")) {
+            // Another workstation's write that does not end: reading works,
+            // the start's first write would wait.
+            holder = EmbeddedDatabase::connect(file);
+            auto& b = static_cast<EmbeddedBackend&>(holder->backend());
+            b.run(QStringLiteral("BEGIN IMMEDIATE"));
+            b.run(QStringLiteral("create table holding (a int)"));
+        }
+        const auto databaseFiles = [this] {
+            QStringList files = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+            files.removeIf([](const QString& f) { return f.endsWith(QLatin1String(".png")); });
+            return files;
+        };
+        const QStringList filesBefore = databaseFiles();
+
+        const Run run = workstation(file, dir_.path());
+
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QFileInfo(file).fileName()), qPrintable(run.err));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+        QVERIFY2(run.ms < kBusyMs + 20000, qPrintable(QString::number(run.ms)));
+        QCOMPARE(databaseFiles(), filesBefore); // no database made from nothing, no journal left
+        // A second program's tool gets the same refusal.
+        QProcess sql;
+        sql.setProcessEnvironment(environment());
+        sql.start(binary("qinglan-sql"), {QStringLiteral("--database"), file, QStringLiteral("select 1")});
+        QVERIFY(sql.waitForFinished(60000));
+        QCOMPARE(sql.exitCode(), 1);
+        QCOMPARE(checksum(file), before);
+    }
+
+    void schemaOnlyDatabaseStarts()
+    {
+        // The tool's own advice for a new database: its queryset has no row.
+        const QString file = path(QStringLiteral("fresh.db"));
+        QVERIFY(QFile::copy(schemaDb_, file));
+        QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 0);
+        const Run run = workstation(file, dir_.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 1);
+        QCOMPARE(scalar(file, QStringLiteral("select count(*) from addfieldjilu where jilu='fayang070805'")), 1);
+    }
+
+    void failedUpgradeWritesNoMarker()
+    {
+        // A step of the one-time list that the database refuses: the whole
+        // upgrade is undone, the marker included, and is tried again later.
+        const QString file = path(QStringLiteral("refusing.db"));
+        QVERIFY(QFile::copy(schemaDb_, file));
+        {
+            auto c = EmbeddedDatabase::connect(file);
+            auto& b = static_cast<EmbeddedBackend&>(c->backend());
+            b.run(QStringLiteral("alter table queryset drop column tuifei"));
+            b.run(QStringLiteral("drop table wardbalancetemp2"));
+            b.run(QStringLiteral("create view wardbalancetemp2 as select 1 as x")); // cannot take a column
+        }
+        Run run = workstation(file, dir_.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.err.isEmpty());
+        QCOMPARE(scalar(file, QStringLiteral("select count(*) from sysobjects where name='addfieldjilu'")), 0);
+        const auto columns = EmbeddedDatabase::connect(file)->query(QStringLiteral("select * from queryset")).columns;
+        QVERIFY(std::none_of(columns.begin(), columns.end(),
+                             [](const ResultColumn& c) { return c.name == QLatin1String("tuifei"); }));
+    }
+
+    void workstationsStartingTogetherUpgradeOnce()
+    {
+        const int rounds = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_ROUNDS") > 0
+            ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_ROUNDS")
+            : 3;
+        for (int round = 0; round < rounds; ++round) {
+            const QString file = path(QStringLiteral("together%1.db").arg(round));
+            QVERIFY(QFile::copy(schemaDb_, file));
+            {
+                auto c = EmbeddedDatabase::connect(file);
+                auto& b = static_cast<EmbeddedBackend&>(c->backend());
+                b.run(QStringLiteral("alter table queryset drop column tuifei"));
+                b.run(QStringLiteral("alter table queryset drop column is_draw"));
+                b.run(QStringLiteral("drop table wardbalancetemp2"));
+            }
+            QProcess starts[4];
+            for (QProcess& p : starts)
+                startWorkstation(p, file, dir_.path());
+            for (QProcess& p : starts) {
+                const Run r = finish(p);
+                QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.err)));
+            }
+            QCOMPARE(scalar(file, QStringLiteral("select count(*) from addfieldjilu")), 1);
+            QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 1);
+            const auto columns = EmbeddedDatabase::connect(file)->query(QStringLiteral("select * from queryset")).columns;
+            QCOMPARE(std::count_if(columns.begin(), columns.end(),
+                                   [](const ResultColumn& c) { return c.name == QLatin1String("tuifei"); }),
+                     1);
+        }
+    }
+
+    void newDatabaseAppearsOnlyComplete()
+    {
+        // --init killed at random moments: the target is either absent or a
+        // whole database, and a later --init succeeds.
+        const int kills = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS") > 0
+            ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS")
+            : 10;
+        const QString file = path(QStringLiteral("init.db"));
+        int killedBefore = 0;
+        for (int k = 0; k < kills; ++k) {
+            QFile::remove(file);
+            QProcess p;
+            p.setProcessEnvironment(environment());
+            p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(QRandomGenerator::global()->bounded(20, 1500));
+            if (p.state() == QProcess::Running) {
+                ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+                ++killedBefore;
+            }
+            p.waitForFinished(60000);
+            if (QFileInfo::exists(file)) {
+                QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 1);
+                QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);
+            }
+        }
+        qInfo("--init killed before it ended in %d of %d runs", killedBefore, kills);
+        QFile::remove(file);
+        QProcess p;
+        p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseFilesTest)
+#include "test_database_files.moc"
