@@ -13,11 +13,12 @@
 #include "stock/TransferCheckTab.h"
 #include "stock/TransferPlanTab.h"
 #include "stocktake/StocktakeTab.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/TMainForm.h"
 
-#include <QApplication>
-#include <QFontDatabase>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -26,22 +27,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("青岚药房发药及管理系统");
 const QString kAll = QStringLiteral("全部");
-
-// "宋体" where the workstation has it, else a CJK font that is installed.
-QFont windowFont()
-{
-    const QStringList installed = QFontDatabase::families();
-    QFont font = QApplication::font();
-    for (const QString& family : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                                 QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")}) {
-        if (installed.contains(family)) {
-            font.setFamily(family);
-            break;
-        }
-    }
-    font.setPointSize(9);
-    return font;
-}
 
 // Values of a one-column result in result order; null reads as empty text.
 QStringList column(Connection& db, const QString& sql)
@@ -84,19 +69,43 @@ bool isTrue(const QVariant& v)
 TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(session)
 {
     setObjectName(QStringLiteral("TForm2"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(794, 560);
-    setFont(windowFont());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(Look::windowFont());
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setStyleSheet(Look::pageStyleSheet());
     QFont bold = font();
     bold.setBold(true);
     PageControl1->tabBar()->setFont(bold);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    userLabel_ = new QLabel(QStringLiteral("未登录"), StatusBar1);
+    rowsLabel_ = new QLabel(StatusBar1);
+    refreshLabel_ = new QLabel(StatusBar1);
+    actionLabel_ = new QLabel(StatusBar1);
+    userLabel_->setObjectName(QStringLiteral("StatusUser"));
+    rowsLabel_->setObjectName(QStringLiteral("StatusRows"));
+    refreshLabel_->setObjectName(QStringLiteral("StatusRefresh"));
+    actionLabel_->setObjectName(QStringLiteral("StatusAction"));
+    StatusBar1->addWidget(actionLabel_, 1);
+    StatusBar1->addPermanentWidget(rowsLabel_);
+    StatusBar1->addPermanentWidget(refreshLabel_);
+    StatusBar1->addPermanentWidget(userLabel_);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1);
+    layout->setSpacing(0);
+    layout->addWidget(PageControl1, 1);
+    layout->addWidget(StatusBar1);
+    // The tabs keep the window's client size of 794 x 560; the bar adds its
+    // height. The window grows from there (maximised up to the screen).
+    const QSize client(794, 560 + StatusBar1->sizeHint().height());
+    resize(client);
+    setMinimumSize(client);
 
     TabSheet1 = new InpatientTab(session_);
     TabSheet2 = new OutpatientTab(session_);
@@ -112,6 +121,7 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet11")), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::showPageState);
 }
 
 TForm2::~TForm2() = default;
@@ -120,6 +130,28 @@ void TForm2::addPage(PharmacyPage* page, const QString& caption)
 {
     PageControl1->addTab(page, caption);
     pages_ << page;
+    connect(page, &PharmacyPage::actionDone, actionLabel_, &QLabel::setText);
+    connect(page, &PharmacyPage::rowsShown, this, [this, page](int rows) {
+        pageStates_[page].rows = rows;
+        pageStates_[page].refreshed = Clock::now().time();
+        showPageState();
+    });
+    connect(page, &PharmacyPage::autoRefreshChanged, this, [this, page](const QString& text) {
+        pageStates_[page].autoRefresh = text;
+        showPageState();
+    });
+}
+
+void TForm2::showPageState()
+{
+    const PageState state = pageStates_.value(qobject_cast<PharmacyPage*>(PageControl1->currentWidget()));
+    rowsLabel_->setText(state.rows < 0 ? QString() : QStringLiteral("共 %1 条").arg(state.rows));
+    QStringList refresh;
+    if (state.refreshed.isValid())
+        refresh << QStringLiteral("刷新于 ") + state.refreshed.toString(QStringLiteral("HH:mm:ss"));
+    if (!state.autoRefresh.isEmpty())
+        refresh << state.autoRefresh;
+    refreshLabel_->setText(refresh.join(QStringLiteral("，")));
 }
 
 void TForm2::FormCreate()
@@ -177,6 +209,7 @@ bool TForm2::FormShow()
             return false;
         session_.AdminRestriction = isTrue(db.scalar(QStringLiteral("select yaofangadmin from  queryset")));
     }
+    userLabel_->setText(login ? QStringLiteral("用户：") + session_.CurrentUserName : QStringLiteral("未登录"));
     const QStringList staff = signatureStaff(login);
     for (PharmacyPage* page : pages_)
         page->setSignatureLists(staff, login);

@@ -2,12 +2,16 @@
 
 #include "ui/PharmacyPage.h"
 
+#include <QHash>
+#include <QTime>
 #include <QWidget>
 
 struct Session;
 class InpatientTab;
 class OutpatientTab;
 class PharmacyPage;
+class QLabel;
+class QStatusBar;
 class QTabWidget;
 class Tentry;
 
@@ -32,9 +36,11 @@ public:
     bool FormShow();
 
     QTabWidget* pageControl() const { return PageControl1; }
+    QStatusBar* statusBar() const { return StatusBar1; }
 
 private:
     void addPage(PharmacyPage* page, const QString& caption);
+    void showPageState(); // the current tab's rows, refresh time and refresh mode
     FilterLists readFilterLists();
     QStringList signatureStaff(bool loggedIn);
 
@@ -44,4 +50,17 @@ private:
     InpatientTab* TabSheet1;
     OutpatientTab* TabSheet2;
     Tentry* entry_ = nullptr;
+
+    // The status bar: who works, what the current tab shows, the last action.
+    struct PageState {
+        int rows = -1; // -1: the tab has not shown its list yet
+        QTime refreshed;
+        QString autoRefresh;
+    };
+    QHash<PharmacyPage*, PageState> pageStates_;
+    QStatusBar* StatusBar1;
+    QLabel* userLabel_;
+    QLabel* rowsLabel_;
+    QLabel* refreshLabel_;
+    QLabel* actionLabel_;
 };

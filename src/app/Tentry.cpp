@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -47,6 +48,7 @@ Tentry::Tentry(Session& session, QWidget* parent) : QDialog(parent), session_(se
     connect(BitBtn3, &QPushButton::clicked, this, [this] { focusNextChild(); });
 
     GroupBox1 = named(new QGroupBox(this), "GroupBox1");
+    GroupBox1->setAutoFillBackground(true); // it covers BitBtn3 for the eye, not only for the mouse
     CheckBox1 = named(new QCheckBox(QStringLiteral("修改密码"), GroupBox1), "CheckBox1");
     Label1 = named(new QLabel(QStringLiteral("用户代码:"), GroupBox1), "Label1");
     Label2 = named(new QLabel(QStringLiteral("密    码:"), GroupBox1), "Label2");
@@ -110,6 +112,10 @@ void Tentry::showEvent(QShowEvent* event)
     CheckBox1->setChecked(false);
     applyMode(false);
     QDialog::showEvent(event);
+    // Centred on the screen: at start the main window it belongs to is not
+    // shown yet.
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     Edit1->setFocus();
 }
 

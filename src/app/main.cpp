@@ -5,23 +5,83 @@
 #include "db/DbError.h"
 #include "db/embedded/EmbeddedDatabase.h"
 #include "db/mssql/MssqlBackend.h"
+#include "Tentry.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
+#include "ui/Preferences.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
 
+const QString kTitle = QStringLiteral("青岚药房发药及管理系统");
+
+// A display the pharmacist looks at (not the offscreen one of scripts).
+bool onScreen()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// On standard error, and in a message box where somebody sees the screen.
 void fail(const QString& message)
 {
     std::fprintf(stderr, "qinglan-pharmacy: %s\n", qPrintable(message));
+    if (onScreen())
+        Messages::show(Messages::Kind::Error, kTitle, message);
 }
+
+// --help and --version answer without a display: no window system is needed
+// to print them.
+bool onlyAsksForText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
+    }
+    return false;
+}
+
+// With --screenshot and the login switched on: the picture shows the login
+// dialog, and the start ends there instead of waiting for an answer.
+class LoginShot : public QObject {
+public:
+    explicit LoginShot(QString file) : file_(std::move(file)) {}
+    bool taken() const { return taken_; }
+    bool saved() const { return saved_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !taken_) {
+            if (auto* entry = qobject_cast<Tentry*>(watched)) {
+                taken_ = true;
+                QTimer::singleShot(100, entry, [this, entry] {
+                    saved_ = entry->grab().save(file_, "PNG");
+                    entry->reject();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QString file_;
+    bool taken_ = false;
+    bool saved_ = false;
+};
 
 // A tab by its index, its name (TabSheet3) or its caption (调拨计划).
 int tabIndex(const QTabWidget* tabs, const QString& wanted)
@@ -40,15 +100,21 @@ int tabIndex(const QTabWidget* tabs, const QString& wanted)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application = onlyAsksForText(argc, argv)
+                                                         ? std::make_unique<QCoreApplication>(argc, argv)
+                                                         : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setOrganizationName(QStringLiteral("qinglan"));
     QCoreApplication::setApplicationName(QStringLiteral("qinglan-pharmacy"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QINGLAN_VERSION));
 
     const QString defaultDatabase =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/pharmacy.db");
+    const QString preferences =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/preferences.ini");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(QString(QStringLiteral(
         "青岚药房发药及管理系统 - the hospital pharmacy workstation.\n\n"
         "Without SQL Server options it works on an embedded database file. With --server, --settings or the\n"
         "environment variable QINGLAN_MSSQL_SERVER it works on the hospital's SQL Server database 2mydatabase\n"
@@ -61,8 +127,12 @@ int main(int argc, char** argv)
         "Examples:\n"
         "  qinglan-pharmacy --demo                      the demo hospital in the default file\n"
         "  qinglan-pharmacy --settings /etc/qinglan/pharmacy.ini\n"
-        "  QT_QPA_PLATFORM=offscreen qinglan-pharmacy --demo --screenshot shot.png --tab 1"));
+        "  QT_QPA_PLATFORM=offscreen qinglan-pharmacy --demo --screenshot shot.png --tab 1\n"
+        "  xvfb-run -s '-screen 0 1920x1080x24' qinglan-pharmacy --demo --maximized --screenshot big.png\n\n"
+        "Column widths dragged in the grids and each pharmacist's choices on the counters (signatures,\n"
+        "refresh, view) are remembered in %1.")).arg(preferences));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("The embedded database file (default: %1).").arg(defaultDatabase),
                                       QStringLiteral("FILE"));
@@ -90,8 +160,16 @@ int main(int argc, char** argv)
                                  QStringLiteral("With --screenshot: the tab to show, by index (0-10), name "
                                                 "(TabSheet3) or caption (调拨计划); default the outpatient tab."),
                                  QStringLiteral("NAME|INDEX"));
-    parser.addOptions({database, demo, server, port, settings, trace, screenshot, tab});
+    const QCommandLineOption maximized(QStringLiteral("maximized"),
+                                       QStringLiteral("Open the main window maximised."));
+    parser.addOptions({database, demo, server, port, settings, trace, screenshot, tab, maximized});
     parser.process(app);
+    auto& gui = static_cast<QApplication&>(app);
+    QGuiApplication::setApplicationDisplayName(kTitle);
+    Look::apply(gui);
+    // A screenshot shows the workstation as it starts, and changes nothing.
+    if (!parser.isSet(screenshot))
+        Preferences::setFile(preferences);
     if (!parser.positionalArguments().isEmpty()) {
         fail(QStringLiteral("unexpected argument %1 (see --help)").arg(parser.positionalArguments().first()));
         return 2;
@@ -134,8 +212,7 @@ int main(int argc, char** argv)
             connection = EmbeddedDatabase::connect(path);
         }
     } catch (const DbError& e) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("青岚药房发药及管理系统"));
-        Messages::databaseError(e);
+        fail(e.message());
         return 1;
     }
 
@@ -148,14 +225,28 @@ int main(int argc, char** argv)
         }
     }
 
+    LoginShot loginShot(parser.value(screenshot));
+    if (parser.isSet(screenshot))
+        app.installEventFilter(&loginShot);
     Workstation workstation(*connection);
     switch (workstation.start()) {
     case Workstation::Start::Failed:
         return 1;
     case Workstation::Start::LoginCancelled:
+        if (loginShot.taken() && !loginShot.saved()) {
+            fail(QStringLiteral("cannot write %1").arg(parser.value(screenshot)));
+            return 1;
+        }
         return 0;
     case Workstation::Start::Running:
         break;
+    }
+    app.removeEventFilter(&loginShot);
+    if (parser.isSet(maximized)) {
+        TForm2* form = workstation.mainWindow();
+        if (const QScreen* screen = form->screen())
+            form->setGeometry(screen->availableGeometry());
+        form->showMaximized();
     }
 
     if (parser.isSet(screenshot)) {
@@ -175,5 +266,5 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    return app.exec();
+    return QCoreApplication::exec();
 }

@@ -125,13 +125,13 @@ void Dataset::open()
     for (auto& row : rows_)
         row.resize(columns_.size());
     open_ = true;
-    if (calcHandler_)
-        for (int r = 0; r < rows_.size(); ++r)
-            applyCalculated(r);
+    const std::optional<DbError> failed = calculate(0, static_cast<int>(rows_.size()));
     cur_ = rows_.isEmpty() ? -1 : 0;
     eof_ = rows_.isEmpty();
     emit reset();
     emit currentChanged(cur_);
+    if (failed)
+        throw *failed;
 }
 
 void Dataset::close()
@@ -147,10 +147,24 @@ void Dataset::close()
     emit currentChanged(cur_);
 }
 
-void Dataset::applyCalculated(int row)
+// A row whose calculated fields fail keeps them empty and the other rows are
+// still calculated: the rows stay whole for the grids, and the first failure
+// is returned for the caller to raise once the rows are shown.
+std::optional<DbError> Dataset::calculate(int from, int to)
 {
-    Row r(*this, row);
-    calcHandler_(r);
+    std::optional<DbError> failed;
+    if (!calcHandler_)
+        return failed;
+    for (int row = from; row < to; ++row) {
+        try {
+            Row r(*this, row);
+            calcHandler_(r);
+        } catch (const DbError& e) {
+            if (!failed)
+                failed = e;
+        }
+    }
+    return failed;
 }
 
 QVariant Dataset::Row::value(const QString& field) const
@@ -426,11 +440,12 @@ void Dataset::post()
         cur_ = static_cast<int>(rows_.size()) - 1;
         eof_ = false;
     }
-    if (calcHandler_)
-        applyCalculated(cur_);
+    const std::optional<DbError> failed = calculate(cur_, cur_ + 1);
     buffer_.clear();
     emit reset();
     emit currentChanged(cur_);
+    if (failed)
+        throw *failed;
 }
 
 void Dataset::cancel()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Backend.h"
+#include "DbError.h"
 
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Connection;
 
@@ -34,7 +36,9 @@ public:
     void setMaster(Dataset* master, const QHash<QString, QString>& paramToField = {});
 
     // Calculated fields: names added after the statement's columns; the
-    // handler fills them per row from the row's other values.
+    // handler fills them per row from the row's other values. When it fails
+    // (DbError), open and post still show the rows, then raise the first
+    // failure.
     class Row {
     public:
         QVariant value(const QString& field) const;
@@ -100,7 +104,7 @@ signals:
 
 private:
     enum class State { Browse, Edit, Insert };
-    void applyCalculated(int row);
+    std::optional<DbError> calculate(int from, int to);
     QString boundSql() const;
     QString requireTable() const;
     void onMasterMoved();

@@ -13,7 +13,9 @@
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
+#include "ui/QueueSearch.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,16 +110,13 @@ void InpatientTab::openStartLists()
     ComboBoxkeshi->clear();
     ComboBoxkeshi->addItems(items);
     ComboBoxkeshi->setCurrentIndex(0);
+    // The pharmacist's own choices of the last start.
+    restoreChoices();
+    showViewControls();
 }
 
 void InpatientTab::buildControls()
 {
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { font-weight: bold; border: 1px solid #9fb8cf; border-radius: 4px; margin-top: 10px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: #1d4f7a; }"
-        "QGroupBox QLabel, QGroupBox QRadioButton, QGroupBox QComboBox, QGroupBox QLineEdit,"
-        "QGroupBox QDateTimeEdit, QGroupBox QPushButton { font-weight: normal; }"));
-
     // Queue of prescriptions.
     auto* queueBox = groupBox("GroupBox1", QStringLiteral("处方队列"), this);
     auto* queueLayout = new QVBoxLayout(queueBox);
@@ -126,6 +126,12 @@ void InpatientTab::buildControls()
     ComboBoxkeshi->setMinimumWidth(140);
     filterRow->addWidget(ComboBoxkeshi);
     filterRow->addStretch();
+    filterRow->addWidget(named(new QLabel(QStringLiteral("查找："), queueBox), "LabelSearch1"));
+    EditSearch1 = named(new QueueSearch(ADOQuery1, {QStringLiteral("serialnumber"), QStringLiteral("wardnumber")},
+                                        {QStringLiteral("name")}, queueBox),
+                        "EditSearch1");
+    EditSearch1->setMinimumWidth(150);
+    filterRow->addWidget(EditSearch1);
     BtnDraw = named(new QPushButton(QStringLiteral("病区集中领药"), queueBox), "BtnDraw");
     BtnDraw->setVisible(false); // shown when ward bulk draw is switched on
     filterRow->addWidget(BtnDraw);
@@ -133,8 +139,8 @@ void InpatientTab::buildControls()
     DBGridEh1 = named(new DataGrid(queueBox), "DBGridEh1");
     DBGridEh1->setDataset(ADOQuery1);
     DBGridEh1->setColumns({
-        {.field = QStringLiteral("serialnumber"), .caption = QStringLiteral("流水号"), .width = 70, .alignment = Qt::AlignHCenter},
-        {.field = QStringLiteral("number"), .caption = QStringLiteral("序号"), .width = 30, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("serialnumber"), .caption = QStringLiteral("流水号"), .width = 70},
+        {.field = QStringLiteral("number"), .caption = QStringLiteral("序号"), .width = 30},
         {.field = QStringLiteral("yibao"), .caption = QStringLiteral("类型"), .width = 34},
         {.field = QStringLiteral("name"), .caption = QStringLiteral("姓名"), .width = 46},
         {.field = QStringLiteral("item"), .caption = QStringLiteral("项目"), .width = 40},
@@ -156,11 +162,12 @@ void InpatientTab::buildControls()
     DBGridEh2->setColumns({
         {.field = QStringLiteral("number2"), .caption = QStringLiteral("序号"), .width = 28},
         {.field = QStringLiteral("medication"), .caption = QStringLiteral("药品名称"), .width = 120},
-        {.field = QStringLiteral("amount"), .caption = QStringLiteral("数量"), .width = 30, .alignment = Qt::AlignHCenter},
+        {.field = QStringLiteral("amount"), .caption = QStringLiteral("数量"), .width = 30},
+        {.field = QStringLiteral("multiple"), .caption = QStringLiteral("付数"), .width = 28},
         {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 33},
         {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价"), .width = 46,
          .displayFormat = QStringLiteral("0.000")},
-        {.field = QStringLiteral("price"), .caption = QStringLiteral("金额"), .width = 45, .alignment = Qt::AlignHCenter,
+        {.field = QStringLiteral("price"), .caption = QStringLiteral("金额"), .width = 45,
          .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
     });
     DBGridEh2->setStretchColumns(true);
@@ -179,6 +186,7 @@ void InpatientTab::buildControls()
     const QString sortItems[] = {QStringLiteral("按住院号"), QStringLiteral("按发生时间"), QStringLiteral("按发药时间")};
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(sortItems[i], sortBox);
+        item->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
         RadioGroup1->addButton(item, i);
         sortLayout->addWidget(item);
     }
@@ -202,7 +210,7 @@ void InpatientTab::buildControls()
     for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
-        picker->setMinimumWidth(picker->sizeHint().width());
+
         picker->setEnabled(false);
     }
 
@@ -220,6 +228,7 @@ void InpatientTab::buildControls()
     auto* refreshLayout = new QGridLayout(refreshBox);
     LabeledEdit1 = named(new QLineEdit(QStringLiteral("60"), refreshBox), "LabeledEdit1");
     LabeledEdit1->setMaximumWidth(48);
+    LabeledEdit1->setValidator(new QIntValidator(0, 99999, LabeledEdit1)); // whole seconds
     refreshLayout->addWidget(LabeledEdit1, 0, 0);
     refreshLayout->addWidget(named(new QLabel(QStringLiteral("秒"), refreshBox), "StaticText1"), 0, 1);
     RadioButton7 = named(new QRadioButton(QStringLiteral("自动刷新"), refreshBox), "RadioButton7");
@@ -242,6 +251,7 @@ void InpatientTab::buildControls()
     for (QComboBox* list : {ComboBox1, ComboBox2}) {
         list->setEditable(true);
         list->setMinimumWidth(80);
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
     auto* actions = new QVBoxLayout;
@@ -264,7 +274,7 @@ void InpatientTab::buildControls()
     panel->addWidget(viewBox);
     panel->addWidget(kindBox);
     panel->addWidget(refreshBox);
-    panel->addWidget(signBox);
+    panel->addWidget(signBox, 1); // a wide window widens the signature lists
     panel->addLayout(actions);
 
     auto* page = new QVBoxLayout(this);
@@ -290,6 +300,13 @@ void InpatientTab::buildControls()
     connect(BitBtn28, &QPushButton::clicked, this, &InpatientTab::BitBtn28Click);
     connect(BitBtn5, &QPushButton::clicked, this, &InpatientTab::exitRequested);
     connect(BtnDraw, &QPushButton::clicked, this, &InpatientTab::BtnDrawClick);
+
+    setMainList(ADOQuery1);
+    QList<QWidget*> choices{ComboBox1, ComboBox2, ComboBoxkeshi, LabeledEdit1, RadioButton7, RadioButton8,
+                            RadioButton1, RadioButton2, RadioButton4, RadioButton5, RadioButton6};
+    for (QAbstractButton* item : RadioGroup1->buttons())
+        choices << item;
+    rememberChoices(choices);
 }
 
 bool InpatientTab::waitingView() const
@@ -299,6 +316,10 @@ bool InpatientTab::waitingView() const
 
 void InpatientTab::showEvent(QShowEvent* event)
 {
+    // The whole date beside the calendar button, in the font and style the
+    // main window gave the page.
+    for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6})
+        picker->setMinimumWidth(picker->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-31")) + 40);
     QWidget::showEvent(event);
     if (!event->spontaneous())
         TabSheet1Show();
@@ -316,23 +337,27 @@ void InpatientTab::TabSheet1Show()
     RefreshInpatientQueue();
 }
 
+// The period and the returns belong to the dispensed view, dispensing to the
+// waiting view.
+void InpatientTab::showViewControls()
+{
+    const bool waiting = waitingView();
+    DateTimePicker5->setEnabled(!waiting);
+    DateTimePicker6->setEnabled(!waiting);
+    BitBtn3->setEnabled(!waiting);
+    BitBtn28->setEnabled(!waiting);
+    BitBtn2->setEnabled(waiting);
+}
+
 void InpatientTab::RadioButton1Click()
 {
-    DateTimePicker5->setEnabled(false);
-    DateTimePicker6->setEnabled(false);
-    BitBtn3->setEnabled(false);
-    BitBtn28->setEnabled(false);
-    BitBtn2->setEnabled(true);
+    showViewControls();
     RefreshInpatientQueue();
 }
 
 void InpatientTab::RadioButton2Click()
 {
-    DateTimePicker5->setEnabled(true);
-    DateTimePicker6->setEnabled(true);
-    BitBtn3->setEnabled(true);
-    BitBtn28->setEnabled(true);
-    BitBtn2->setEnabled(false);
+    showViewControls();
     RefreshInpatientQueue();
 }
 
@@ -349,6 +374,9 @@ void InpatientTab::applyRefreshInterval()
     } else {
         Timer1->stop();
     }
+    emit autoRefreshChanged(!RadioButton7->isChecked() ? QStringLiteral("手动刷新")
+                            : interval == 0            ? QStringLiteral("自动刷新已停止（间隔为 0 秒）")
+                                                       : QStringLiteral("每 %1 秒自动刷新").arg(interval / 1000));
 }
 
 // An automatic refresh keeps the prescription the pharmacist chose; a tick
@@ -473,6 +501,7 @@ void InpatientTab::BitBtn2Click()
         const QString serialnumber = ADOQuery1->text(QStringLiteral("serialnumber"));
         const QVariant number = ADOQuery1->value(QStringLiteral("number"));
         const QString item = ADOQuery1->text(QStringLiteral("item"));
+        const QString patient = ADOQuery1->text(QStringLiteral("name"));
         if (signaturesMissing())
             return;
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
@@ -523,6 +552,7 @@ void InpatientTab::BitBtn2Click()
                           {QStringLiteral("@ID"), ProcParam::Int, 0, id.toInt()},
                           {QStringLiteral("@FayaoName"), ProcParam::Char, 10, ComboBox1->currentText()},
                           {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, ComboBox2->currentText()}});
+        emit actionDone(QStringLiteral("已发药：") + serialnumber + QLatin1Char(' ') + patient);
         RefreshInpatientQueue();
         BitBtn2->setEnabled(true);
     } catch (const DbError& e) {
@@ -623,6 +653,8 @@ void InpatientTab::BitBtn3Click()
             return;
         if (!Messages::ask(QStringLiteral("确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
+        const QString done = QStringLiteral("已退药：") + ADOQuery1->text(QStringLiteral("serialnumber"))
+                             + QLatin1Char(' ') + ADOQuery1->text(QStringLiteral("name"));
         // All lines, their stock and the header go back together or not at all.
         {
             Connection::Transaction transaction(session_.db());
@@ -631,6 +663,7 @@ void InpatientTab::BitBtn3Click()
             resetHeaderToWaiting();
             transaction.commit();
         }
+        emit actionDone(done);
         RefreshInpatientQueue();
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -652,6 +685,9 @@ void InpatientTab::BitBtn28Click()
                            + QStringLiteral("”数量为: “") + QString::number(ADOQuery2->number(QStringLiteral("amount")))
                            + QStringLiteral("”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
+        const QString done = QStringLiteral("已退药：") + ADOQuery1->text(QStringLiteral("serialnumber"))
+                             + QLatin1Char(' ') + ADOQuery1->text(QStringLiteral("name")) + QLatin1Char(' ')
+                             + ADOQuery2->text(QStringLiteral("medication"));
         bool lastLine = false;
         {
             Connection::Transaction transaction(session_.db());
@@ -662,6 +698,7 @@ void InpatientTab::BitBtn28Click()
                 resetHeaderToWaiting();
             transaction.commit();
         }
+        emit actionDone(done);
         if (lastLine)
             RefreshInpatientQueue();
     } catch (const DbError& e) {

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QueueSearch;
 
 // The tab "住院发药": the ward counter (queue, dispensing, returns, ward bulk draw).
 class InpatientTab : public PharmacyPage {
@@ -43,6 +44,7 @@ protected:
 private:
     void buildControls();
     void TabSheet1Show();
+    void showViewControls();
     void RadioButton1Click();
     void RadioButton2Click();
     void Timer1Timer();
@@ -68,6 +70,7 @@ private:
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh2;
     QComboBox* ComboBoxkeshi;
+    QueueSearch* EditSearch1;
     QPushButton* BtnDraw;
     QButtonGroup* RadioGroup1;
     QDateTimeEdit* DateTimePicker5;

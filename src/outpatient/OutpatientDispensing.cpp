@@ -25,6 +25,7 @@ struct SelectedPrescription {
     QVariant number;
     QString item;
     QVariant unitprice;
+    QString name;
 
     PharmacyKind kind() const
     {
@@ -35,7 +36,8 @@ struct SelectedPrescription {
 SelectedPrescription selected(const Dataset& queue)
 {
     return {queue.text(QStringLiteral("serialnumber")), queue.value(QStringLiteral("number")),
-            queue.text(QStringLiteral("item")), queue.value(QStringLiteral("unitprice"))};
+            queue.text(QStringLiteral("item")), queue.value(QStringLiteral("unitprice")),
+            queue.text(QStringLiteral("name"))};
 }
 
 // The prescription number as the return statement writes it, unquoted: a
@@ -106,6 +108,7 @@ void OutpatientTab::BitBtn17Click()
                           {QStringLiteral("@Number"), ProcParam::SmallInt, 0, p.number.toInt()},
                           {QStringLiteral("@FayaoName"), ProcParam::Char, 10, ComboBox5->currentText()},
                           {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, ComboBox6->currentText()}});
+        emit actionDone(QStringLiteral("已发药：") + p.serialnumber + QLatin1Char(' ') + p.name);
         RefreshOutpatientQueue();
         BitBtn17->setEnabled(true);
     } catch (const DbError& e) {
@@ -147,6 +150,7 @@ void OutpatientTab::BitBtn16Click()
                    + QStringLiteral("',") + numberLiteral(p.number) + QStringLiteral(",'")
                    + Sql::text(ComboBox5->currentText()) + QStringLiteral("','") + Sql::text(ComboBox6->currentText())
                    + QStringLiteral("',") + Sql::number(p.unitprice.toDouble()));
+        emit actionDone(QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ') + p.name);
         BitBtn16->setEnabled(true);
         RefreshOutpatientQueue();
     } catch (const DbError& e) {

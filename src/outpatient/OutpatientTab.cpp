@@ -9,17 +9,21 @@
 #include "db/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
+#include "ui/QueueSearch.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <climits>
 
@@ -37,19 +41,11 @@ T* named(T* widget, const char* name)
     return widget;
 }
 
-QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, int x, int y, bool checked = false)
+QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, bool checked = false)
 {
     auto* r = named(new QRadioButton(caption, parent), name);
-    r->setGeometry(x, y, 130, 20);
     r->setChecked(checked);
     return r;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* b = named(new QPushButton(caption, parent), name);
-    b->setGeometry(geometry);
-    return b;
 }
 
 // Seconds of the refresh interval: the leading whole number of the text
@@ -92,6 +88,11 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
     connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
     connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
     connect(BitBtn19, &QPushButton::clicked, this, [this] { window()->close(); });
+    connect(RadioButton27, &QRadioButton::toggled, this, &OutpatientTab::showRefreshMode);
+
+    setMainList(ADOQuery10);
+    rememberChoices({ComboBox5, ComboBox6, LabeledEdit2, RadioButton27, RadioButton26, RadioButton28, RadioButton29,
+                     RadioButton20, RadioButton21, RadioButton22});
 }
 
 void OutpatientTab::buildDatasets()
@@ -117,84 +118,125 @@ void OutpatientTab::buildDatasets()
 
 void OutpatientTab::buildScreen()
 {
-    // Left: the queue. Its grid sits below the pricing button when the
-    // pricing setting shows the button; the main window places it.
+    // Left: the queue, under its search box and the pricing button; the
+    // queue takes the button's place when the pricing setting hides it.
     GroupBox12 = named(new QGroupBox(QStringLiteral("处方队列"), this), "GroupBox12");
-    GroupBox12->setGeometry(2, 2, 478, 522);
-    BtnHJSF = button(GroupBox12, "BtnHJSF", QStringLiteral("药房划价收费"), QRect(8, 16, 130, 30));
+    EditSearch2 = named(new QueueSearch(ADOQuery10, {QStringLiteral("serialnumber")}, {QStringLiteral("name")}, GroupBox12),
+                        "EditSearch2");
+    BtnHJSF = named(new QPushButton(QStringLiteral("药房划价收费"), GroupBox12), "BtnHJSF");
+    BtnHJSF->setMinimumSize(130, 30);
     DBGridEh7 = named(new DataGrid(GroupBox12), "DBGridEh7");
-    DBGridEh7->setGeometry(6, 12, 466, 495);
     DBGridEh7->setToolTip(QStringLiteral("查看今日已划处方队列"));
     DBGridEh7->setDataset(ADOQuery10);
     DBGridEh7->setColumns({
-        {.field = "serialnumber", .caption = "流水号", .width = 70, .alignment = Qt::AlignCenter},
-        {.field = "number", .caption = "序号", .width = 30, .alignment = Qt::AlignCenter},
-        {.field = "name", .caption = "姓名", .width = 41, .alignment = Qt::AlignCenter},
-        {.field = "jiesuanfangshi", .caption = "类型", .width = 50, .alignment = Qt::AlignCenter},
-        {.field = "item", .caption = "项目", .width = 40, .alignment = Qt::AlignCenter},
-        {.field = "trueprice", .caption = "实收", .width = 41, .alignment = Qt::AlignCenter, .displayFormat = "0.00", .footer = GridColumn::Sum},
-        {.field = "doctor", .caption = "医师", .width = 42, .alignment = Qt::AlignCenter},
-        {.field = "operator", .caption = "操作员", .width = 40, .alignment = Qt::AlignCenter},
-        {.field = "time", .caption = "时间", .width = 117, .alignment = Qt::AlignCenter},
+        {.field = "serialnumber", .caption = "流水号", .width = 70},
+        {.field = "number", .caption = "序号", .width = 30},
+        {.field = "name", .caption = "姓名", .width = 41},
+        {.field = "jiesuanfangshi", .caption = "类型", .width = 50},
+        {.field = "item", .caption = "项目", .width = 40},
+        {.field = "trueprice", .caption = "实收", .width = 41, .displayFormat = "0.00", .footer = GridColumn::Sum},
+        {.field = "doctor", .caption = "医师", .width = 42},
+        {.field = "operator", .caption = "操作员", .width = 40},
+        {.field = "time", .caption = "时间", .width = 117},
     });
     DBGridEh7->setBackgroundColor(kQueueStartColour);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(named(new QLabel(QStringLiteral("查找："), GroupBox12), "LabelSearch2"));
+    searchRow->addWidget(EditSearch2, 1);
+    auto* pricingRow = new QHBoxLayout;
+    pricingRow->addWidget(BtnHJSF);
+    pricingRow->addStretch();
+    auto* queueLayout = new QVBoxLayout(GroupBox12);
+    queueLayout->addLayout(searchRow);
+    queueLayout->addLayout(pricingRow);
+    queueLayout->addWidget(DBGridEh7, 1);
 
     // Right: the lines of the selected prescription and the counter's controls.
     GroupBox13 = named(new QGroupBox(QStringLiteral("处方明细"), this), "GroupBox13");
-    GroupBox13->setGeometry(484, 2, 304, 250);
     DBGridEh8 = named(new DataGrid(GroupBox13), "DBGridEh8");
-    DBGridEh8->setGeometry(6, 18, 292, 226);
     DBGridEh8->setDataset(ADOQuery11);
     DBGridEh8->setColumns({
         {.field = "number2", .caption = "序号", .width = 28},
         {.field = "medication", .caption = "药品名称", .width = 150},
         {.field = "num", .caption = "数量", .width = 30},
+        {.field = "multiple", .caption = "付数", .width = 28},
         {.field = "unit", .caption = "单位", .width = 26},
         {.field = "unitprice", .caption = "单价", .width = 35, .displayFormat = "0.00"},
         {.field = "total", .caption = "金额", .width = 47, .displayFormat = "0.00", .footer = GridColumn::Sum},
     });
     DBGridEh8->setStretchColumns(true);
     DBGridEh8->setBackgroundColor(kDetailColour);
+    (new QVBoxLayout(GroupBox13))->addWidget(DBGridEh8);
 
     GroupBox17 = named(new QGroupBox(QStringLiteral("处方状态选择"), this), "GroupBox17");
-    GroupBox17->setGeometry(484, 256, 148, 86);
-    RadioButton28 = radio(GroupBox17, "RadioButton28", QStringLiteral("待发处方队列"), 12, 24, true);
-    RadioButton29 = radio(GroupBox17, "RadioButton29", QStringLiteral("已发处方队列"), 12, 52);
+    RadioButton28 = radio(GroupBox17, "RadioButton28", QStringLiteral("待发处方队列"), true);
+    RadioButton29 = radio(GroupBox17, "RadioButton29", QStringLiteral("已发处方队列"));
+    auto* viewLayout = new QVBoxLayout(GroupBox17);
+    viewLayout->addWidget(RadioButton28);
+    viewLayout->addWidget(RadioButton29);
 
     GroupBox14 = named(new QGroupBox(QStringLiteral("处方类别选择"), this), "GroupBox14");
-    GroupBox14->setGeometry(636, 256, 152, 86);
-    RadioButton20 = radio(GroupBox14, "RadioButton20", QStringLiteral("西药处方"), 12, 18, true);
-    RadioButton21 = radio(GroupBox14, "RadioButton21", QStringLiteral("中药处方"), 12, 40);
-    RadioButton22 = radio(GroupBox14, "RadioButton22", QStringLiteral("西药、中药处方"), 12, 62);
+    RadioButton20 = radio(GroupBox14, "RadioButton20", QStringLiteral("西药处方"), true);
+    RadioButton21 = radio(GroupBox14, "RadioButton21", QStringLiteral("中药处方"));
+    RadioButton22 = radio(GroupBox14, "RadioButton22", QStringLiteral("西药、中药处方"));
+    auto* kindLayout = new QVBoxLayout(GroupBox14);
+    for (QRadioButton* kind : {RadioButton20, RadioButton21, RadioButton22})
+        kindLayout->addWidget(kind);
 
     GroupBox15 = named(new QGroupBox(QStringLiteral("签字"), this), "GroupBox15");
-    GroupBox15->setGeometry(484, 346, 304, 58);
     Label11 = named(new QLabel(QStringLiteral("核对："), GroupBox15), "Label11");
-    Label11->setGeometry(8, 24, 40, 22);
     ComboBox5 = named(new QComboBox(GroupBox15), "ComboBox5");
-    ComboBox5->setGeometry(46, 22, 100, 24);
     Label12 = named(new QLabel(QStringLiteral("取药："), GroupBox15), "Label12");
-    Label12->setGeometry(154, 24, 40, 22);
     ComboBox6 = named(new QComboBox(GroupBox15), "ComboBox6");
-    ComboBox6->setGeometry(192, 22, 104, 24);
+    auto* signLayout = new QHBoxLayout(GroupBox15);
+    signLayout->addWidget(Label11);
+    signLayout->addWidget(ComboBox5, 1);
+    signLayout->addWidget(Label12);
+    signLayout->addWidget(ComboBox6, 1);
 
     RadioGroup6 = named(new QGroupBox(QStringLiteral("数据刷新控制"), this), "RadioGroup6");
-    RadioGroup6->setGeometry(484, 408, 304, 66);
     LabeledEdit2 = named(new QLineEdit(QStringLiteral("60"), RadioGroup6), "LabeledEdit2");
-    LabeledEdit2->setGeometry(8, 28, 40, 24);
+    LabeledEdit2->setValidator(new QIntValidator(0, 99999, LabeledEdit2)); // whole seconds
+    LabeledEdit2->setMaximumWidth(48);
     StaticText2 = named(new QLabel(QStringLiteral("秒"), RadioGroup6), "StaticText2");
-    StaticText2->setGeometry(52, 30, 16, 20);
-    RadioButton27 = radio(RadioGroup6, "RadioButton27", QStringLiteral("自动刷新"), 76, 18, true);
-    RadioButton26 = radio(RadioGroup6, "RadioButton26", QStringLiteral("手动刷新"), 76, 40);
-    RadioButton27->setFixedWidth(90);
-    RadioButton26->setFixedWidth(90);
-    BitBtn15 = button(RadioGroup6, "BitBtn15", QStringLiteral("刷新(&R)"), QRect(182, 24, 112, 30));
+    RadioButton27 = radio(RadioGroup6, "RadioButton27", QStringLiteral("自动刷新"), true);
+    RadioButton26 = radio(RadioGroup6, "RadioButton26", QStringLiteral("手动刷新"));
+    BitBtn15 = named(new QPushButton(QStringLiteral("刷新(&R)"), RadioGroup6), "BitBtn15");
+    BitBtn15->setMinimumHeight(30);
+    auto* modes = new QVBoxLayout;
+    modes->addWidget(RadioButton27);
+    modes->addWidget(RadioButton26);
+    auto* refreshLayout = new QHBoxLayout(RadioGroup6);
+    refreshLayout->addWidget(LabeledEdit2);
+    refreshLayout->addWidget(StaticText2);
+    refreshLayout->addLayout(modes);
+    refreshLayout->addWidget(BitBtn15, 1);
 
-    BitBtn17 = button(this, "BitBtn17", QStringLiteral("发药(&F)"), QRect(484, 482, 98, 38));
-    BitBtn16 = button(this, "BitBtn16", QStringLiteral("退药(&T)"), QRect(587, 482, 98, 38));
-    BitBtn19 = button(this, "BitBtn19", QStringLiteral("退出(&C)"), QRect(690, 482, 98, 38));
+    BitBtn17 = named(new QPushButton(QStringLiteral("发药(&F)"), this), "BitBtn17");
+    BitBtn16 = named(new QPushButton(QStringLiteral("退药(&T)"), this), "BitBtn16");
+    BitBtn19 = named(new QPushButton(QStringLiteral("退出(&C)"), this), "BitBtn19");
+    auto* actions = new QHBoxLayout;
+    for (QPushButton* b : {BitBtn17, BitBtn16, BitBtn19}) {
+        b->setMinimumHeight(38);
+        actions->addWidget(b);
+    }
     // The counter opens on the waiting prescriptions: nothing to take back there.
     BitBtn16->setEnabled(false);
+
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(GroupBox17, 1);
+    choices->addWidget(GroupBox14, 1);
+    auto* counter = new QVBoxLayout;
+    counter->addWidget(GroupBox13, 1);
+    counter->addLayout(choices);
+    counter->addWidget(GroupBox15);
+    counter->addWidget(RadioGroup6);
+    counter->addLayout(actions);
+
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(2, 2, 4, 4);
+    page->addWidget(GroupBox12, 3);
+    page->addLayout(counter, 2);
 }
 
 void OutpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
@@ -203,11 +245,11 @@ void OutpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
     fillSignatureList(ComboBox6, staff, loggedIn);
 }
 
+// The queue sits below the pricing button when it shows, else it takes the
+// button's place (the layout moves it).
 void OutpatientTab::applySettings(const StartSettings& settings)
 {
     BtnHJSF->setVisible(settings.pricing);
-    // Below the pricing button when it shows, else the queue takes its place.
-    DBGridEh7->setGeometry(DBGridEh7->x(), settings.pricing ? 50 : 12, DBGridEh7->width(), settings.pricing ? 460 : 495);
 }
 
 void OutpatientTab::openStartLists()
@@ -215,6 +257,11 @@ void OutpatientTab::openStartLists()
     for (Dataset* ds : {ADOQuery10, ADOQuery11})
         if (!ds->sql().isEmpty() && !ds->isOpen())
             ds->open();
+    // The pharmacist's own choices of the last start; the first refresh
+    // follows.
+    restoreChoices();
+    BitBtn16->setEnabled(RadioButton29->isChecked());
+    BitBtn17->setEnabled(!RadioButton29->isChecked());
 }
 
 void OutpatientTab::NormalizeAdminColumns()
@@ -227,11 +274,19 @@ void OutpatientTab::NormalizeAdminColumns()
 void OutpatientTab::applyRefreshInterval()
 {
     const int seconds = refreshSeconds(LabeledEdit2->text());
-    if (seconds == 0) {
+    if (seconds == 0)
         Timer3->stop();
-        return;
-    }
-    Timer3->start(seconds * 1000);
+    else
+        Timer3->start(seconds * 1000);
+    showRefreshMode();
+}
+
+void OutpatientTab::showRefreshMode()
+{
+    const int seconds = refreshSeconds(LabeledEdit2->text());
+    emit autoRefreshChanged(!RadioButton27->isChecked() ? QStringLiteral("手动刷新")
+                            : seconds == 0              ? QStringLiteral("自动刷新已停止（间隔为 0 秒）")
+                                                        : QStringLiteral("每 %1 秒自动刷新").arg(seconds));
 }
 
 void OutpatientTab::RefreshOutpatientQueue()

@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QueueSearch;
 class Tdetail;
 
 // The tab "门诊发药": the outpatient counter (queue, charge detail, dispensing, return).
@@ -45,6 +46,7 @@ private:
 
     void NormalizeAdminColumns();
     void applyRefreshInterval();
+    void showRefreshMode(); // on the status bar
     // Event handlers: each catches a database error at its boundary.
     void refreshHandled();
     void TabSheet2Show();
@@ -68,6 +70,7 @@ private:
     Tdetail* detail_;
 
     QGroupBox* GroupBox12;
+    QueueSearch* EditSearch2;
     QPushButton* BtnHJSF;
     DataGrid* DBGridEh7;
     QGroupBox* GroupBox13;

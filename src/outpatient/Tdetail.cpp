@@ -5,6 +5,7 @@
 #include "db/Sql.h"
 #include "ui/DataGrid.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -60,11 +61,19 @@ Tdetail::Tdetail(Session& session, QWidget* parent) : QDialog(parent), session_(
     DBGridEh2->setDataset(ADOQuery2);
     DBGridEh2->setColumns(chargeColumns());
 
+    // The grids fill the window's width, however wide it is dragged.
+    DBGridEh1->setStretchColumns(true);
+    DBGridEh2->setStretchColumns(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("ButtonBox"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(Label2);
     layout->addWidget(DBGridEh2, 1);
+    layout->addWidget(buttons);
 }
 
 void Tdetail::showCharges(const QString& serialnumber, const QString& name)

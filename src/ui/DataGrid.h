@@ -3,6 +3,8 @@
 #include "db/Dataset.h"
 
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -21,6 +23,7 @@ struct GridColumn {
     QString field{};
     QString caption{}; // empty: the field name
     int width = 64;  // pixels
+    // Text columns only: figures are always right-aligned.
     Qt::Alignment alignment = Qt::AlignLeft;
     QString displayFormat{}; // numbers only, e.g. "0.00"
     FooterKind footer = NoFooter;
@@ -33,7 +36,15 @@ struct GridColumn {
 // row with sums under the rows. The selected row and the dataset's current
 // record follow each other: clicking a row moves the dataset, moving or
 // reopening the dataset moves the selection. Read-only unless a column is
-// editable.
+// editable; Tab then leaves the grid instead of walking its cells.
+//
+// Figures and codes are never cut: a column of numbers (right-aligned), of
+// dates or of codes such as serial numbers is at least as wide as its widest
+// value (the footer included); the text columns give way, and where even
+// that does not fit the grid scrolls. A width the pharmacist drags stays
+// through every reopen and, for a grid with an object name, between starts.
+// A click on a column title sorts the rows on screen; the next reopen shows
+// the statement's order again.
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +67,8 @@ public:
     void setRowColor(RowColor rowColor);
     // Spread the columns over the grid's width, keeping their proportions.
     void setStretchColumns(bool stretch);
+    // Off for a screen that sorts through its own statement.
+    void setTitleSorting(bool on);
 
     QTableView* view() const { return view_; }
 
@@ -65,21 +78,33 @@ public:
     QString footerText(int column) const;
     bool hasFooter() const;
     int columnWidth(int column) const; // as shown now
+    Qt::Alignment columnAlignment(int column) const; // horizontal, as shown
+    // The key under which the grid's dragged widths are remembered: the
+    // object names from the window down to the grid; empty without a name.
+    QString preferenceKey() const;
 
 signals:
     void rowDoubleClicked(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class DatasetModel;
     friend class GridFooter;
+    // What a column holds, as read from its values at each reopen.
+    enum class Content { Text, Figure, Code };
     void onReset();
     void onCurrentChanged(int row);
     void applyColumns();
-    void stretch();
+    void measureColumns();
+    void layoutColumns();
     void recomputeFooter();
+    void sortByTitle(int column);
+    void rememberWidth(int column, int width);
+    void loadRememberedWidths();
+    QVariant fieldValue(int row, int column) const;
     bool writeCell(int row, int column, const QVariant& value);
 
     QPointer<Dataset> dataset_;
@@ -89,7 +114,18 @@ private:
     QColor background_;
     RowColor rowColor_;
     bool stretch_ = false;
+    bool titleSorting_ = true;
     bool syncing_ = false;
+    bool layingOut_ = false;
+    bool sorting_ = false;
+    int sortedColumn_ = -1; // of the last title click since the last reopen
+    bool sortedAscending_ = true;
+    bool widthsLoaded_ = false;
+    QVector<Content> content_;   // per column
+    QVector<int> needed_;        // per column: width of the widest value
+    QVector<int> preferred_;     // per column: the widest value or the caption
+    QHash<QString, int> dragged_; // field -> width the pharmacist gave it
+    mutable QSet<QString> missingFields_; // warned about once
     int writingRow_ = -1; // row of a cell edit being posted
     QTableView* view_;
     DatasetModel* model_;

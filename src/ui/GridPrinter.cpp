@@ -32,7 +32,7 @@ PrintJob GridPrinter::job() const
     }
     for (int c : std::as_const(shown)) {
         const GridColumn& col = grid_->columns()[c];
-        job.columns.push_back({col.caption, grid_->columnWidth(c), col.alignment});
+        job.columns.push_back({col.caption, grid_->columnWidth(c), grid_->columnAlignment(c)});
     }
     const int rows = grid_->rowCount();
     job.rows.reserve(rows);

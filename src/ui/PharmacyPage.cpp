@@ -1,6 +1,13 @@
 #include "PharmacyPage.h"
 
+#include "Preferences.h"
+#include "db/Dataset.h"
+#include "db/Session.h"
+
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QScopedValueRollback>
 
 PharmacyPage::PharmacyPage(Session& session, const QString& objectName, QWidget* parent)
     : QWidget(parent), session_(session)
@@ -32,4 +39,52 @@ void PharmacyPage::fillFilterList(QComboBox* list, const QStringList& items)
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(0);
+}
+
+void PharmacyPage::setMainList(Dataset* list)
+{
+    connect(list, &Dataset::reset, this, [this, list] { emit rowsShown(list->isOpen() ? list->recordCount() : 0); });
+}
+
+QString PharmacyPage::choiceKey(const QWidget* control) const
+{
+    return Preferences::userGroup(session_.CurrentUserName) + QLatin1Char('/') + objectName() + QLatin1Char('/')
+           + control->objectName();
+}
+
+void PharmacyPage::rememberChoices(const QList<QWidget*>& controls)
+{
+    for (QWidget* control : controls) {
+        remembered_ << control;
+        auto save = [this, control](const QVariant& value) {
+            if (restored_ && !restoring_)
+                Preferences::setValue(choiceKey(control), value);
+        };
+        if (auto* list = qobject_cast<QComboBox*>(control))
+            connect(list, &QComboBox::currentTextChanged, this, [save](const QString& text) { save(text); });
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            connect(edit, &QLineEdit::editingFinished, this, [save, edit] { save(edit->text()); });
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            connect(button, &QAbstractButton::toggled, this, [save](bool on) { save(on); });
+    }
+}
+
+void PharmacyPage::restoreChoices()
+{
+    const QScopedValueRollback guard(restoring_, true);
+    restored_ = true;
+    for (QWidget* control : std::as_const(remembered_)) {
+        const QVariant value = Preferences::value(choiceKey(control));
+        if (!value.isValid())
+            continue;
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            const int index = list->findText(value.toString());
+            if (index >= 0)
+                list->setCurrentIndex(index);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setText(value.toString());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control); button && value.toBool()) {
+            button->setChecked(true); // its group unchecks the others
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 struct Session;
+class Dataset;
 class QComboBox;
 
 // The settings of queryset that switch controls of the tabs.
@@ -45,8 +46,23 @@ public:
 signals:
     // The result of the pharmacist's last action, for the status bar.
     void actionDone(const QString& text);
+    // The tab's main list was read again: its rows, for the status bar.
+    void rowsShown(int rows);
+    // How the tab refreshes itself now ("每 60 秒自动刷新", "自动刷新已停止"),
+    // for the status bar; empty when the tab does not refresh itself.
+    void autoRefreshChanged(const QString& text);
 
 protected:
+    // The list whose rows the status bar counts.
+    void setMainList(Dataset* list);
+    // Choices the pharmacist makes on the tab (drop-down lists, radio
+    // buttons, edits), remembered per user between starts under the
+    // controls' object names. restoreChoices puts them back: the tab calls
+    // it once the user is known and the lists are filled; a remembered item
+    // that is no longer in its list is left alone.
+    void rememberChoices(const QList<QWidget*>& controls);
+    void restoreChoices();
+
     // A signature list: after a login the user alone, selected; without
     // login the staff with nobody selected, so that each action asks who signs.
     static void fillSignatureList(QComboBox* list, const QStringList& staff, bool loggedIn);
@@ -54,4 +70,10 @@ protected:
     static void fillFilterList(QComboBox* list, const QStringList& items);
 
     Session& session_;
+
+private:
+    QString choiceKey(const QWidget* control) const;
+    QList<QWidget*> remembered_;
+    bool restoring_ = false;
+    bool restored_ = false; // until then the lists are being filled, not chosen
 };

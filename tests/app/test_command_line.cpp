@@ -11,11 +11,16 @@ struct Run {
     QString err;
 };
 
-Run run(const QString& program, const QStringList& args, const QString& input = {})
+Run run(const QString& program, const QStringList& args, const QString& input = {}, bool display = true)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (!display) { // no window system at all, as on a server's console
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
     env.remove("QINGLAN_MSSQL_SERVER");
     p.setProcessEnvironment(env);
     if (!input.isEmpty())
@@ -26,7 +31,8 @@ Run run(const QString& program, const QStringList& args, const QString& input = 
         p.waitForFinished();
         return {};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput())};
 }
 
 QString workstation()
@@ -60,7 +66,10 @@ private slots:
         QVERIFY(QFile::exists(db));
         const QImage image(shot);
         QVERIFY(!image.isNull());
-        QCOMPARE(image.size() / image.devicePixelRatio(), QSize(794, 560));
+        // The tabs' 794 x 560 and the status bar under them.
+        const QSize size = image.size() / image.devicePixelRatio();
+        QCOMPARE(size.width(), 794);
+        QVERIFY2(size.height() > 560 && size.height() <= 600, qPrintable(QString::number(size.height())));
 
         QFile f(trace);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -79,6 +88,37 @@ private slots:
         // A second start finds the file and keeps it.
         const Run again = run(workstation(), {"--demo", "--database", db, "--screenshot", shot});
         QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    }
+
+    void helpAndVersionNeedNoDisplay()
+    {
+        const Run help = run(workstation(), {"--help"}, {}, false);
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.err.contains("--screenshot"), qPrintable(help.err));
+        const Run version = run(workstation(), {"--version"}, {}, false);
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY2(version.err.contains("qinglan-pharmacy 1."), qPrintable(version.err));
+    }
+
+    // With the login switched on the picture is the login dialog, and the
+    // program ends instead of waiting for somebody to log in.
+    void screenshotOfTheLogin()
+    {
+        const QString db = dir_.filePath("login.db"), shot = dir_.filePath("login.png");
+        const Run init = run(sqlTool(), {"--init", "demo", "--database", db});
+        QVERIFY2(init.exitCode == 0, qPrintable(init.err));
+        QFile sql(dir_.filePath("login.sql"));
+        QVERIFY(sql.open(QIODevice::WriteOnly));
+        sql.write("update queryset set is_yflogin=1\nGO\n");
+        sql.close();
+        const Run set = run(sqlTool(), {"--database", db, "-"}, sql.fileName());
+        QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+
+        const Run r = run(workstation(), {"--database", db, "--screenshot", shot});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QCOMPARE((image.size() / image.devicePixelRatio()).width(), 296);
     }
 
     void refusedCommandLines_data()

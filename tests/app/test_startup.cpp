@@ -197,8 +197,11 @@ private slots:
         TForm2* form = ws_->mainWindow();
         QCOMPARE(form->windowTitle(), QStringLiteral("青岚药房发药及管理系统"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("青岚药房发药及管理系统"));
-        QCOMPARE(form->size(), QSize(794, 560));
-        QCOMPARE(form->minimumSize(), form->maximumSize());
+        // The tabs have the client size 794 x 560; the status bar comes under
+        // them, and the window may grow from there.
+        QCOMPARE(form->pageControl()->size(), QSize(794, 560));
+        QCOMPARE(form->minimumSize(), form->size());
+        QVERIFY(form->maximumSize().width() > 1920 && form->maximumSize().height() > 1080);
         QVERIFY(form->isVisible());
 
         const QStringList names = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet7", "TabSheet5",
@@ -285,8 +288,31 @@ private slots:
         auto* drawButton = control<QWidget>("TabSheet1", "BtnDraw");
         QVERIFY(hj && grid && drawButton);
         QCOMPARE(!hj->isHidden(), pricing == 1);
-        QCOMPARE(grid->y(), pricing ? 50 : 12);
-        QCOMPARE(grid->height(), pricing ? 460 : 495);
+        // The queue lies below the pricing button while the button shows and
+        // takes its place when it is hidden: the same bottom, its top where the
+        // button's top was. Flipping the setting shows the other state.
+        auto* page = qobject_cast<PharmacyPage*>(ws_->mainWindow()->pageControl()->widget(1));
+        auto settle = [] {
+            for (int i = 0; i < 4; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settle();
+        const QRect first = grid->geometry();
+        const QRect firstButton = hj->geometry();
+        page->applySettings({.pricing = pricing == 0, .draw = draw == 1});
+        settle();
+        const QRect second = grid->geometry();
+        const QRect button = pricing ? firstButton : hj->geometry();
+        const QRect below = pricing ? first : second;
+        const QRect instead = pricing ? second : first;
+        page->applySettings({.pricing = pricing == 1, .draw = draw == 1});
+        settle();
+        QCOMPARE(grid->geometry(), first);
+        QVERIFY(below.top() > button.bottom());
+        QVERIFY(below.top() - button.bottom() <= 12);
+        QCOMPARE(instead.top(), button.top());
+        QCOMPARE(instead.bottom(), below.bottom());
+        QVERIFY(below.height() >= 300); // the queue takes the tab's height
         QCOMPARE(!drawButton->isHidden(), draw == 1);
 
         auto* keshi = control<QComboBox>("TabSheet1", "ComboBoxkeshi");

@@ -678,8 +678,9 @@ private:
         Totals t = totals(priced);
         if (v.byPharmacy) // the header counts the doses, its unit price is one dose
             t.perDose = round2(t.total / rx.doses);
-        const double diagnosis = v.byPharmacy || rx.herbal ? 0.0 : 1.0;
-        const double charged = round2(rx.doses * t.perDose + diagnosis);
+        // The drug header charges what its lines add up to; every other
+        // charge of the visit is a fee line of its own.
+        const double charged = t.total;
 
         struct Fee {
             QString code, item, checkto, caiwu, unit;
@@ -708,9 +709,9 @@ private:
         insert(headers, {{"serialnumber", v.serial}, {"number", QString::number(number)},
                          {"code", rx.herbal ? "CYF" : "XYF"}, {"name", v.name}, {"sex", v.sex}, {"age", v.age},
                          {"time", v.time}, {"printed", 1}, {"item", item}, {"amount", rx.doses}, {"unit", "付"},
-                         {"unitprice", t.perDose}, {"totalprice", round2(rx.doses * t.perDose)}, {"trueprice", charged},
+                         {"unitprice", t.perDose}, {"totalprice", charged}, {"trueprice", charged},
                          {"checkto", rx.herbal ? kHerbalRoom : kWesternRoom}, {"caiwu", item}, {"discount", 0},
-                         {"jiashou", diagnosis}, {"fixtoint", true}, {"doctor", v.doctor}, {"section", v.section},
+                         {"jiashou", 0.0}, {"fixtoint", true}, {"doctor", v.doctor}, {"section", v.section},
                          {"status", status}, {"jiesuanfangshi", v.payment}, {"operator", v.operatorName},
                          {"jiezhangtime", jiezhang}, {"month", 0}, {"shou", charged}, {"dlje", round2(t.dlje)},
                          {"pfje", round2(t.pfje)}, {"cbje", round2(t.cbje)}});
@@ -727,7 +728,7 @@ private:
                            {"totaltruecount", 0.0}, {"zhenduanfei", 0.0}, {"status", status},
                            {"fayao", dispensed ? QVariant(checker) : QVariant()},
                            {"quyao", dispensed ? QVariant(fetcher) : QVariant()}, {"jiezhangtime", jiezhang},
-                           {"caiwu", item}, {"pihao", s.pihao}, {"number2", v.byPharmacy ? 0 : number2++},
+                           {"caiwu", item}, {"pihao", s.pihao}, {"number2", number2++},
                            {"dlje", l.dlje}, {"cbje", l.cbje}, {"pfje", l.pfje}, {"month", 0},
                            {"type", s.def->type}, {"admin", s.admin}});
             if (dispensed)

@@ -1,0 +1,176 @@
+#include "MessageRecorder.h"
+#include "ModalDriver.h"
+#include "TestDatabase.h"
+#include "app/TForm2.h"
+#include "app/Tentry.h"
+#include "app/Workstation.h"
+#include "db/Connection.h"
+#include "db/Session.h"
+#include "outpatient/OutpatientTab.h"
+#include "outpatient/Tdetail.h"
+#include "ui/DataGrid.h"
+#include "ui/Look.h"
+#include "ui/Messages.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+// The main window on the demo hospital as the pharmacist sees it: its size
+// and growth, the status bar, Chinese in Qt's own dialogs, the login and the
+// charge detail window.
+class WindowLookTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Workstation> ws_;
+
+    TForm2* form() const { return ws_->mainWindow(); }
+    QString status(const char* name) const { return form()->findChild<QLabel*>(name)->text(); }
+
+private slots:
+    void initTestCase() { QVERIFY(Look::apply(*qApp)); }
+
+    void init()
+    {
+        db_ = std::make_unique<TestDatabase>(true);
+        ws_ = std::make_unique<Workstation>(db_->connection());
+        QCOMPARE(ws_->start(), Workstation::Start::Running);
+        QVERIFY(QTest::qWaitForWindowExposed(form()));
+    }
+
+    void cleanup()
+    {
+        ws_.reset();
+        db_.reset();
+    }
+
+    // The tabs have the client size of the window's design; the status bar
+    // adds its own height, and the window can grow from there.
+    void opensAtItsSizeAndGrows()
+    {
+        QCOMPARE(form()->pageControl()->size(), QSize(794, 560));
+        QCOMPARE(form()->size(), QSize(794, 560 + form()->statusBar()->height()));
+        QCOMPARE(form()->minimumSize(), form()->size());
+        QVERIFY(form()->windowFlags() & Qt::WindowMaximizeButtonHint);
+        form()->resize(1920, 1040);
+        QTRY_COMPARE(form()->pageControl()->width(), 1920);
+        auto* queue = form()->findChild<DataGrid*>("DBGridEh7");
+        QTRY_VERIFY(queue->height() > 800); // the grids take the room
+    }
+
+    void statusBarShowsUserRowsRefreshAndLastAction()
+    {
+        MessageRecorder messages;
+        QCOMPARE(status("StatusUser"), QString("未登录"));
+        auto* tab = form()->findChild<OutpatientTab*>("TabSheet2");
+        auto* queue = tab->findChild<DataGrid*>("DBGridEh7");
+        QCOMPARE(status("StatusRows"), QString("共 %1 条").arg(queue->rowCount()));
+        QVERIFY(status("StatusRefresh").startsWith("刷新于 "));
+        QVERIFY2(status("StatusRefresh").contains("每 60 秒自动刷新"), qPrintable(status("StatusRefresh")));
+
+        // Dispensing the newest waiting prescription says so until the next action.
+        for (const char* list : {"ComboBox5", "ComboBox6"})
+            tab->findChild<QComboBox*>(list)->setCurrentIndex(0);
+        const QString serial = queue->dataset()->text("serialnumber");
+        const QString name = queue->dataset()->text("name");
+        const int waiting = queue->rowCount();
+        tab->findChild<QPushButton*>("BitBtn17")->click();
+        QVERIFY2(messages.texts() == QStringList{"确定要发药吗？"}, qPrintable(messages.texts().join('|')));
+        QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
+        QCOMPARE(status("StatusRows"), QString("共 %1 条").arg(waiting - 1));
+        form()->pageControl()->setCurrentIndex(0);
+        QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
+
+        // An interval that stops the timer shows on the bar.
+        form()->pageControl()->setCurrentIndex(1);
+        auto* interval = tab->findChild<QLineEdit*>("LabeledEdit2");
+        interval->setText("0");
+        tab->findChild<QPushButton*>("BitBtn15")->click();
+        QVERIFY2(status("StatusRefresh").contains("自动刷新已停止"), qPrintable(status("StatusRefresh")));
+        // Only whole seconds can be typed.
+        interval->clear();
+        QTest::keyClicks(interval, "1.5s");
+        QCOMPARE(interval->text(), QString("15"));
+    }
+
+    void standardButtonsReadChinese()
+    {
+        QStringList buttons;
+        ModalDriver::whenModal([&](QWidget* w) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                buttons << b->text();
+            static_cast<QMessageBox*>(w)->reject();
+        });
+        Messages::ask("确定要发药吗？");
+        QVERIFY2(buttons.filter("是").size() == 1 && buttons.filter("否").size() == 1, qPrintable(buttons.join('|')));
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+    }
+
+    void chargeDetailClosesAndFillsItsWidth()
+    {
+        auto* tab = form()->findChild<OutpatientTab*>("TabSheet2");
+        Tdetail* detail = tab->detailWindow();
+        bool filled = false;
+        bool closable = false;
+        ModalDriver::whenModal([&](QWidget* w) {
+            auto* grid = w->findChild<DataGrid*>("DBGridEh1");
+            int total = 0;
+            for (int c = 0; c < grid->columns().size(); ++c)
+                total += grid->view()->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+            filled = total >= grid->view()->viewport()->width();
+            auto* box = w->findChild<QDialogButtonBox*>("ButtonBox");
+            closable = box && box->button(QDialogButtonBox::Close);
+            if (closable)
+                box->button(QDialogButtonBox::Close)->click();
+            else
+                static_cast<QDialog*>(w)->reject();
+        });
+        auto* queue = tab->findChild<DataGrid*>("DBGridEh7");
+        QVERIFY(queue->rowCount() > 0);
+        emit queue->view()->doubleClicked(queue->view()->model()->index(0, 0));
+        QVERIFY(closable);
+        QVERIFY(filled);
+        QVERIFY(!detail->isVisible());
+    }
+
+    // BitBtn3 only moves the focus on Enter: it lies under the group box,
+    // out of sight; the dialog opens in the middle of the screen.
+    void loginCoversItsDefaultButtonAndIsCentred()
+    {
+        Session session;
+        session.connection = &db_->connection();
+        Tentry entry(session);
+        QRect frame;
+        QImage shown, withoutButton;
+        ModalDriver::whenModal([&](QWidget* w) {
+            frame = w->frameGeometry();
+            auto* button = w->findChild<QPushButton*>("BitBtn3");
+            shown = w->grab().toImage();
+            button->hide();
+            withoutButton = w->grab().toImage();
+            button->show();
+            static_cast<QDialog*>(w)->reject();
+        });
+        entry.exec();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, withoutButton);
+        const QPoint centre = entry.screen()->availableGeometry().center();
+        QVERIFY2((frame.center() - centre).manhattanLength() <= 40,
+                 qPrintable(QString("%1,%2").arg(frame.center().x()).arg(frame.center().y())));
+    }
+};
+
+QTEST_MAIN(WindowLookTest)
+#include "test_window_look.moc"
