@@ -10,6 +10,9 @@
 #include "outpatient/OutpatientTab.h"
 #include "queries/FundsTab.h"
 #include "queries/HistoryTab.h"
+#include "queries/LedgerTab.h"
+#include "queries/PurchaseSaleTab.h"
+#include "queries/RankingTab.h"
 #include "stock/TransferCheckTab.h"
 #include "stock/TransferPlanTab.h"
 #include "stocktake/StocktakeTab.h"
@@ -115,11 +118,11 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new TransferCheckTab(session_), QStringLiteral("调拨核对"));
     addPage(new StocktakeTab(session_), QStringLiteral("药房盘点"));
     addPage(new PharmacyPage(session_, QStringLiteral("TabSheet5")), QStringLiteral("报损退库"));
-    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet6")), QStringLiteral("进销查询"));
-    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet9")), QStringLiteral("药品台帐"));
+    addPage(new PurchaseSaleTab(session_), QStringLiteral("进销查询"));
+    addPage(new LedgerTab(session_), QStringLiteral("药品台帐"));
     addPage(new FundsTab(session_), QStringLiteral("资金统计"));
     addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
-    addPage(new PharmacyPage(session_, QStringLiteral("TabSheet11")), QStringLiteral("开单查询"));
+    addPage(new RankingTab(session_), QStringLiteral("开单查询"));
     connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::showPageState);
 }

@@ -43,6 +43,7 @@ public:
     public:
         QVariant value(const QString& field) const;
         void setValue(const QString& field, const QVariant& v);
+        int index() const { return row_; } // 0-based position in the result
     private:
         friend class Dataset;
         Row(Dataset& ds, int row) : ds_(ds), row_(row) {}

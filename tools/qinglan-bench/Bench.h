@@ -13,15 +13,16 @@
 #include <functional>
 
 class EmbeddedBackend;
+struct Session;
 
 struct Sizes {
-    qlonglong stock = 800;          // rows per pharmacy
+    qlonglong stock = 3000;         // rows per pharmacy
     qlonglong wardHeaders = 60000;  // wardbalancedetail, over a year
     qlonglong wardLines = 200000;   // wardrecipe
     qlonglong todayHeaders = 8000;  // todaybalancedetail
     qlonglong todayLines = 30000;   // todayrecipe
     qlonglong history = 150000;     // balancedetail
-    qlonglong historyLines = 500000; // recipe
+    qlonglong historyLines = 770000; // recipe: a million lines with the ward and today's
     qlonglong ledger = 300000;      // taizhang
     qlonglong patients = 1500;      // wardbeinhospital
 };
@@ -55,3 +56,6 @@ void refreshShown(Tab& tab, void (Tab::*refresh)())
     (tab.*refresh)();
     QCoreApplication::processEvents();
 }
+
+// One function per area, called from run() in main.cpp.
+void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int runs); // StockQueryBench.cpp

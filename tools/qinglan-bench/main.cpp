@@ -310,6 +310,7 @@ void run(const Sizes& z, int runs, const QString& keep)
                large.open();
                QCoreApplication::processEvents();
            }));
+    stockQueryBench(db, session, z, runs);
 }
 
 } // namespace

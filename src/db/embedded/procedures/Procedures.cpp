@@ -4,4 +4,5 @@ void Procedures::registerAll(EmbeddedBackend& db)
 {
     registerInpatient(db);
     registerOutpatient(db);
+    registerLedger(db);
 }

@@ -13,5 +13,6 @@ void registerAll(EmbeddedBackend& db);
 // One per area.
 void registerInpatient(EmbeddedBackend& db);  // ZHYFAYAO, ZHYFAYAOFG, AllDraw
 void registerOutpatient(EmbeddedBackend& db); // MZHFAYAO(FG), MZHTuiYao(FG)
+void registerLedger(EmbeddedBackend& db);     // YPTaiZhang
 
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/Dataset.h"
+#include "domain/PharmacyKind.h"
+#include "ui/PharmacyPage.h"
+
+#include <QHash>
+
+class DataGrid;
+class GridPrinter;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// The tab "药品台帐": the stock ledger of one drug in one pharmacy over a
+// date range, with the patient's name beside each dispensing and return.
+// Its first showing on a database without a pharmacy's ledger starts that
+// ledger from the stock on hand.
+class LedgerTab : public PharmacyPage {
+    Q_OBJECT
+public:
+    explicit LedgerTab(Session& session, QWidget* parent = nullptr);
+
+    void applyDateDefaults(const QDateTime& now) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void TabSheet9Show();
+    // Folds the pharmacy's sold quantities into its stock and has
+    // YPTaiZhang write the opening rows; false when the procedure is missing.
+    bool startLedger(PharmacyKind kind);
+    void ComboBoxindexChange(const QString& text);
+    void ComboBoxindexExit();
+    void BitBtn35Click();
+    void BitBtn36Click();
+    void ADOQuerytaizhangCalcFields(Dataset::Row& row) const;
+    // The box's text without the list's own changes reaching ComboBoxindexChange.
+    void setSearchText(const QString& text);
+    // Patients' names of the dispensing and return rows the ledger lists.
+    void readPatientNames(const QString& ledgerCondition);
+
+    Dataset* ADOQuerytaizhang;
+    QHash<QString, QString> names_; // serial number -> patient
+
+    QRadioButton* RadioButton46; // 西药房
+    QRadioButton* RadioButton50; // 中药房
+    QDateTimeEdit* DateTimePicker14;
+    QDateTimeEdit* DateTimePicker15;
+    QComboBox* ComboBoxindex;
+    QPushButton* BitBtn35;
+    QPushButton* BitBtn36;
+    QPushButton* BitBtn37;
+    QLabel* Label33;
+    DataGrid* DBGridEh13;
+    GridPrinter* PrintDBGridEhtaizhang;
+};

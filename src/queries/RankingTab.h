@@ -1,0 +1,57 @@
+#pragma once
+
+#include "PrescribedQuantities.h"
+
+#include "db/Dataset.h"
+#include "ui/PharmacyPage.h"
+
+class DataGrid;
+class GridPrinter;
+class QCheckBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+
+// The tab "开单查询": the Western medicines prescribed in a date range ranked
+// by quantity (outpatient and ward lines together), and for a chosen drug
+// its prescribing doctors ranked the same way. The rankings are kept in the
+// working tables kaidanchaxun and yishipaihang.
+class RankingTab : public PharmacyPage {
+    Q_OBJECT
+public:
+    explicit RankingTab(Session& session, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void TabSheet11Show();
+    void ChkMedNameClick();
+    void BitBtn42Click();
+    void DBGridEh14CellClick(int row);
+    void BitBtn43Click();
+    void ADOQuery17CalcFields(Dataset::Row& row) const;
+    void ADOQuery22CalcFields(Dataset::Row& row) const;
+    // Start and end of the range, in order: "yyyy-mm-dd 00:00:00" and "yyyy-mm-dd 23:59:59".
+    QString rangeStart() const;
+    QString rangeEnd() const;
+
+    Dataset* ADOQuery17; // drugs of the range
+    Dataset* ADOQuery19; // kaidanchaxun
+    Dataset* ADOQuery22; // doctors of the chosen drug
+    Dataset* ADOQuery23; // yishipaihang
+    PrescribedQuantities drugs_, doctors_;
+    QHash<QString, PrescribedQuantities::Reference> references_;
+    std::optional<PrescribedQuantities::Reference> drugReference_;
+
+    QDateTimeEdit* DateTimePicker18;
+    QDateTimeEdit* DateTimePicker19;
+    QCheckBox* ChkMedName;
+    QLineEdit* EditMedName;
+    QPushButton* BitBtn42;
+    QPushButton* BitBtn43;
+    DataGrid* DBGridEh14;
+    DataGrid* DBGridEh15;
+    GridPrinter* PrintDBGridEh7;
+};

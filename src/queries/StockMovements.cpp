@@ -1,0 +1,203 @@
+#include "StockMovements.h"
+
+#include "db/Connection.h"
+#include "db/Sql.h"
+#include "domain/Status.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+// What one source table contributes: its rows, the record's tag and quantity
+// and, for the settled lines, which records the big-unit count keeps.
+struct Statement {
+    QString table;
+    QString tag;
+    QString value;
+    QString kept; // empty: every record is kept
+    QStringList conditions;
+};
+
+QString quoted(const QDateTime& t)
+{
+    return QLatin1Char('\'') + Sql::dateTime(t) + QLatin1Char('\'');
+}
+
+QString dayText(const QDateTime& t, const char* time)
+{
+    return QLatin1Char('\'') + t.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+        + QLatin1String(time) + QLatin1Char('\'');
+}
+
+QString where(const QStringList& conditions)
+{
+    return conditions.isEmpty() ? QString() : QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+}
+
+constexpr int kNamesPerStatement = 200;
+
+// Reads one source table into `source`: sums of the whole quantities per drug
+// and tag, and every record of the drugs that have a fractional one.
+void read(Connection& db, const Statement& s, StockMovements::Source& source)
+{
+    const QString v = s.value;
+    const QString whole = v + QStringLiteral("=floor(") + v + QLatin1Char(')');
+    QString sql = QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, sum(case when ") + whole
+        + QStringLiteral(" then ") + v + QStringLiteral(" else 0 end) as whole, sum(case when ") + v
+        + QStringLiteral("<>floor(") + v + QStringLiteral(") then 1 else 0 end) as fractional");
+    if (!s.kept.isEmpty())
+        sql += QStringLiteral(", sum(case when ") + s.kept + QStringLiteral(" and ") + whole + QStringLiteral(" then ")
+            + v + QStringLiteral(" else 0 end) as keptwhole");
+    sql += QStringLiteral(" from ") + s.table + where(s.conditions) + QStringLiteral(" group by medication, ") + s.tag;
+
+    QStringList fractional;
+    const ResultSet groups = db.query(sql);
+    for (const auto& row : groups.rows) {
+        // A null name or unit is never equal to the stock row's text.
+        if (row[0].isNull() || row[1].isNull())
+            continue;
+        StockMovements::Group& g = source.groups[row[0].toString()][row[1].toString()];
+        g.sum = row[2].toDouble();
+        g.keptSum = s.kept.isEmpty() ? g.sum : row[4].toDouble();
+        if (row[3].toLongLong() > 0 && !fractional.contains(row[0].toString()))
+            fractional << row[0].toString();
+    }
+
+    for (int from = 0; from < fractional.size(); from += kNamesPerStatement) {
+        QStringList names;
+        for (const QString& name : fractional.mid(from, kNamesPerStatement))
+            names << QLatin1Char('\'') + Sql::text(name) + QLatin1Char('\'');
+        QStringList conditions = s.conditions;
+        conditions << QStringLiteral("medication in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+        const ResultSet records = db.query(
+            QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, ") + v + QStringLiteral(" as value, ")
+            + (s.kept.isEmpty() ? QStringLiteral("1") : QStringLiteral("case when ") + s.kept + QStringLiteral(" then 1 else 0 end"))
+            + QStringLiteral(" as kept from ") + s.table + where(conditions));
+        for (const auto& row : records.rows) {
+            if (row[1].isNull())
+                continue;
+            source.records[row[0].toString()].push_back({row[1].toString(), row[2].toDouble(), row[3].toInt() != 0});
+        }
+    }
+}
+
+} // namespace
+
+qlonglong StockMovements::add(qlonglong total, double value)
+{
+    return static_cast<qlonglong>(std::trunc(static_cast<double>(total) + value));
+}
+
+void StockMovements::load(Connection& db, const Query& q)
+{
+    includeToday_ = q.includeToday;
+    receipts_ = settled_ = today_ = ward_ = losses_ = Source{};
+
+    QStringList listed;
+    if (!q.stockCondition.isEmpty())
+        listed << QStringLiteral("medication in (select medication from ") + Pharmacy::stockTable(q.kind)
+                + QLatin1Char('\n') + q.stockCondition + QLatin1Char(')');
+    const QString statTime = q.period ? quoted(q.period->statStart) + QStringLiteral(" and ") + quoted(q.period->statEnd)
+                                      : QString();
+    const QString dispensed = QStringLiteral("status='") + Status::dispensed() + QLatin1Char('\'');
+    const QString items = QStringLiteral("(caiwu='") + Pharmacy::chargeItem(PharmacyKind::Western)
+        + QStringLiteral("' or caiwu='") + Pharmacy::chargeItem(PharmacyKind::Herbal) + QStringLiteral("')");
+
+    Statement receipts{QStringLiteral("chukujilu"),
+                       QStringLiteral("case when unittype=0 or unittype is null then 'B' else 'S' end"),
+                       QStringLiteral("storenum"), QString(), listed};
+    receipts.conditions << (q.kind == PharmacyKind::Western
+                                ? QStringLiteral("qiuhuodanwei='西药房'")
+                                : QStringLiteral("(qiuhuodanwei='草药房' or qiuhuodanwei='中药房')"))
+                        << QStringLiteral("status='已核'") << QStringLiteral("not tuiku=1");
+    if (q.period)
+        receipts.conditions << QStringLiteral("chukuriqi between ") + dayText(q.period->dayStart, "00:00:00")
+                + QStringLiteral(" and ") + dayText(q.period->dayEnd, "23:59:59");
+    read(db, receipts, receipts_);
+
+    // A settled serial number whose twin with "t" appended is itself settled
+    // has been charged back: its big-unit lines do not count.
+    Statement settled{QStringLiteral("recipe"), QStringLiteral("unit"), QStringLiteral("amount"),
+                      QStringLiteral("not serialnumber+'t' in (select serialnumber from balancedetail where "
+                                     "serialnumber like '%t')"),
+                      listed};
+    settled.conditions << dispensed << items;
+    if (q.period)
+        settled.conditions << QStringLiteral("jiezhangtime between ") + statTime;
+    read(db, settled, settled_);
+
+    if (q.includeToday) {
+        Statement today{QStringLiteral("todayrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(),
+                        listed};
+        today.conditions << dispensed << items;
+        read(db, today, today_);
+    }
+
+    Statement ward{QStringLiteral("wardrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(), listed};
+    ward.conditions << dispensed << items;
+    if (q.period)
+        ward.conditions << QStringLiteral("time between ") + statTime;
+    read(db, ward, ward_);
+
+    // Losses and returns to the warehouse of both pharmacies share one table.
+    Statement losses{QStringLiteral("xiyaofangbaosuntuiku"), QStringLiteral("''"), QStringLiteral("shuliang"),
+                     QString(), listed};
+    if (q.period)
+        losses.conditions << QStringLiteral("time between ") + statTime;
+    read(db, losses, losses_);
+}
+
+qlonglong StockMovements::total(const Source& source, const QString& medication, qlonglong start,
+                                const std::function<double(const QString&)>& multiple, bool keptOnly) const
+{
+    qlonglong t = start;
+    const auto records = source.records.constFind(medication);
+    if (records != source.records.cend()) {
+        for (const Record& r : *records) {
+            const double m = multiple(r.tag);
+            if (m != 0 && (r.kept || !keptOnly))
+                t = add(t, r.value * m);
+        }
+        return t;
+    }
+    const auto groups = source.groups.constFind(medication);
+    if (groups == source.groups.cend())
+        return t;
+    for (auto g = groups->cbegin(); g != groups->cend(); ++g) {
+        const double m = multiple(g.key());
+        if (m != 0)
+            t += std::llround((keptOnly ? g->keptSum : g->sum) * m);
+    }
+    return t;
+}
+
+StockMovements::Figures StockMovements::figures(const QString& medication, const QString& bigunit,
+                                                const QString& smallunit, int standard) const
+{
+    const double big = standard;
+    const auto inBig = [&](const QString& tag) { return tag == bigunit ? big : 0.0; };
+    const auto inSmall = [&](const QString& tag) { return tag == smallunit ? 1.0 : 0.0; };
+    // A drug whose two unit names are the same is counted in the big unit only.
+    const bool twoUnits = bigunit != smallunit;
+
+    Figures f;
+    f.received = total(receipts_, medication, 0,
+                       [&](const QString& tag) { return tag == QLatin1String("B") ? big : 1.0; }, false);
+
+    qlonglong out = total(settled_, medication, 0, inBig, true);
+    if (twoUnits)
+        out += total(settled_, medication, 0, inSmall, false);
+    if (includeToday_) {
+        out = total(today_, medication, out, inBig, false);
+        if (twoUnits)
+            out += total(today_, medication, 0, inSmall, false);
+    }
+    out = total(ward_, medication, out, inBig, false);
+    if (twoUnits)
+        out += total(ward_, medication, 0, inSmall, false);
+    f.dispensed = out;
+
+    f.lost = total(losses_, medication, 0, [](const QString&) { return 1.0; }, false);
+    return f;
+}
