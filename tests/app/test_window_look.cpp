@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -68,6 +70,45 @@ private slots:
         QTRY_COMPARE(form()->pageControl()->width(), 1920);
         auto* queue = form()->findChild<DataGrid*>("DBGridEh7");
         QTRY_VERIFY(queue->height() > 800); // the grids take the room
+    }
+
+    // A large charge at the outpatient counter at the window's first size:
+    // every figure of the queue and of the lines, and their sums, whole.
+    void figuresAreWholeAtTheDefaultSize()
+    {
+        Connection& c = db_->connection();
+        c.execute("insert into todaybalancedetail (serialnumber, number, name, item, trueprice, status, operator, time) "
+                  "values ('Z2612139999', '1', '欧阳明月', '西药费', 12780, '已付', '收费员甲', '2026-12-13 08:00:00')");
+        c.execute("insert into todayrecipe (serialnumber, number, number2, medication, amount, unit, multiple, "
+                  "unitprice, price, status, admin) values ('Z2612139999', 1, 1, '注射用头孢曲松钠（大规格）', 120, '支', 1, "
+                  "106.5, 12780, '已付', '')");
+        auto* tab = form()->findChild<OutpatientTab*>("TabSheet2");
+        tab->findChild<QPushButton*>("BitBtn15")->click();
+        auto* queue = tab->findChild<DataGrid*>("DBGridEh7");
+        QVERIFY(queue->dataset()->locate({{"serialnumber", "Z2612139999"}}));
+        auto* lines = tab->findChild<DataGrid*>("DBGridEh8");
+        QCOMPARE(lines->rowCount(), 1);
+        QCOMPARE(form()->size().width(), 794);
+        for (DataGrid* grid : {queue, lines}) {
+            QStyleOptionViewItem option;
+            option.initFrom(grid->view());
+            option.font = grid->view()->font();
+            QFont bold = grid->font();
+            bold.setBold(true);
+            for (int column = 0; column < grid->columns().size(); ++column) {
+                if (grid->columnAlignment(column) != Qt::AlignRight)
+                    continue;
+                for (int row = 0; row < grid->rowCount(); ++row)
+                    QVERIFY2(grid->view()->itemDelegate()->sizeHint(option, grid->view()->model()->index(row, column)).width()
+                                 <= grid->columnWidth(column),
+                             qPrintable(grid->objectName() + ": " + grid->cellText(row, column)));
+                QVERIFY2(QFontMetrics(bold).horizontalAdvance(grid->footerText(column)) + 6 <= grid->columnWidth(column),
+                         qPrintable(grid->objectName() + ": " + grid->footerText(column)));
+            }
+        }
+        QVERIFY(queue->footerText(queue->columnIndex("trueprice")).toDouble() > 12780);
+        QCOMPARE(lines->cellText(0, lines->columnIndex("unitprice")), QString("106.50"));
+        QCOMPARE(lines->footerText(lines->columnIndex("total")), QString("12780.00"));
     }
 
     void statusBarShowsUserRowsRefreshAndLastAction()

@@ -334,6 +334,7 @@ void DataGridLookTest::failingCalculatedFieldLeavesTheGridConsistent()
     QCOMPARE(messages.last().text, QString("价格超出范围"));
     QCOMPARE(lines.recordCount(), 2);
     QCOMPARE(linesGrid.view()->model()->rowCount(), 2);
+    QCOMPARE(linesGrid.view()->verticalHeader()->count(), 2); // the view was told
     QCOMPARE(linesGrid.cellText(0, 1), QString("15.20"));
     QCOMPARE(linesGrid.cellText(1, 1), QString());
     QCOMPARE(linesGrid.footerText(1), QString("15.20"));
