@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -79,18 +80,23 @@ void LedgerTab::buildControls()
     BitBtn37 = named(new QPushButton(QStringLiteral("关闭(&X)"), this), "BitBtn37");
     Label33 = named(new QLabel(this), "Label33");
 
+    auto* choice = new QGridLayout;
+    choice->addWidget(named(new QLabel(QStringLiteral("发生时间自"), this), "Label31"), 0, 0);
+    choice->addWidget(DateTimePicker14, 0, 1);
+    choice->addWidget(named(new QLabel(QStringLiteral("至"), this), "Label32"), 0, 2);
+    choice->addWidget(DateTimePicker15, 0, 3);
+    choice->addWidget(named(new QLabel(QStringLiteral("药品名称"), this), "Label34"), 1, 0);
+    choice->addWidget(ComboBoxindex, 1, 1, 1, 3);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(BitBtn35, 0, 0);
+    buttons->addWidget(BitBtn36, 0, 1);
+    buttons->addWidget(BitBtn37, 1, 0);
     auto* panel = new QHBoxLayout;
     panel->addWidget(pharmacyBox);
-    panel->addWidget(named(new QLabel(QStringLiteral("发生时间自"), this), "Label31"));
-    panel->addWidget(DateTimePicker14);
-    panel->addWidget(named(new QLabel(QStringLiteral("至"), this), "Label32"));
-    panel->addWidget(DateTimePicker15);
-    panel->addWidget(named(new QLabel(QStringLiteral("药品名称"), this), "Label34"));
-    panel->addWidget(ComboBoxindex, 1);
-    panel->addWidget(BitBtn35);
-    panel->addWidget(BitBtn36);
-    panel->addWidget(BitBtn37);
+    panel->addLayout(choice);
+    panel->addLayout(buttons);
     panel->addWidget(Label33);
+    panel->addStretch();
 
     auto* resultBox = named(new QGroupBox(QStringLiteral("查询结果"), this), "GroupBox38");
     auto* resultLayout = new QVBoxLayout(resultBox);
