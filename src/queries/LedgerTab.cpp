@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "db/Sql.h"
+#include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -120,7 +122,19 @@ void LedgerTab::buildControls()
         {.field = QStringLiteral("datetime"), .caption = QStringLiteral("发生时间"), .width = 120},
         {.field = QStringLiteral("type"), .caption = QStringLiteral("类型"), .width = 50},
     });
-    resultLayout->addWidget(DBGridEh13);
+    // The stock of the chosen drug over time, under its rows: beside them
+    // the ledger's many columns would leave the line no room.
+    auto* split = new QSplitter(Qt::Vertical, resultBox);
+    split->addWidget(DBGridEh13);
+    ChartTaizhang = named(new DataChart(QStringLiteral("本期余变化"), split), "ChartTaizhang");
+    ChartTaizhang->showLine(ADOQuerytaizhang, QStringLiteral("datetime"), QStringLiteral("remain"),
+                            QStringLiteral("本期余"));
+    ChartTaizhang->setMinimumHeight(170);
+    split->addWidget(ChartTaizhang);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    resultLayout->addWidget(split);
     PrintDBGridEhtaizhang->setGrid(DBGridEh13);
 
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+class DataChart;
 class DataGrid;
 class GridPrinter;
 class QComboBox;
@@ -58,5 +59,6 @@ private:
     QPushButton* BitBtn37;
     QLabel* Label33;
     DataGrid* DBGridEh13;
+    DataChart* ChartTaizhang;
     GridPrinter* PrintDBGridEhtaizhang;
 };

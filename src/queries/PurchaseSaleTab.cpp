@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "db/Sql.h"
+#include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -120,7 +122,21 @@ void PurchaseSaleTab::buildControls()
         {.field = QStringLiteral("xunamount"), .caption = QStringLiteral("报损数量"), .width = 60},
     });
     DBGridEh11->setStretchColumns(true);
-    resultLayout->addWidget(DBGridEh11);
+    // The chosen drug's movements of the period, under the rows: beside
+    // them the drugs' names would have to give way.
+    auto* split = new QSplitter(Qt::Vertical, resultBox);
+    split->addWidget(DBGridEh11);
+    ChartJinxiao = named(new DataChart(QStringLiteral("进销数量"), split), "ChartJinxiao");
+    ChartJinxiao->showCurrentRow(ADOQueryjinxiao,
+                                 {QStringLiteral("inamount"), QStringLiteral("outamount"), QStringLiteral("xunamount")},
+                                 {QStringLiteral("进货"), QStringLiteral("销售"), QStringLiteral("报损")},
+                                 QStringLiteral("medication"));
+    ChartJinxiao->setMinimumHeight(160);
+    split->addWidget(ChartJinxiao);
+    split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    resultLayout->addWidget(split);
     PrintDBGridEh5->setGrid(DBGridEh11);
 
     auto* layout = new QVBoxLayout(this);

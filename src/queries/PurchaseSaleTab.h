@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 #include "ui/PharmacyPage.h"
 
+class DataChart;
 class DataGrid;
 class GridPrinter;
 class QCheckBox;
@@ -48,5 +49,6 @@ private:
     QPushButton* BitBtn30;
     QPushButton* BitBtn29;
     DataGrid* DBGridEh11;
+    DataChart* ChartJinxiao;
     GridPrinter* PrintDBGridEh5;
 };

@@ -6,6 +6,7 @@
 #include "db/Session.h"
 #include "db/Sql.h"
 #include "domain/Status.h"
+#include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,7 +88,15 @@ void RankingTab::buildControls()
     DBGridEh14->setColumns({{.field = kDrugColumn, .width = 250, .alignment = c},
                             {.field = QStringLiteral("单位"), .width = 60, .alignment = c},
                             {.field = QStringLiteral("开单数量"), .width = 80, .alignment = c}});
-    drugLayout->addWidget(DBGridEh14);
+    // Each ranking's leaders as bars under its rows.
+    auto* drugSplit = new QSplitter(Qt::Vertical, drugBox);
+    drugSplit->addWidget(DBGridEh14);
+    ChartDrugs = named(new DataChart(QStringLiteral("开单数量前 10 位药品"), drugSplit), "ChartDrugs");
+    ChartDrugs->showRanking(ADOQuery19, kDrugColumn, QStringLiteral("开单数量"), 10);
+    ChartDrugs->setMinimumHeight(280);
+    drugSplit->addWidget(ChartDrugs);
+    drugSplit->setChildrenCollapsible(false);
+    drugLayout->addWidget(drugSplit);
     PrintDBGridEh7->setGrid(DBGridEh14);
 
     auto* doctorBox = named(new QGroupBox(QStringLiteral("开单医师"), this), "GroupBox42");
@@ -96,7 +106,14 @@ void RankingTab::buildControls()
     DBGridEh15->setColumns({{.field = QStringLiteral("医师"), .width = 100, .alignment = c},
                             {.field = QStringLiteral("开单数量"), .width = 100, .alignment = c}});
     DBGridEh15->setStretchColumns(true);
-    doctorLayout->addWidget(DBGridEh15);
+    auto* doctorSplit = new QSplitter(Qt::Vertical, doctorBox);
+    doctorSplit->addWidget(DBGridEh15);
+    ChartDoctors = named(new DataChart(QStringLiteral("开单数量前 10 位医师"), doctorSplit), "ChartDoctors");
+    ChartDoctors->showRanking(ADOQuery23, QStringLiteral("医师"), QStringLiteral("开单数量"), 10);
+    ChartDoctors->setMinimumHeight(280);
+    doctorSplit->addWidget(ChartDoctors);
+    doctorSplit->setChildrenCollapsible(false);
+    doctorLayout->addWidget(doctorSplit);
 
     auto* grids = new QHBoxLayout;
     grids->addWidget(drugBox, 3);

@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 #include "ui/PharmacyPage.h"
 
+class DataChart;
 class DataGrid;
 class GridPrinter;
 class QCheckBox;
@@ -53,5 +54,7 @@ private:
     QPushButton* BitBtn43;
     DataGrid* DBGridEh14;
     DataGrid* DBGridEh15;
+    DataChart* ChartDrugs;
+    DataChart* ChartDoctors;
     GridPrinter* PrintDBGridEh7;
 };

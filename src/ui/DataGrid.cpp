@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "DisplayFormat.h"
+#include "GridExport.h"
 #include "Messages.h"
 #include "Preferences.h"
 #include "db/Dataset.h"
@@ -200,6 +201,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent), view_(new QTableView(this
     view_->setTabKeyNavigation(false);
     view_->horizontalHeader()->setSectionsClickable(true);
     setFocusProxy(view_);
+    GridExport::installActions(*this);
 
     view_->viewport()->installEventFilter(this);
 

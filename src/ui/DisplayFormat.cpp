@@ -3,6 +3,7 @@
 #include "db/Sql.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cmath>
 
 QString DisplayFormat::number(double value, const QString& format)
@@ -74,6 +75,45 @@ bool DisplayFormat::isNumber(const QVariant& value, double* out)
     default:
         return false;
     }
+}
+
+bool DisplayFormat::isDateTime(const QVariant& value, QDateTime* out, bool* withTime)
+{
+    QDateTime at;
+    bool timed = true;
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        at = value.toDateTime();
+        break;
+    case QMetaType::QDate:
+        at = value.toDate().startOfDay();
+        timed = false;
+        break;
+    case QMetaType::QString: {
+        static const QRegularExpression re(QStringLiteral(
+            "^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+        const QString text = value.toString();
+        if (text.size() < 10 || text.size() > 23 || !text[0].isDigit())
+            return false;
+        const auto m = re.match(text);
+        if (!m.hasMatch())
+            return false;
+        at = QDateTime(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
+                       QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                             m.captured(7).leftJustified(3, QLatin1Char('0')).toInt()));
+        timed = m.capturedLength(4) > 0;
+        break;
+    }
+    default:
+        return false;
+    }
+    if (!at.isValid())
+        return false;
+    if (out)
+        *out = at;
+    if (withTime)
+        *withTime = timed;
+    return true;
 }
 
 QString DisplayFormat::value(const QVariant& value, const QString& format)

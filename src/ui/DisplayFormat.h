@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -16,5 +17,10 @@ QString value(const QVariant& value, const QString& format = {});
 
 // A number held in a cell: a numeric value, or text that reads as a number.
 bool isNumber(const QVariant& value, double* out = nullptr);
+
+// A date held in a cell: a date value, or text as the databases hand dates
+// over ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]"). `withTime`: whether the
+// value carries a time of day.
+bool isDateTime(const QVariant& value, QDateTime* out = nullptr, bool* withTime = nullptr);
 
 }

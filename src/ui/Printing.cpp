@@ -112,7 +112,8 @@ struct Layout {
     double gridScale = 1; // < 1 when the grid is shrunk to the page width
     QVector<double> columnWidths;
     double headerHeight = 0;
-    double firstPageExtra = 0; // title and text above the grid
+    double firstPageExtra = 0; // title, text and picture above the grid
+    QSizeF picture;
     double footerHeight = 0;
     double rowHeight = 0;
     int rowsFirstPage = 1;
@@ -141,6 +142,13 @@ Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
         l.headerHeight += texts.headerLineHeight(i);
     l.firstPageExtra = texts.title.size() * kTitleSize * kLineFactor + texts.beforeGrid.size() * kBodySize * kLineFactor;
     l.footerHeight = texts.footerLines() * kBodySize * kLineFactor;
+    if (!job.picture.isNull()) {
+        // The page's width, or less where the picture would leave no room for a row.
+        const double room = page.height() - l.headerHeight - l.footerHeight - 2 * kGap - l.firstPageExtra
+                            - 3 * kBodySize * kLineFactor;
+        l.picture = QSizeF(job.picture.size()).scaled(QSizeF(page.width(), std::max(1.0, room)), Qt::KeepAspectRatio);
+        l.firstPageExtra += l.picture.height() + kGap;
+    }
     l.rowHeight = kBodySize * l.gridScale * kLineFactor;
 
     // Each page holds the column captions and then as many rows as fit.
@@ -206,6 +214,10 @@ void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout
         for (const QString& t : texts.beforeGrid) {
             p.drawText(QRectF(0, y, width, kBodySize * kLineFactor), Qt::AlignLeft | Qt::AlignVCenter, t);
             y += kBodySize * kLineFactor;
+        }
+        if (!job.picture.isNull()) {
+            p.drawImage(QRectF(QPointF((width - l.picture.width()) / 2, y), l.picture), job.picture);
+            y += l.picture.height() + kGap;
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPageLayout>
 #include <QStringList>
 #include <QVector>
@@ -13,7 +14,7 @@ struct BandedReport;
 // its footer row (sums), and the page footer. The header and the page footer
 // repeat on every page, and so do the column captions above each page's rows.
 // The title and the text above the grid stand on the first page only, under
-// the page header. A text holding a line break prints as several lines.
+// the page header, and so does a picture (a chart). A text holding a line break prints as several lines.
 struct PrintColumn {
     QString caption;
     int width = 80; // screen pixels, as the grid shows the column
@@ -23,6 +24,7 @@ struct PrintColumn {
 struct PrintJob {
     QStringList title;      // centred, large, on the first page
     QStringList beforeGrid; // left, on the first page, right above the grid
+    QImage picture;         // a chart: on the first page above the grid, as large as the page allows
     QStringList headerCenter, headerLeft, headerRight;
     QStringList footerLeft, footerCenter, footerRight;
     QVector<PrintColumn> columns;

@@ -1,0 +1,402 @@
+#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "ui/DataGrid.h"
+#include "ui/GridExport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+QByteArray zipEntry(const QString& zip, const QString& entry)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
+// One cell of a worksheet as the file holds it.
+struct SheetCell {
+    QString type;  // the t attribute: "" (number), "s", "inlineStr", "str"
+    QString value; // the number, or the text
+    int style = 0;
+};
+
+// A text of the sheet XML: characters XML cannot hold (a carriage return)
+// are written as "_xHHHH_".
+QString unescaped(QString text)
+{
+    static const QRegularExpression escape("_x([0-9A-Fa-f]{4})_");
+    QRegularExpressionMatch m;
+    for (qsizetype at = 0; (at = text.indexOf(escape, at, &m)) >= 0; ++at)
+        text.replace(at, m.capturedLength(), QChar(m.captured(1).toUShort(nullptr, 16)));
+    return text;
+}
+
+// The cells of the workbook's first sheet by reference ("A1"), shared strings resolved.
+QHash<QString, SheetCell> readSheet(const QString& zip)
+{
+    QStringList shared;
+    QXmlStreamReader strings(zipEntry(zip, QStringLiteral("xl/sharedStrings.xml")));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == QLatin1String("t"))
+            shared << unescaped(strings.readElementText());
+    QHash<QString, SheetCell> cells;
+    QXmlStreamReader xml(zipEntry(zip, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("c")) {
+            ref = xml.attributes().value("r").toString();
+            cells[ref] = {xml.attributes().value("t").toString(), {}, xml.attributes().value("s").toInt()};
+        } else if (xml.name() == QLatin1String("v")) {
+            const QString v = xml.readElementText();
+            cells[ref].value = cells[ref].type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+        } else if (xml.name() == QLatin1String("t")) {
+            cells[ref].value += unescaped(xml.readElementText());
+        }
+    }
+    return cells;
+}
+
+// Style index -> its number format code and whether its font is bold.
+struct CellStyle {
+    QString numberFormat;
+    bool bold = false;
+};
+QVector<CellStyle> readStyles(const QString& zip)
+{
+    QHash<int, QString> formats{{0, QStringLiteral("General")}};
+    QVector<bool> boldFonts;
+    QVector<CellStyle> styles;
+    QXmlStreamReader xml(zipEntry(zip, QStringLiteral("xl/styles.xml")));
+    QString section;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("fonts") || name == QLatin1String("cellXfs") || name == QLatin1String("cellStyleXfs"))
+            section = name.toString();
+        else if (name == QLatin1String("numFmt"))
+            formats[xml.attributes().value("numFmtId").toInt()] = xml.attributes().value("formatCode").toString();
+        else if (name == QLatin1String("font") && section == QLatin1String("fonts"))
+            boldFonts << false;
+        else if (name == QLatin1String("b") && section == QLatin1String("fonts") && !boldFonts.isEmpty())
+            boldFonts.last() = true;
+        else if (name == QLatin1String("xf") && section == QLatin1String("cellXfs"))
+            styles.push_back({formats.value(xml.attributes().value("numFmtId").toInt()),
+                              boldFonts.value(xml.attributes().value("fontId").toInt())});
+    }
+    return styles;
+}
+
+// RFC 4180 records of a CSV text.
+QList<QStringList> parseCsv(const QString& text)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                field += ch, ++i;
+            else if (ch == QLatin1Char('"'))
+                quoted = false;
+            else
+                field += ch;
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char(',')) {
+            record << field;
+            field.clear();
+        } else if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += ch;
+        }
+    }
+    return records;
+}
+
+double excelDay(const QDateTime& at)
+{
+    return QDate(1899, 12, 30).daysTo(at.date()) + at.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+} // namespace
+
+class GridExportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void excelHoldsTheGridAsShown();
+    void csvReadsBackEqual();
+    void titleAndProposedFileName();
+    void largeListStaysResponsiveAndCancelKeepsTheOldFile();
+    void ctrlCCopiesTheSelectedRows();
+
+private:
+    void showLines(DataGrid& grid);
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Dataset> ds_;
+    QTemporaryDir dir_;
+};
+
+void GridExportTest::init()
+{
+    db_ = std::make_unique<TestDatabase>();
+    Connection& c = db_->connection();
+    c.execute("create table line (serial varchar(20), medication nvarchar(80), amount int, price float, "
+              "fytime datetime, note nvarchar(80))");
+    c.execute("insert into line values ('M2612130001', '阿莫西林胶囊, 0.25g', 2, 12.5, '2026-12-13 09:15:00', "
+              "'饭后 \"温水\" 送服')");
+    c.execute("insert into line values ('M2612130002', '维生素C片', 10, 1.005, '2026-12-13 10:00:30', "
+              "'第一行\r\n第二行')");
+    c.execute("insert into line values ('M2612130003', '葡萄糖注射液', 1, NULL, NULL, '=SUM(A1:A9)')");
+    ds_ = std::make_unique<Dataset>(c);
+    ds_->setSql("select * from line order by serial");
+    ds_->open();
+}
+
+void GridExportTest::cleanup()
+{
+    ds_.reset();
+    db_.reset();
+}
+
+void GridExportTest::showLines(DataGrid& grid)
+{
+    grid.setColumns({{.field = "serial", .caption = "处方号", .footer = GridColumn::FixedText, .footerText = "合计"},
+                     {.field = "medication", .caption = "药品名称"},
+                     {.field = "amount", .caption = "数量", .footer = GridColumn::Sum},
+                     {.field = "price", .caption = "金额", .displayFormat = "0.00", .footer = GridColumn::Sum},
+                     {.field = "fytime", .caption = "发药时间"},
+                     {.field = "note", .caption = "说明"},
+                     {.field = "medication", .caption = "隐藏", .visible = false}});
+    grid.setDataset(ds_.get());
+}
+
+// Screen order (a dragged column moved), captions, numbers as numbers in the
+// column's format, dates as dates, texts as text, the footer in bold, the
+// grid's title as the sheet's name.
+void GridExportTest::excelHoldsTheGridAsShown()
+{
+    DataGrid grid;
+    grid.setWindowTitle("门诊发药明细");
+    showLines(grid);
+    grid.view()->horizontalHeader()->moveSection(2, 0); // 数量 first
+    const QString path = dir_.filePath("lines.xlsx");
+    QString error;
+    QCOMPARE(GridExport::write(grid, path, GridExport::Format::Excel, &error), GridExport::Outcome::Written);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!QFile::exists(path + ".part"));
+
+    QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"门诊发药明细\""));
+    const QHash<QString, SheetCell> cells = readSheet(path);
+    const QVector<CellStyle> styles = readStyles(path);
+    QVERIFY(!styles.isEmpty());
+    const QStringList captions{"数量", "处方号", "药品名称", "金额", "发药时间", "说明"};
+    for (int c = 0; c < captions.size(); ++c) {
+        const SheetCell header = cells.value(QChar('A' + c) + QStringLiteral("1"));
+        QCOMPARE(header.value, captions[c]);
+        QVERIFY(styles.value(header.style).bold);
+    }
+    QVERIFY(!cells.contains("G1")); // the hidden column stays out
+
+    auto number = [&](const QString& ref, double value, const QString& format) {
+        const SheetCell cell = cells.value(ref);
+        QVERIFY2(cell.type.isEmpty() || cell.type == "n", qPrintable(ref));
+        QCOMPARE(cell.value.toDouble(), value);
+        QCOMPARE(styles.value(cell.style).numberFormat, format);
+    };
+    auto text = [&](const QString& ref, const QString& value) {
+        const SheetCell cell = cells.value(ref);
+        QVERIFY2(cell.type == "s" || cell.type == "inlineStr", qPrintable(ref));
+        QCOMPARE(cell.value, value);
+    };
+    number("A2", 2, "General");
+    text("B2", "M2612130001");
+    text("C2", "阿莫西林胶囊, 0.25g");
+    number("D2", 12.5, "0.00");
+    number("E2", excelDay(QDateTime(QDate(2026, 12, 13), QTime(9, 15))), "yyyy-mm-dd hh:mm:ss");
+    text("F2", "饭后 \"温水\" 送服");
+    number("D3", 1.005, "0.00");
+    number("E3", excelDay(QDateTime(QDate(2026, 12, 13), QTime(10, 0, 30))), "yyyy-mm-dd hh:mm:ss");
+    text("F3", "第一行\r\n第二行");
+    QVERIFY(!cells.contains("D4") || cells["D4"].value.isEmpty()); // no price: no cell
+    text("F4", "=SUM(A1:A9)"); // a text, never a formula
+    QVERIFY(cells["F4"].type != "str");
+
+    // The footer row: the sums as numbers, the fixed text, in bold.
+    number("A5", 13, "General");
+    text("B5", "合计");
+    // The sum as the grid shows it (13.505 to two decimals).
+    QCOMPARE(grid.footerText(3), "13.51");
+    number("D5", 13.51, "0.00");
+    QVERIFY(styles.value(cells["D5"].style).bold);
+}
+
+void GridExportTest::csvReadsBackEqual()
+{
+    DataGrid grid;
+    showLines(grid);
+    const QString path = dir_.filePath("lines.csv");
+    QCOMPARE(GridExport::write(grid, path, GridExport::Format::Csv), GridExport::Outcome::Written);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QStringList> records = parseCsv(QString::fromUtf8(bytes.mid(3)));
+    QCOMPARE(records.size(), 1 + grid.rowCount() + 1);
+    QCOMPARE(records[0], (QStringList{"处方号", "药品名称", "数量", "金额", "发药时间", "说明"}));
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QStringList shown;
+        for (int c = 0; c < 6; ++c)
+            shown << grid.cellText(r, c);
+        if (shown[5].startsWith('='))
+            shown[5].prepend('\''); // a formula-like text is kept from running when opened
+        QCOMPARE(records[r + 1], shown);
+    }
+    QCOMPARE(records[2][3], "1.01");
+    QCOMPARE(records[2][5], "第一行\r\n第二行");
+    QCOMPARE(records.last(), (QStringList{"合计", "", "13", "13.51", "", ""}));
+}
+
+void GridExportTest::titleAndProposedFileName()
+{
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    tabs.addTab(new QWidget, "门诊发药");
+    tabs.addTab(page, "进销查询");
+    auto* grid = new DataGrid(page);
+    showLines(*grid);
+    QCOMPARE(GridExport::title(*grid), "进销查询");
+    QCOMPARE(GridExport::proposedFileName(*grid, GridExport::Format::Excel, QDate(2026, 12, 13)),
+             "进销查询_20261213.xlsx");
+    grid->setWindowTitle("药品 台帐/西药房");
+    QCOMPARE(GridExport::proposedFileName(*grid, GridExport::Format::Csv, QDate(2026, 1, 2)),
+             "药品_台帐_西药房_20260102.csv");
+    // The sheet refuses '/' in its name.
+    const QString path = dir_.filePath("title.xlsx");
+    QCOMPARE(GridExport::write(*grid, path, GridExport::Format::Excel), GridExport::Outcome::Written);
+    QVERIFY(zipEntry(path, "xl/workbook.xml").contains("name=\"药品 台帐_西药房\""));
+}
+
+// 100,000 rows: the window keeps answering while the file is written, the
+// progress dialog can cancel, and a cancelled export leaves the earlier file
+// of that name as it was.
+void GridExportTest::largeListStaysResponsiveAndCancelKeepsTheOldFile()
+{
+    Connection& c = db_->connection();
+    c.execute("create table digit (d int)");
+    for (int d = 0; d < 10; ++d)
+        c.execute(QStringLiteral("insert into digit values (%1)").arg(d));
+    Dataset big(c);
+    big.setSql("select a.d * 10000 + b.d * 1000 + e.d * 100 + f.d * 10 + g.d as n, "
+               "'药品' + cast(b.d as varchar(2)) as medication, (a.d * 10 + g.d) * 0.25 as price, "
+               "'2026-12-13 10:00:00' as fytime, '甲,乙' as note "
+               "from digit a, digit b, digit e, digit f, digit g");
+    big.open();
+    QCOMPARE(big.recordCount(), 100000);
+    QWidget window;
+    window.resize(800, 600);
+    auto* grid = new DataGrid(&window);
+    grid->setColumns({{.field = "n"}, {.field = "medication"}, {.field = "price", .displayFormat = "0.00",
+                       .footer = GridColumn::Sum}, {.field = "fytime"}, {.field = "note"}});
+    grid->setDataset(&big);
+    window.show();
+
+    // Ticks of the window's event loop during the export: no gap past a second.
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    const QString path = dir_.filePath("big.xlsx");
+    clock.start();
+    tick.start();
+    QCOMPARE(GridExport::write(*grid, path, GridExport::Format::Excel), GridExport::Outcome::Written);
+    longest = std::max(longest, clock.elapsed() - last);
+    tick.stop();
+    qInfo("100000 rows to .xlsx: %lld ms, longest pause of the event loop %lld ms", clock.elapsed(), longest);
+    QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+    const QByteArray sheet = zipEntry(path, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains("<c r=\"A100001\""));
+    QVERIFY(sheet.contains("<c r=\"C100002\"")); // the footer's sum
+    QVERIFY(!sheet.contains("r=\"A100003\""));
+
+    // Cancel from the progress dialog while the CSV is written.
+    const QString csv = dir_.filePath("big.csv");
+    {
+        QFile old(csv);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier export");
+    }
+    bool cancelled = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto* progress = window.findChild<QProgressDialog*>(); progress && !cancelled) {
+            cancelled = true;
+            progress->findChild<QPushButton*>()->click();
+        }
+    });
+    watch.start();
+    QCOMPARE(GridExport::write(*grid, csv, GridExport::Format::Csv), GridExport::Outcome::Cancelled);
+    watch.stop();
+    QVERIFY(cancelled);
+    QFile kept(csv);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("earlier export"));
+    QVERIFY(!QFile::exists(csv + ".part"));
+}
+
+void GridExportTest::ctrlCCopiesTheSelectedRows()
+{
+    QWidget window;
+    auto* grid = new DataGrid(&window);
+    showLines(*grid);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QStringList menu;
+    for (QAction* a : grid->view()->actions())
+        menu << a->text() + '|' + a->shortcut().toString();
+    QCOMPARE(menu, (QStringList{"复制|Ctrl+C", "导出到Excel…|Ctrl+E", "导出CSV…|"}));
+    QCOMPARE(grid->view()->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    ds_->setRecNo(1);
+    grid->view()->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
+    // Line breaks inside a value would split the pasted row.
+    QCOMPARE(QApplication::clipboard()->text(), "M2612130002\t维生素C片\t10\t1.01\t2026-12-13 10:00:30\t第一行 第二行\n");
+    QCOMPARE(GridExport::rowsText(*grid, {2, 0}).count('\n'), 2);
+    QVERIFY(GridExport::rowsText(*grid, {2, 0}).startsWith("M2612130001\t"));
+}
+
+QTEST_MAIN(GridExportTest)
+#include "test_grid_export.moc"
