@@ -283,7 +283,7 @@ void ChargingWindowTest::twoWesternDrugsMakeOnePrescription()
 
     QVERIFY(messages.isEmpty());
     QCOMPARE(c.headerRows(), QStringList{"1 西药费 3 2.5 7.5 7.5"});
-    QCOMPARE(c.lineRows(), (QStringList{"1 维生素C片 3 片 0.5 1.5", "1 阿莫西林胶囊 6 粒 1 6"}));
+    QCOMPARE(c.lineRows(), (QStringList{"1 阿莫西林胶囊 6 粒 1 6", "1 维生素C片 3 片 0.5 1.5"}));
     QCOMPARE(c.value("select multiple from tdrecipetemp where medication='维生素C片'").toInt(), 1);
     QCOMPARE(c.value("select shou from tdbalancedetailtemp").toDouble(), 7.5);
     QCOMPARE(c.value("select checkto from tdbalancedetailtemp").toString(), QStringLiteral("西药房"));

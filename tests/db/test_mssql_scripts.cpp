@@ -26,7 +26,11 @@ public:
     QStringList sent;
 
     QString kind() const override { return QStringLiteral("mssql"); }
-    void execute(const QString& sql, int) override { sent << sql; }
+    qint64 execute(const QString& sql, int) override
+    {
+        sent << sql;
+        return 0;
+    }
     ResultSet query(const QString& sql, int) override
     {
         static const QRegularExpression lookUp(QStringLiteral("name = '(\\w+)' AND type = 'P'"));
@@ -36,6 +40,10 @@ public:
         if (m.hasMatch() && existing_.contains(m.captured(1)))
             rs.rows.push_back({m.captured(1)});
         return rs;
+    }
+    QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const override
+    {
+        return procedureCallText(name, params);
     }
     void callProcedure(const QString&, const QVector<ProcParam>&, int) override {}
     QString updateRowStatement(const QString&, const QVariant&, const QVector<ResultColumn>&, const QVector<QVariant>&,

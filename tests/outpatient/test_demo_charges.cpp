@@ -4,8 +4,9 @@
 #include <QtTest>
 
 // The demo hospital reads like a real day at the counter: a drug header
-// charges what its lines add up to over all doses (fees are lines of their
-// own), and every line has its number.
+// charges what its lines add up to over all doses, apart from the diagnosis
+// fee it carries openly in jiashou (fees are otherwise lines or headers of
+// their own), and every line has its number.
 class DemoChargesTest : public QObject {
     Q_OBJECT
 
@@ -26,7 +27,7 @@ private slots:
         TestDatabase db(true);
         Connection& c = db.connection();
         const ResultSet rs = c.query(
-            QStringLiteral("select h.serialnumber, h.number, h.trueprice, h.totalprice, "
+            QStringLiteral("select h.serialnumber, h.number, h.trueprice - coalesce(h.jiashou, 0), h.totalprice, "
                            "(select round(sum(l.price * l.multiple), 2) from %2 l where l.serialnumber=h.serialnumber "
                            "and l.number=h.number) as money from %1 h where h.item in ('西药费', '草药费')")
                 .arg(headers, lines));

@@ -275,10 +275,10 @@ void LossReturnTest::actsOnTheRowTheFieldsShow()
     desk.rows.stock("xiyaofang", drug("维生素C片", 100, 2.8), 80, 0);
     desk.prepare("5");
     // Another row chosen: the fields show it, with the price's six decimals.
-    QCOMPARE(desk.find<QLabel>("Label20")->text(), QStringLiteral("维生素C片")); // first in code order
-    QVERIFY(desk.stock()->locate({{"medication", "阿莫西林胶囊"}}));
-    QCOMPARE(desk.find<QLabel>("Label20")->text(), QStringLiteral("阿莫西林胶囊"));
-    QCOMPARE(desk.find<QLineEdit>("Edit5")->text(), QStringLiteral("3.333333"));
+    QCOMPARE(desk.find<QLabel>("Label20")->text(), QStringLiteral("阿莫西林胶囊")); // first in code (pinyin) order
+    QVERIFY(desk.stock()->locate({{"medication", "维生素C片"}}));
+    QCOMPARE(desk.find<QLabel>("Label20")->text(), QStringLiteral("维生素C片"));
+    QCOMPARE(desk.find<QLineEdit>("Edit5")->text(), QStringLiteral("0.028000"));
     desk.find<QLineEdit>("Edit4")->setText("5");
     MessageRecorder messages;
 
@@ -286,7 +286,7 @@ void LossReturnTest::actsOnTheRowTheFieldsShow()
 
     QCOMPARE(messages.texts(), (QStringList{kSure, kDone}));
     QCOMPARE(desk.rows.rows("select medication, smallamount-saleamount from xiyaofang order by rowid"),
-             (QStringList{"阿莫西林胶囊|45", "维生素C片|80"}));
+             (QStringList{"阿莫西林胶囊|50", "维生素C片|75"}));
     // Pressed again without choosing: nothing is taken.
     messages.clear();
     desk.find<QPushButton>("BitBtn22")->click();
