@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +23,6 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -295,37 +293,48 @@ void HistoryTab::search()
         lines += (ward ? QStringLiteral(" and wardbeinhospital.paytype=") : QStringLiteral(" and jiesuanfangshi =")) + method;
     }
 
-    // The footer's sum covers every prescription found, however many steps
-    // their rows take to arrive.
-    Connection& db = session_.db();
-    const ResultSet totals = db.query(QStringLiteral("select count(*) as 行数,sum(")
-                                      + (ward ? QStringLiteral("wardbalancedetail.totalprice") : QStringLiteral("trueprice"))
-                                      + QStringLiteral(") as 计费") + where);
-    const int found = totals.rows.isEmpty() ? 0 : totals.rows.first().value(0).toInt();
-    const double total = totals.rows.isEmpty() ? 0 : totals.rows.first().value(1).toDouble();
-
     search_.columns = columns;
     search_.fromWhere = where;
+    search_.totals = QStringLiteral("select sum(")
+                     + (ward ? QStringLiteral("wardbalancedetail.totalprice") : QStringLiteral("trueprice"))
+                     + QStringLiteral(") as 计费") + where;
     ADOQuery21->setSql(lines);
     ADOQuery21->setMaster(ADOQuery20);
-    if (found <= kStepRows) {
-        ADOQuery20->setSql(columns + where + QStringLiteral("order by 流水号"));
-    } else {
-        // The first step ends with the prescription of the step's last row,
-        // all of whose rows come along; the next step begins after it.
-        const ResultSet serials =
-            db.query(QStringLiteral("select top %1 ").arg(kStepRows) + search_.serialColumn + where
-                     + QStringLiteral(" order by ") + search_.serialColumn);
-        search_.lastSerial = serials.rows.last().value(0).toString();
-        search_.done = false;
-        ADOQuery20->setSql(columns + where + QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" <= ")
-                           + quoted(search_.lastSerial) + QStringLiteral("order by 流水号"));
-    }
+    ADOQuery20->setSql(stepStatement(kStepRows));
     ADOQuery20->open();
-    showHeaderColumns(total);
+    search_.rowsDone = readStep(0, kStepRows);
+    search_.done = false;
+    showHeaderColumns();
     showLineColumns();
-    if (!search_.done)
-        stepTimer_->start(0);
+    // The sum and the further rows follow from the event loop: the first
+    // rows are on screen at once and the window answers in between.
+    stepTimer_->start(0);
+}
+
+QString HistoryTab::stepStatement(int prescriptions) const
+{
+    QString after;
+    if (!search_.lastSerial.isNull())
+        after = QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + quoted(search_.lastSerial);
+    // A step holds every row of its prescriptions, found by serial number.
+    return search_.columns + search_.fromWhere + after + QStringLiteral(" and ") + search_.serialColumn
+           + QStringLiteral(" in (select top %1 ").arg(prescriptions) + search_.serialColumn + search_.fromWhere + after
+           + QStringLiteral(" order by ") + search_.serialColumn + QStringLiteral(") order by 流水号");
+}
+
+bool HistoryTab::readStep(int firstRow, int prescriptions)
+{
+    int found = 0;
+    QString serial;
+    for (int r = firstRow; r < ADOQuery20->recordCount(); ++r) {
+        const QString s = ADOQuery20->valueAt(r, QStringLiteral("流水号")).toString();
+        if (found == 0 || s != serial)
+            ++found;
+        serial = s;
+    }
+    if (found > 0)
+        search_.lastSerial = serial;
+    return found < prescriptions;
 }
 
 void HistoryTab::readNextStep()
@@ -338,42 +347,35 @@ void HistoryTab::readNextStep()
         return;
     }
     try {
-        Connection& db = session_.db();
-        const QString after =
-            QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + quoted(search_.lastSerial);
-        const ResultSet serials =
-            db.query(QStringLiteral("select top %1 ").arg(kLaterStepRows) + search_.serialColumn + search_.fromWhere + after
-                     + QStringLiteral(" order by ") + search_.serialColumn);
-        QString upTo;
-        if (serials.rows.size() < kLaterStepRows) {
-            search_.done = true;
-        } else {
-            search_.lastSerial = serials.rows.last().value(0).toString();
-            upTo = QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" <= ") + quoted(search_.lastSerial);
+        if (!search_.totalsShown) {
+            // The footer's sum covers every prescription found, however
+            // many steps their rows take to arrive.
+            const QVariant total = session_.db().scalar(search_.totals);
+            DBGridEh19->setFooterText(QStringLiteral("计费"), DisplayFormat::number(total.toDouble(), QStringLiteral("0.00")));
+            search_.totalsShown = true;
+        } else if (!search_.rowsDone) {
+            const int first = ADOQuery20->recordCount();
+            ADOQuery20->fetchMore(stepStatement(kLaterStepRows));
+            search_.rowsDone = readStep(first, kLaterStepRows);
         }
-        ADOQuery20->fetchMore(search_.columns + search_.fromWhere + after + upTo + QStringLiteral("order by 流水号"));
     } catch (const DbError& e) {
         search_.done = true;
         Messages::databaseError(e);
         return;
     }
+    search_.done = search_.totalsShown && search_.rowsDone;
     if (!search_.done)
         stepTimer_->start(0);
 }
 
-void HistoryTab::showHeaderColumns(double total)
+void HistoryTab::showHeaderColumns()
 {
     QVector<GridColumn> columns;
     for (const QString& field : ADOQuery20->fieldNames()) {
         GridColumn column{.field = field, .caption = field, .width = 55, .alignment = Qt::AlignHCenter};
         if (field == QStringLiteral("计费")) {
             column.displayFormat = QStringLiteral("0.00");
-            column.footer = GridColumn::FixedText;
-            column.footerText = DisplayFormat::number(total, QStringLiteral("0.00"));
-            // The sum of a long period is wider than the column: it is shown whole.
-            QFont bold = DBGridEh19->font();
-            bold.setBold(true);
-            column.width = std::max(column.width, QFontMetrics(bold).horizontalAdvance(column.footerText) + 12);
+            column.footer = GridColumn::FixedText; // the sum, once read
         } else if (field.endsWith(QStringLiteral("时间"))) {
             column.width = 110; // a whole date and time
         }

@@ -16,7 +16,8 @@ class QTimer;
 //
 // A search over a long period can find a hundred thousand prescriptions:
 // the grid shows the first rows at once and reads the rest in steps from the
-// event loop, while its footer shows the sum over every row found.
+// event loop; the footer's sum, read by its own statement in the first of
+// those steps, covers every row found.
 class HistoryTab : public PharmacyPage {
     Q_OBJECT
 public:
@@ -45,7 +46,13 @@ private:
     void buildControls();
     void search();
     void readNextStep();
-    void showHeaderColumns(double total);
+    // The statement of the next `prescriptions` prescriptions after the
+    // last serial number read.
+    QString stepStatement(int prescriptions) const;
+    // Notes the last serial number of the rows from firstRow on; true when
+    // they are fewer prescriptions than asked for, the last step.
+    bool readStep(int firstRow, int prescriptions);
+    void showHeaderColumns();
     void showLineColumns();
 
     Dataset* ADOQuery20; // prescriptions
@@ -76,13 +83,16 @@ private:
     DataGrid* DBGridEh20;
 
     // The search being read in steps: its column list, tables and
-    // conditions, the serial-number column that orders it, and the last
-    // serial number read.
+    // conditions, the serial-number column that orders it, the statement of
+    // its sum, and how far it has come.
     struct Search {
         QString columns;
         QString fromWhere;
         QString serialColumn;
-        QString lastSerial;
+        QString totals;
+        QString lastSerial; // null before the first step
+        bool rowsDone = true;
+        bool totalsShown = false;
         bool done = true;
     } search_;
 };

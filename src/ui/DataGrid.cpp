@@ -260,10 +260,16 @@ void DataGrid::setDataset(Dataset* dataset)
         connect(dataset_, &Dataset::reset, this, &DataGrid::onReset);
         connect(dataset_, &Dataset::currentChanged, this, &DataGrid::onCurrentChanged);
         // Rows read in steps join the grid without moving its selection.
-        connect(dataset_, &Dataset::rowsAboutToBeAppended, model_, &DatasetModel::beginAppend);
+        connect(dataset_, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) {
+            appendFrom_ = first;
+            model_->beginAppend(first, last);
+        });
         connect(dataset_, &Dataset::rowsAppended, this, [this] {
             model_->endAppend();
             recomputeFooter();
+            // A later row may hold a wider figure than any before it.
+            measureColumns(appendFrom_);
+            layoutColumns();
         });
         // A screen may drop its dataset before the grid: show nothing then.
         connect(dataset_, &QObject::destroyed, this, [this] {
@@ -286,6 +292,17 @@ void DataGrid::setColumns(const QVector<GridColumn>& columns)
             c.caption = c.field;
     onReset();
     onCurrentChanged(dataset_ ? dataset_->recNo() : -1);
+}
+
+void DataGrid::setFooterText(const QString& field, const QString& text)
+{
+    const int c = columnIndex(field);
+    if (c < 0 || columns_[c].footer != GridColumn::FixedText)
+        return;
+    columns_[c].footerText = text;
+    recomputeFooter();
+    measureColumns(rowCount()); // the rows are measured already
+    layoutColumns();
 }
 
 int DataGrid::columnIndex(const QString& field) const
@@ -483,8 +500,12 @@ void DataGrid::applyColumns()
 // be the widest are formatted and measured: the largest and the smallest
 // number, the longest texts, one date of each kind; a large list is read
 // once, not formatted row by row.
-void DataGrid::measureColumns()
+void DataGrid::measureColumns(int fromRow)
 {
+    if (fromRow == 0 || measured_.size() != columns_.size()) {
+        fromRow = 0;
+        measured_.fill({}, columns_.size());
+    }
     content_.fill(Content::Text, columns_.size());
     needed_.fill(0, columns_.size());
     preferred_.fill(0, columns_.size());
@@ -504,9 +525,12 @@ void DataGrid::measureColumns()
         const int field = dataset_->fieldIndex(col.field);
         if (!col.visible || field < 0)
             continue;
-        bool figure = true;
-        bool code = true;
-        bool any = false;
+        // Rows read before (fromRow > 0) are already measured: only the new
+        // ones can make the column wider or change what it holds.
+        ColumnMeasure& m = measured_[c];
+        bool figure = m.figure;
+        bool code = m.code;
+        bool any = m.any;
         QVariant largest, smallest;
         QVector<QVariant> candidates; // dates and unformatted fractions
         QStringList texts;
@@ -514,7 +538,7 @@ void DataGrid::measureColumns()
         QVariant widestFraction;
         int fractionDigits = 0;
         QSet<int> dateKinds;
-        for (int r = 0; r < rows; ++r) {
+        for (int r = fromRow; r < rows; ++r) {
             const QVariant v = dataset_->valueAt(r, field);
             if (v.isNull() || !v.isValid())
                 continue;
@@ -562,10 +586,11 @@ void DataGrid::measureColumns()
         for (const QString& t : std::as_const(texts))
             if (t.size() + 2 >= longest)
                 candidates << t;
-        int width = 0;
+        int width = m.width;
         for (const QVariant& v : std::as_const(candidates))
             if (v.isValid())
                 width = std::max(width, cells.horizontalAdvance(DisplayFormat::value(v, col.displayFormat)) + cellPadding);
+        m = {.any = any, .figure = figure, .code = code, .width = width};
         const QString foot = footerText(c);
         if (!foot.isEmpty())
             width = std::max(width, footerMetrics.horizontalAdvance(foot) + 2 * GridFooter::kFooterPadding + 2);

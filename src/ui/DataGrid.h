@@ -59,6 +59,9 @@ public:
     const QVector<GridColumn>& columns() const { return columns_; }
     int columnIndex(const QString& field) const; // -1 when absent
     void setColumnVisible(const QString& field, bool visible);
+    // The text of a FixedText footer that is known only after the rows, such
+    // as a sum read by its own statement; the column widens to show it whole.
+    void setFooterText(const QString& field, const QString& text);
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return background_; }
@@ -101,7 +104,7 @@ private:
     void onReset();
     void onCurrentChanged(int row);
     void applyColumns();
-    void measureColumns();
+    void measureColumns(int fromRow = 0);
     void layoutColumns();
     void recomputeFooter();
     void sortByTitle(int column);
@@ -124,6 +127,16 @@ private:
     int sortedColumn_ = -1; // of the last title click since the last reopen
     bool sortedAscending_ = true;
     bool widthsLoaded_ = false;
+    // What the rows measured so far hold, per column, so that rows read in
+    // steps are measured once each.
+    struct ColumnMeasure {
+        bool any = false;
+        bool figure = true;
+        bool code = true;
+        int width = 0;
+    };
+    QVector<ColumnMeasure> measured_;
+    int appendFrom_ = 0; // first row of the rows being appended
     QVector<Content> content_;   // per column
     QVector<int> needed_;        // per column: width of the widest value
     QVector<int> preferred_;     // per column: the widest value or the caption

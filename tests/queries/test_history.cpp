@@ -151,7 +151,7 @@ void HistoryTest::linesFollowTheSelectedPrescription()
     const int price = h.left()->columnIndex("计费");
     QCOMPARE(h.left()->columns()[price].width, 55);
     QCOMPARE(h.left()->columns()[h.left()->columnIndex("结帐时间")].width, 110);
-    QCOMPARE(h.left()->footerText(price), QStringLiteral("19.75"));
+    QTRY_COMPARE(h.left()->footerText(price), QStringLiteral("19.75"));
     QCOMPARE(History::column(h.right(), "药品名称"), (QStringList{"阿莫西林胶囊", "布洛芬片"}));
     QCOMPARE(History::column(h.right(), "金额"), (QStringList{"7.00", "5.50"}));
     QVERIFY(h.right()->columns()[1].alignment == Qt::AlignLeft);
@@ -196,9 +196,10 @@ void HistoryTest::typedFiltersAreQuoted()
     MessageRecorder messages;
     h.search();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
-    QVERIFY(h.headers()->sql().endsWith(
+    // The conditions hold for the rows and for the serial numbers of the step.
+    QCOMPARE(h.headers()->sql().count(
         "and caiwu = '西药费' and name like '%''Ne%' and age ='40' and balancedetail.serialnumber = 'O''1' and sex ='男'"
-        " and operator ='a''b' and doctor ='a''b' and section='a''b' and jiesuanfangshi='a''b'order by 流水号"));
+        " and operator ='a''b' and doctor ='a''b' and section='a''b' and jiesuanfangshi='a''b'"), 2);
     QCOMPARE(h.left()->rowCount(), 0);
     for (const char* list : {"ComboBox10", "ComboBox11", "ComboBox12", "ComboBox13"})
         h.control<QComboBox>(list)->setCurrentText("全部");
@@ -265,14 +266,16 @@ void HistoryTest::largeResultArrivesInSteps()
     h.search();
     Dataset* headers = h.headers();
     QVERIFY(h.tab->loading());
-    QVERIFY(headers->recordCount() <= HistoryTab::kStepRows);
+    QCOMPARE(headers->recordCount(), HistoryTab::kStepRows);
+    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
+    // The sum of all comes in the next step, before the further rows, and
+    // is shown whole though wider than the column's usual 55 pixels.
     const int price = h.left()->columnIndex("计费");
-    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
-    // The sum is wider than the column's usual 55 pixels: the column widens.
+    QTRY_COMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
+    QCOMPARE(headers->recordCount(), HistoryTab::kStepRows);
     QFont bold = h.left()->font();
     bold.setBold(true);
-    QVERIFY(h.left()->columns()[price].width > QFontMetrics(bold).horizontalAdvance("8024250.00"));
-    QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
+    QVERIFY(h.left()->columnWidth(price) > QFontMetrics(bold).horizontalAdvance("8024250.00"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!h.tab->loading(), 30000);
     QCOMPARE(headers->recordCount(), count);

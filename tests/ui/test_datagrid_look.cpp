@@ -154,6 +154,16 @@ void DataGridLookTest::figuresAndCodesAreDrawnWhole()
     // The medication name gave the room; it keeps at least two characters.
     if (stretch)
         QVERIFY(grid.columnWidth(1) >= grid.fontMetrics().horizontalAdvance("药品"));
+
+    // A row read in a later step with wider figures and a longer code than
+    // any before is drawn whole too, its sum in the footer as well.
+    QCOMPARE(ds_->fetchMore("select 4444, '氯化钠注射液', 3, '袋', 12345678.25, 37037034.75, 'Z2612130003-0001'"), 1);
+    const int added = grid.rowCount() - 1;
+    QCOMPARE(grid.cellText(added, 5), QString("37037034.75"));
+    for (int column : {0, 2, 4, 5, 6})
+        QVERIFY2(cellFits(grid, added, column), qPrintable(grid.cellText(added, column)));
+    QCOMPARE(grid.footerText(5), QString("37049814.75"));
+    QVERIFY(footerFits(grid, 5));
 }
 
 void DataGridLookTest::textColumnsGiveWayThenTheGridScrolls()
