@@ -3,7 +3,7 @@
 
 #include "MessageRecorder.h"
 #include "PrintCapture.h"
-#include "StockFixture.h"
+#include "StocktakeStock.h"
 #include "TestDatabase.h"
 #include "db/Clock.h"
 #include "db/Connection.h"

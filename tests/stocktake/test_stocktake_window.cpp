@@ -5,7 +5,7 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PrintCapture.h"
-#include "StockFixture.h"
+#include "StocktakeStock.h"
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
 #include "db/Clock.h"
