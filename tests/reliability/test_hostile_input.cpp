@@ -10,6 +10,7 @@
 #include "../outpatient/CounterFixture.h"
 #include "../queries/FinanceFixture.h"
 #include "../stock/StockFixture.h"
+#include "../stocktake/StockFixture.h"
 #include "MessageRecorder.h"
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
@@ -26,6 +27,9 @@
 #include "queries/Thuizong.h"
 #include "stock/LossReturnTab.h"
 #include "stock/TransferPlanTab.h"
+#include "stocktake/StocktakeTab.h"
+#include "stocktake/Tyaofangpandian.h"
+#include "ui/DataGrid.h"
 #include "ui/PharmacyPage.h"
 
 #include <QCheckBox>
@@ -35,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -282,6 +287,60 @@ void openPlan(Screen& s)
     s = {f, &f->db.connection(), f->tab.get()};
 }
 
+// -------------------------------------------------------------- stocktake
+
+struct Stocktaking {
+    TestDatabase db;
+    Session session;
+    std::unique_ptr<StocktakeTab> tab;
+    Tyaofangpandian& win() const { return *tab->stocktakeWindow(); }
+};
+
+// The Western pharmacy's stocktake with its counts open for entry, or
+// (entered) finished and open for corrections.
+void openStocktake(Screen& s, bool entered)
+{
+    auto f = std::make_shared<Stocktaking>();
+    Connection& c = f->db.connection();
+    addStock(c, "xiyaofang", {.code = "A01", .medication = "阿莫西林", .smallamount = 30, .saleamount = 12});
+    addStock(c, "xiyaofang", {.code = "A02", .medication = "布洛芬", .pihao = "", .smallamount = 50});
+    f->session.connection = &c;
+    f->session.CurrentUserName = QStringLiteral("孙晓梅");
+    f->tab = std::make_unique<StocktakeTab>(f->session);
+    Tyaofangpandian& w = f->win();
+    w.setOperatorName(f->session.CurrentUserName);
+    w.Timer1->setInterval(1);
+    w.Timer2->setInterval(1);
+    w.show();
+    MessageRecorder yes;
+    w.PageControl1->setCurrentIndex(1);
+    w.ComboBox6->setCurrentText(QStringLiteral("西药房"));
+    w.PageControl1Change();
+    w.BitBtn5->click();
+    QTRY_VERIFY(w.ADOQuery1->isOpen());
+    if (entered) {
+        w.BitBtn6->click();
+        w.PageControl1->setCurrentIndex(3);
+    }
+    s = {f, &c, &w};
+}
+
+// A correction of 布洛芬 to 45 for 复点, with one entry typed instead.
+void correctCount(Screen& s, QLineEdit* (*typed)(Tyaofangpandian&), const QString& text)
+{
+    Tyaofangpandian& w = fixture<Stocktaking>(s).win();
+    w.ComboBox12Enter();
+    w.ComboBox12->setEditText(QStringLiteral("A02"));
+    w.ComboBox12Change(QStringLiteral("A02"));
+    w.ComboBox12Exit();
+    type(w.Edit5, QStringLiteral("45"));
+    type(w.Edit7, QStringLiteral("复点"));
+    type(typed(w), text);
+    w.BitBtn11->click();
+}
+
+const QStringList kStocktakeTables{"xiyaofang_temp_0", "pdchangejilu"};
+
 // ---------------------------------------------------------------- queries
 
 struct History : FinanceHost {
@@ -486,6 +545,39 @@ const QList<Field>& fields()
              typeAndClick(s, "Edit2", text, "BitBtn7");
          },
          onlyNumbers(QStringLiteral("40")), QStringLiteral("40")},
+
+        {"stocktake: counted quantity", kStocktakeTables, [](Screen& s) { openStocktake(s, false); },
+         [](Screen& s, const QString& text) {
+             DataGrid* grid = fixture<Stocktaking>(s).win().DBGridEh1;
+             QAbstractItemModel* model = grid->view()->model();
+             model->setData(model->index(0, grid->columnIndex(QStringLiteral("pandainvalue"))), text, Qt::EditRole);
+         },
+         // An emptied cell is a drug not counted yet.
+         [](const QString& text) {
+             return text.trimmed().isEmpty() || text == QStringLiteral("19") ? Expect::Writes : Expect::Refused;
+         },
+         QStringLiteral("19")},
+        {"stocktake: correction search", {}, [](Screen& s) { openStocktake(s, true); },
+         [](Screen& s, const QString& text) {
+             Tyaofangpandian& w = fixture<Stocktaking>(s).win();
+             w.ComboBox12Enter();
+             w.ComboBox12->setEditText(text);
+             w.ComboBox12Change(text);
+             w.ComboBox12Exit();
+         }},
+        {"stocktake: corrected count", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
+         [](Screen& s, const QString& text) {
+             correctCount(s, [](Tyaofangpandian& w) { return w.Edit5; }, text);
+         },
+         // A count is its leading number, 0 without one.
+         [](const QString&) { return Expect::Writes; }, QStringLiteral("45")},
+        {"stocktake: correction reason", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
+         [](Screen& s, const QString& text) {
+             correctCount(s, [](Tyaofangpandian& w) { return w.Edit7; }, text);
+         },
+         [](const QString& text) {
+             return text.trimmed().isEmpty() || text.size() > 25 ? Expect::Refused : Expect::Writes;
+         }},
 
         {"reconciliation: inpatient number", {}, openFunds,
          [](Screen& s, const QString& text) { reconcile(s, "Edit1", text); }},
