@@ -74,6 +74,10 @@ QComboBox* comboBox(QWidget* parent, const char* name, int x, int y, int width, 
     return box;
 }
 
+// The oldest age a patient is charged with; the history query refuses older
+// ones too.
+constexpr int kOldestAge = 120;
+
 // A whole number as the pharmacist types it, or nothing.
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -82,12 +86,15 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-// A price: a plain decimal number, not negative.
+// A price: a plain decimal number, not negative, below a million (a
+// mistyped exponent would otherwise be charged).
+constexpr double kHighestPrice = 999999.99;
+
 std::optional<double> price(const QString& text)
 {
     bool ok = false;
     const double p = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(p) && p >= 0 ? std::optional<double>(p) : std::nullopt;
+    return ok && p >= 0 && p <= kHighestPrice ? std::optional<double>(p) : std::nullopt;
 }
 
 } // namespace
@@ -672,12 +679,19 @@ void THJForm::BtnOKClick()
 
 void THJForm::addCharge()
 {
-    if (Edit1->text().trimmed().isEmpty() || CBoxYishi->currentText().isEmpty() || CBoxPaytype->currentText().isEmpty()) {
+    if (Edit1->text().trimmed().isEmpty() || CBoxYishi->currentText().trimmed().isEmpty()
+        || CBoxPaytype->currentText().isEmpty()) {
         Messages::plain(QStringLiteral("请把病人基本信息填写完整!"));
         Edit1->setFocus();
         return;
     }
     // Everything typed is checked before anything is written.
+    const std::optional<int> age = wholeNumber(Edit5->text());
+    if (!age || *age < 0 || *age > kOldestAge) {
+        Messages::warn(QStringLiteral("你输入的年龄可能有错，请改正！"));
+        Edit5->setFocus();
+        return;
+    }
     const std::optional<int> quantity = wholeNumber(Edit2->text());
     if (!quantity || *quantity <= 0) {
         Messages::warn(QStringLiteral("数量必须是大于0的整数!"));
@@ -692,14 +706,14 @@ void THJForm::addCharge()
     }
     const Kind k = kind();
     const bool drug = isDrug(k);
-    const int q = *quantity * *doses;
+    const qint64 q = qint64(*quantity) * *doses; // beyond int when both are large
     const bool lookedUp = ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && lookedUpKind_ == k;
     if (drug) {
         // The stock figure is in small units; a line in the big unit takes
         // `standard` of them per unit.
         const bool big = lookedUp && CBoxUnit->currentText() == ADOQuery1->text(QStringLiteral("bigunit"))
             && CBoxUnit->currentText() != ADOQuery1->text(QStringLiteral("smallunit"));
-        const qint64 smallUnits = big ? qint64(q) * ADOQuery1->integer(QStringLiteral("standard")) : q;
+        const qint64 smallUnits = big ? q * ADOQuery1->integer(QStringLiteral("standard")) : q;
         if (ShownStock < smallUnits) {
             Messages::warn(QStringLiteral("药品库存量不够病人需求!"));
             Edit2->setFocus();
@@ -717,7 +731,7 @@ void THJForm::addCharge()
     }
     const std::optional<double> unitPrice = price(Edit3->text());
     if (!unitPrice) {
-        Messages::warn(QStringLiteral("单价必须是不小于0的数字!"));
+        Messages::warn(QStringLiteral("单价必须是0到999999.99之间的数字!"));
         Edit3->setFocus();
         return;
     }
@@ -741,13 +755,13 @@ void THJForm::addCharge()
             if (!found.rows.isEmpty())
                 section = found.rows.first().first().toString();
             insertRow(QStringLiteral("tddatatemp"),
-                      {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", Edit5->text()},
+                      {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", QString::number(*age)},
                        {"doctor", doctor}, {"jiesuanfangshi", payment}, {"section", section}, {"time", OpeningTime},
                        {"[修改状态]", 0}, {"totalprice", 0}, {"status", Status::charged()}, {"operator", user},
                        {"month", 0}});
         }
         const Values common = {
-            {"name", name},       {"sex", sex},   {"age", Edit5->text()},     {"time", OpeningTime},
+            {"name", name},       {"sex", sex},   {"age", QString::number(*age)}, {"time", OpeningTime},
             {"doctor", doctor},   {"section", section}, {"jiesuanfangshi", payment}, {"operator", user},
             {"status", Status::charged()}, {"fixtoint", true}, {"discount", 0}, {"month", 0},
         };

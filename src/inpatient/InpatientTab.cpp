@@ -481,9 +481,10 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
     }
 }
 
+// Blanks are no signature.
 bool InpatientTab::signaturesMissing()
 {
-    if (!ComboBox1->currentText().isEmpty() && !ComboBox2->currentText().isEmpty())
+    if (!ComboBox1->currentText().trimmed().isEmpty() && !ComboBox2->currentText().trimmed().isEmpty())
         return false;
     Messages::info(QStringLiteral("请签字！"));
     return true;

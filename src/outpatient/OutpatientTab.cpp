@@ -430,7 +430,8 @@ void OutpatientTab::BtnHJSFClick()
     refreshHandled();
 }
 
+// Blanks are no signature.
 bool OutpatientTab::signaturesMissing() const
 {
-    return ComboBox5->currentText().isEmpty() || ComboBox6->currentText().isEmpty();
+    return ComboBox5->currentText().trimmed().isEmpty() || ComboBox6->currentText().trimmed().isEmpty();
 }

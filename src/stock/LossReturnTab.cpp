@@ -277,7 +277,7 @@ void LossReturnTab::BitBtn22Click()
             Messages::info(QStringLiteral("“小零单价”不能为空或0！"));
             return;
         }
-        if (Edit6->text().isEmpty()) {
+        if (Edit6->text().trimmed().isEmpty()) { // blanks are no reason
             Messages::info(QStringLiteral("请输入报损（退库）原因！"));
             Edit6->setFocus();
             return;

@@ -420,12 +420,20 @@ void TransferPlanTab::BitBtn7Click()
         return;
     }
     const QString medication = ADOQuery4->text(QStringLiteral("medication"));
-    const QString alarm = Edit2->text();
+    const QString alarm = Edit2->text().trimmed();
+    // A mistyped level is refused, not saved as some other number.
+    bool whole = false;
+    const int level = alarm.toInt(&whole);
+    if (!whole || level <= 0) {
+        Messages::info(QStringLiteral("预警值必须是大于0的整数！"));
+        Edit2->setFocus();
+        return;
+    }
     if (!Messages::ask(QStringLiteral("确定要修改药品:") + medication + QStringLiteral(" 的预警值为") + alarm
                        + QStringLiteral("吗？")))
         return;
     ADOQuery4->edit();
-    ADOQuery4->setValue(QStringLiteral("alarm"), leadingInteger(alarm));
+    ADOQuery4->setValue(QStringLiteral("alarm"), level);
     ADOQuery4->post();
     Messages::info(QStringLiteral("保存成功！"));
     RefreshAlarmList();

@@ -82,6 +82,10 @@ QString stateText(Stocktake::State state, const char* notStarted, const char* en
 }
 
 // Leading number of a text: "12" 12, "2.5kg" 2.5, "abc" 0.
+// The largest count of small units a drug's row takes: a mistyped exponent
+// or a run of digits is refused rather than booked as stock.
+constexpr int kLargestCount = 9999999;
+
 double leadingNumber(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
@@ -264,13 +268,14 @@ QWidget* Tyaofangpandian::buildEntryTab()
         {.field = QStringLiteral("bigunit"), .caption = QStringLiteral("大零单位"), .width = 56},
         {.field = QStringLiteral("standard"), .caption = QStringLiteral("包装规格"), .width = 56, .alignment = Qt::AlignRight},
         {.field = QStringLiteral("pandainvalue"), .caption = QStringLiteral("盘点结果（小零数量）"), .width = 130,
-         .alignment = Qt::AlignRight, .editable = true},
+         .alignment = Qt::AlignRight, .editable = true, .minimum = 0, .maximum = kLargestCount},
         {.field = QStringLiteral("smallunit"), .caption = QStringLiteral("小零单位"), .width = 56},
     });
     DBGridEh1->view()->installEventFilter(this);
     layout->addWidget(DBGridEh1, 1);
     connect(DBGridEh1, &DataGrid::editRefused, this, [](int, int, const QString& text) {
-        Messages::info(QStringLiteral("盘点结果必须是数字，“") + text + QStringLiteral("”未保存！"));
+        Messages::info(QStringLiteral("盘点结果必须是0到%1之间的数字，“").arg(kLargestCount) + text
+                       + QStringLiteral("”未保存！"));
     });
     connect(ComboBox6, &QComboBox::activated, this, [this] { PageControl1Change(); });
     connect(BitBtn5, &QPushButton::clicked, this, &Tyaofangpandian::BitBtn5Click);
@@ -1152,7 +1157,7 @@ void Tyaofangpandian::BitBtn11Click()
         return;
     }
     const QString reason = Edit7->text();
-    if (reason.isEmpty()) {
+    if (reason.trimmed().isEmpty()) { // blanks are no reason
         Messages::info(QStringLiteral("请填写更改原因！"));
         Edit7->setFocus();
         return;

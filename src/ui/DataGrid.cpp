@@ -799,7 +799,8 @@ bool DataGrid::writeCell(int row, int column, const QVariant& value)
         return false;
     const QString field = columns_[column].field;
     // Typed text goes back as a number into a number field; text that is no
-    // number is refused there, and the cell keeps its value.
+    // number, or a number outside the column's range, is refused there, and
+    // the cell keeps its value.
     QVariant typed = value;
     const QVariant old = dataset_->valueAt(row, field);
     const QString decl = dataset_->fieldDeclType(field).toLower();
@@ -812,7 +813,7 @@ bool DataGrid::writeCell(int row, int column, const QVariant& value)
         double n = 0;
         if (text.isEmpty())
             typed = QVariant();
-        else if (DisplayFormat::isNumber(text, &n))
+        else if (DisplayFormat::isNumber(text, &n) && n >= columns_[column].minimum && n <= columns_[column].maximum)
             typed = n;
         else {
             emit editRefused(row, column, text);

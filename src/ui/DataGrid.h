@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QWidget>
 #include <functional>
+#include <limits>
 
 class QTableView;
 class DatasetModel;
@@ -30,6 +31,8 @@ struct GridColumn {
     QString footerText{}; // FixedText: the text; Sum: the format of the sum (empty: displayFormat)
     bool visible = true;
     bool editable = false; // an edit is posted to the dataset's table at once
+    double minimum = -std::numeric_limits<double>::max(); // a number typed outside is refused
+    double maximum = std::numeric_limits<double>::max();
 };
 
 // A grid over a Dataset: one row per record, whole-row selection, a footer

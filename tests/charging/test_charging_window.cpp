@@ -361,7 +361,9 @@ void ChargingWindowTest::refusalsWriteNothing_data()
     QTest::newRow("quantity zero") << "王" << "0" << "1" << "" << "数量必须是大于0的整数!" << "Edit2";
     QTest::newRow("doses fractional") << "王" << "1" << "1.5" << "" << "付数必须是大于0的整数!" << "Edit6";
     QTest::newRow("stock short") << "王" << "334" << "3" << "" << "药品库存量不够病人需求!" << "Edit2";
-    QTest::newRow("price no number") << "王" << "1" << "1" << "1,5" << "单价必须是不小于0的数字!" << "Edit3";
+    QTest::newRow("quantity times doses beyond int")
+        << "王" << "2147483647" << "2" << "" << "药品库存量不够病人需求!" << "Edit2";
+    QTest::newRow("price no number") << "王" << "1" << "1" << "1,5" << "单价必须是0到999999.99之间的数字!" << "Edit3";
 }
 
 void ChargingWindowTest::refusalsWriteNothing()
