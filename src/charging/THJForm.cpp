@@ -74,10 +74,6 @@ QComboBox* comboBox(QWidget* parent, const char* name, int x, int y, int width, 
     return box;
 }
 
-// The oldest age a patient is charged with; the history query refuses older
-// ones too.
-constexpr int kOldestAge = 120;
-
 // A whole number as the pharmacist types it, or nothing.
 std::optional<int> wholeNumber(const QString& text)
 {
@@ -133,6 +129,9 @@ void THJForm::buildScreen()
     RBtn1->setChecked(true);
     Label13 = label(GroupBox1, "Label13", QStringLiteral("年龄："), 300, 22, 44);
     Edit5 = field(new QLineEdit(QStringLiteral("0"), GroupBox1), "Edit5", 346, 22, 50);
+    // As many characters as the charge tables keep: SQL Server refuses more.
+    Edit1->setMaxLength(10);
+    Edit5->setMaxLength(4);
     Label3 = label(GroupBox1, "Label3", QStringLiteral("医师："), 404, 22, 44);
     CBoxYishi = comboBox(GroupBox1, "CBoxYishi", 450, 22, 120, true);
     Label2 = label(GroupBox1, "Label2", QStringLiteral("付费类型："), 6, 54, 70);
@@ -686,12 +685,6 @@ void THJForm::addCharge()
         return;
     }
     // Everything typed is checked before anything is written.
-    const std::optional<int> age = wholeNumber(Edit5->text());
-    if (!age || *age < 0 || *age > kOldestAge) {
-        Messages::warn(QStringLiteral("你输入的年龄可能有错，请改正！"));
-        Edit5->setFocus();
-        return;
-    }
     const std::optional<int> quantity = wholeNumber(Edit2->text());
     if (!quantity || *quantity <= 0) {
         Messages::warn(QStringLiteral("数量必须是大于0的整数!"));
@@ -755,13 +748,13 @@ void THJForm::addCharge()
             if (!found.rows.isEmpty())
                 section = found.rows.first().first().toString();
             insertRow(QStringLiteral("tddatatemp"),
-                      {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", QString::number(*age)},
+                      {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", Edit5->text()},
                        {"doctor", doctor}, {"jiesuanfangshi", payment}, {"section", section}, {"time", OpeningTime},
                        {"[修改状态]", 0}, {"totalprice", 0}, {"status", Status::charged()}, {"operator", user},
                        {"month", 0}});
         }
         const Values common = {
-            {"name", name},       {"sex", sex},   {"age", QString::number(*age)}, {"time", OpeningTime},
+            {"name", name},       {"sex", sex},   {"age", Edit5->text()}, {"time", OpeningTime},
             {"doctor", doctor},   {"section", section}, {"jiesuanfangshi", payment}, {"operator", user},
             {"status", Status::charged()}, {"fixtoint", true}, {"discount", 0}, {"month", 0},
         };

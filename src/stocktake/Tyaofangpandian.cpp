@@ -81,11 +81,11 @@ QString stateText(Stocktake::State state, const char* notStarted, const char* en
     return QString::fromUtf8(entered);
 }
 
-// Leading number of a text: "12" 12, "2.5kg" 2.5, "abc" 0.
 // The largest count of small units a drug's row takes: a mistyped exponent
 // or a run of digits is refused rather than booked as stock.
 constexpr int kLargestCount = 9999999;
 
+// Leading number of a text: "12" 12, "2.5kg" 2.5, "abc" 0.
 double leadingNumber(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));

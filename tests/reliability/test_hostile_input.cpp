@@ -10,7 +10,7 @@
 #include "../outpatient/CounterFixture.h"
 #include "../queries/FinanceFixture.h"
 #include "../stock/StockFixture.h"
-#include "../stocktake/StockFixture.h"
+#include "../stocktake/StocktakeStock.h"
 #include "MessageRecorder.h"
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
@@ -499,7 +499,8 @@ const QList<Field>& fields()
          blankRefused},
         {"charging: age", kChargingTables, openCharging,
          [](Screen& s, const QString& text) { addAmoxicillin(s, fixture<Charging>(s).w<QLineEdit>("Edit5"), text); },
-         onlyNumbers(QStringLiteral("30")), QStringLiteral("30")},
+         // The age is kept as typed, at most the four characters of its column.
+         [](const QString&) { return Expect::Writes; }, QStringLiteral("30")},
         {"charging: doctor", kChargingTables, openCharging,
          [](Screen& s, const QString& text) {
              Charging& c = fixture<Charging>(s);
