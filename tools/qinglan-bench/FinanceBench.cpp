@@ -66,7 +66,8 @@ void financeBench(Session& session, int runs)
     child<QRadioButton>(*history, "RadioButton47")->click();
     child<QLineEdit>(*history, "Edit8")->setText(QStringLiteral("患者"));
     const Dataset* found = child<Dataset>(*history, "ADOQuery20");
-    QVector<double> first, longest, whole;
+    const DataGrid* grid = child<DataGrid>(*history, "DBGridEh19");
+    QVector<double> first, summed, longest, whole;
     qlonglong shown = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
@@ -76,16 +77,21 @@ void financeBench(Session& session, int runs)
         first << clock.nsecsElapsed() / 1e6;
         shown = found->recordCount();
         double worst = 0;
+        double sumShown = 0;
         while (history->loading()) {
             const qint64 before = clock.nsecsElapsed();
             QCoreApplication::processEvents();
             worst = std::max(worst, (clock.nsecsElapsed() - before) / 1e6);
+            if (sumShown == 0 && !grid->footerText(grid->columnIndex(QStringLiteral("计费"))).isEmpty())
+                sumShown = clock.nsecsElapsed() / 1e6;
         }
+        summed << sumShown;
         longest << worst;
         whole << clock.nsecsElapsed() / 1e6;
     }
     expectDone(found->recordCount() > HistoryTab::kStepRows, QStringLiteral("history search"));
     report("history by name, a year: first rows shown", shown, median(first));
+    report("history by name, a year: footer sum shown", found->recordCount(), median(summed));
     report("history by name, a year: longest step after", HistoryTab::kLaterStepRows, median(longest));
     report("history by name, a year: every row read", found->recordCount(), median(whole));
 }
