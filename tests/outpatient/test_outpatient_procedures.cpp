@@ -4,6 +4,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -86,7 +87,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
     }
 
     const QStringList dispensed = f.snapshot();
-    call(c, "MZHFAYAO", 1, "S1", 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, call(c, "MZHFAYAO", 1, "S1", 1));
     QCOMPARE(f.snapshot(), dispensed);
 
     call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
@@ -106,7 +107,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
              QStringLiteral("布洛芬片/600/300/900"));
 
     const QStringList returned = f.snapshot();
-    call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
+    QVERIFY_THROWS_EXCEPTION(DbError, call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三"));
     QCOMPARE(f.snapshot(), returned);
     QVERIFY(before != returned);
 }
@@ -117,12 +118,18 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<QString>("headerStatus");
     QTest::addColumn<QString>("lineStatus");
+    QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("dispense an already dispensed header") << "MZHFAYAO" << 1 << "已发" << "已付";
-    QTest::newRow("dispense a returned header") << "MZHFAYAO" << 1 << "已退" << "已付";
-    QTest::newRow("dispense with the herbal flag a Western header") << "MZHFAYAO" << 0 << "已付" << "已付";
-    QTest::newRow("return a waiting header") << "MZHTuiYao" << 1 << "已付" << "已发";
-    QTest::newRow("return a returned header") << "MZHTuiYao" << 1 << "已退" << "已发";
+    const QString notDispensable = Status::notDispensable();
+    const QString notReturnable = Status::notReturnable();
+    QTest::newRow("dispense an already dispensed header") << "MZHFAYAO" << 1 << "已发" << "已付" << notDispensable;
+    QTest::newRow("dispense a returned header") << "MZHFAYAO" << 1 << "已退" << "已付" << notDispensable;
+    QTest::newRow("dispense with the herbal flag a Western header") << "MZHFAYAO" << 0 << "已付" << "已付"
+                                                                      << notDispensable;
+    QTest::newRow("return a waiting header") << "MZHTuiYao" << 1 << "已付" << "已发" << notReturnable;
+    QTest::newRow("return a returned header") << "MZHTuiYao" << 1 << "已退" << "已发" << notReturnable;
+    QTest::newRow("return with the herbal flag a Western header") << "MZHTuiYao" << 0 << "已发" << "已发"
+                                                                    << notReturnable;
 }
 
 void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
@@ -131,6 +138,7 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
     QFETCH(int, flag);
     QFETCH(QString, headerStatus);
     QFETCH(QString, lineStatus);
+    QFETCH(QString, refusal);
     TestDatabase db;
     Connection& c = db.connection();
     TodayRows f(c);
@@ -141,8 +149,15 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
     f.line("S1", 1, 1, "阿莫西林胶囊", 2, "粒", 1, QString(), lineStatus);
     const QStringList before = f.snapshot();
 
-    call(c, procedure, flag, "S1", 1);
-
+    // Refused with the counter's stale-record message, so that a second
+    // workstation is not told it dispensed (returned) what another one did.
+    QString message;
+    try {
+        call(c, procedure, flag, "S1", 1);
+    } catch (const DbError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
     QCOMPARE(f.snapshot(), before);
 }
 
