@@ -8,6 +8,7 @@
 #include "db/embedded/EmbeddedBackend.h"
 #include "db/embedded/EmbeddedDatabase.h"
 #include "domain/Status.h"
+#include "charging/Charging.h"
 #include "stocktake/Stocktake.h"
 
 #include <QDateTime>
@@ -170,13 +171,49 @@ const QList<Operation>& operations()
              return Stocktake::apply(c, PharmacyKind::Western, v.value(0).toString(), false, kNow);
          },
          QStringLiteral("unchanged")},
+        {"charging submission",
+         [](Connection& c) {
+             // A patient entered at the charging window: the rows of one
+             // submitted patient again in the working tables, as a new one.
+             Charging::ensureWorkingTables(c);
+             for (const auto& [work, day] : {std::pair{"tddatatemp", "todaydata"},
+                                             std::pair{"tdbalancedetailtemp", "todaybalancedetail"},
+                                             std::pair{"tdrecipetemp", "todayrecipe"}}) {
+                 auto& raw = static_cast<EmbeddedBackend&>(c.backend());
+                 raw.run(QStringLiteral("create temp table entered as select * from %1 where serialnumber='101-6-7'")
+                             .arg(QLatin1String(day)));
+                 raw.run(QStringLiteral("update entered set serialnumber='101-6-8'"));
+                 raw.run(QStringLiteral("insert into %1 select * from entered").arg(QLatin1String(work)));
+                 raw.run(QStringLiteral("drop table entered"));
+             }
+             return QVariantList{"101-6-8"};
+         },
+         [](Connection& c, const QVariantList& v) {
+             return Charging::submit(c, v.value(0).toString()) == Charging::Submission::Submitted;
+         },
+         QStringLiteral("unchanged")},
+        {"settlement",
+         [](Connection& c) {
+             // The cashier's patients all served.
+             const QString mine = "serialnumber in (select serialnumber from todaydata where operator='孙晓梅')";
+             for (const char* table : {"todaydata", "todaybalancedetail", "todayrecipe"})
+                 c.execute(QStringLiteral("update %1 set status='已发' where status='已付' and ").arg(QLatin1String(table))
+                           + mine);
+             return QVariantList{"孙晓梅"};
+         },
+         [](Connection& c, const QVariantList& v) {
+             return Charging::settle(c, v.value(0).toString(), kNow) == Charging::Settlement::Settled;
+         },
+         // The second settlement closes a period with nothing in it.
+         QStringLiteral("ok")},
     };
     return ops;
 }
 
 // What the writes can change: stock on hand (pharmacy and warehouse), ledger
 // rows and its copies, prescription states, transfer lines, loss records,
-// stocktakes with their working tables and corrections.
+// stocktakes with their working tables and corrections, the charging's
+// working and day tables, the history tables and the settlements.
 QStringList fingerprint(Connection& c)
 {
     QStringList sql{
@@ -193,11 +230,18 @@ QStringList fingerprint(Connection& c)
         "select count(*), sum(shuliang) from xiyaofangbaosuntuiku",
         "select temptablename, luru, success, cancel from pandianjilu order by temptablename",
         "select count(*), sum(pdchangevalue) from pdchangejilu",
+        "select status, count(*), sum(totalprice) from todaydata group by status order by status",
+        "select count(*) from data",
+        "select count(*) from balancedetail",
+        "select count(*) from recipe",
+        "select count(*), sum(totalmoney), max(zhangmuhao) from jiezhangjilu",
     };
     // Working tables and ledger copies: their names and what they hold.
     for (const auto& row : c.query(QStringLiteral("select name from sqlite_master where type='table' order by name")).rows) {
         const QString table = row.first().toString();
         if (table.startsWith(QLatin1String("taizhangbak")))
+            sql << "select '" + table + "', count(*) from " + table;
+        else if (table.startsWith(QLatin1String("td")) && table.endsWith(QLatin1String("temp")))
             sql << "select '" + table + "', count(*) from " + table;
         else if (table.contains(QLatin1String("_temp_")))
             sql << "select '" + table + "', count(*), sum(pandainvalue) from " + table;
