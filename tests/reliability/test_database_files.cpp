@@ -272,36 +272,69 @@ private slots:
         }
     }
 
+    void newDatabaseAppearsOnlyComplete_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments"); // FILE: the new database
+        QTest::addColumn<bool>("restartAsLeft");    // the next run on the file the kill left; --init wants none
+        QTest::newRow("qinglan-sql --init demo")
+            << "qinglan-sql" << QStringList{"--init", "demo", "--database", "FILE"} << false;
+        QTest::newRow("first --demo start")
+            << "qinglan-pharmacy" << QStringList{"--demo", "--database", "FILE", "--screenshot", "SHOT"} << true;
+    }
+
+    // A new database killed at random moments of its making: the target is
+    // either absent or a whole database, and the next run succeeds.
     void newDatabaseAppearsOnlyComplete()
     {
-        // --init killed at random moments: the target is either absent or a
-        // whole database, and a later --init succeeds.
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, restartAsLeft);
         const int kills = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS") > 0
             ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS")
             : 10;
         const QString file = path(QStringLiteral("init.db"));
-        int killedBefore = 0;
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+        arguments.replaceInStrings(QStringLiteral("SHOT"), path(QStringLiteral("init.png")));
+        const auto make = [&](QProcess& p) {
+            p.setProcessEnvironment(environment());
+            p.start(binary(qPrintable(program)), arguments);
+        };
+        // The kills fall anywhere in a measured whole run, the rename included.
+        qint64 runMs = 0;
+        {
+            QFile::remove(file);
+            QProcess p;
+            QElapsedTimer clock;
+            clock.start();
+            make(p);
+            QVERIFY(p.waitForFinished(120000));
+            runMs = clock.elapsed();
+        }
+        int killedBefore = 0, whole = 0;
         for (int k = 0; k < kills; ++k) {
             QFile::remove(file);
             QProcess p;
-            p.setProcessEnvironment(environment());
-            p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+            make(p);
             QVERIFY(p.waitForStarted());
-            QThread::msleep(QRandomGenerator::global()->bounded(20, 1500));
+            QThread::msleep(QRandomGenerator::global()->bounded(qint64(20), std::max<qint64>(runMs, 40)));
             if (p.state() == QProcess::Running) {
                 ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
                 ++killedBefore;
             }
             p.waitForFinished(60000);
             if (QFileInfo::exists(file)) {
+                ++whole;
                 QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 1);
                 QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);
             }
         }
-        qInfo("--init killed before it ended in %d of %d runs", killedBefore, kills);
-        QFile::remove(file);
+        qInfo("%s killed before it ended in %d of %d runs, the database whole after %d", qPrintable(program),
+              killedBefore, kills, whole);
+        if (!restartAsLeft)
+            QFile::remove(file);
         QProcess p;
-        p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+        make(p);
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);
