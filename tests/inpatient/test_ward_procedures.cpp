@@ -331,9 +331,8 @@ void WardProceduresTest::execTextThroughQinglanSql()
         QProcess p;
         p.start(tool, QStringList{"--database", file} + args);
         p.waitForFinished(60000);
-        if (p.exitCode() != 0)
-            qWarning("%s", p.readAllStandardError().constData());
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput())
+                                 : QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError()).trimmed();
     };
     QCOMPARE(run({"--init", "schema"}), QString());
     QCOMPARE(run({"insert into xiyaofang (code, medication, smallunit, bigunit, standard, bigprice, smallamount, "
@@ -359,8 +358,11 @@ void WardProceduresTest::execTextThroughQinglanSql()
                              "select id, text, serialnumber, stockpile, store, remain, type from taizhang order by id",
                              "select serialnumber, status, fayaotime is not null as has_time from wardbalancedetail "
                              "order by id"};
+    // Each call made twice: the second is refused as the counter's re-read
+    // would refuse it, and moves nothing.
     QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
-    QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
+    QCOMPARE(run({"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(report), afterDispensing);
 
     const QString afterDraw = QStringLiteral(
         "saleamount\n33\n"
@@ -371,7 +373,8 @@ void WardProceduresTest::execTextThroughQinglanSql()
                                  report.last(),
                                  "select number2, status, fayao, quyao from wardrecipe where serialnumber='W-2'"};
     QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
-    QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
+    QCOMPARE(run({"Exec AllDraw 1,'内科','甲','乙'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(drawReport), afterDraw);
 }
 
 QTEST_GUILESS_MAIN(WardProceduresTest)

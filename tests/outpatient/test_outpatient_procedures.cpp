@@ -254,9 +254,8 @@ void OutpatientProceduresTest::execTextThroughQinglanSql()
         QProcess p;
         p.start(tool, args);
         p.waitForFinished(60000);
-        if (p.exitCode() != 0)
-            qWarning("%s", p.readAllStandardError().constData());
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput())
+                                 : QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError()).trimmed();
     };
     QCOMPARE(run({"--init", "schema", "--database", file}), QString());
     QCOMPARE(run({"--database", file,
@@ -271,19 +270,28 @@ void OutpatientProceduresTest::execTextThroughQinglanSql()
                   "values ('010-15-2',1,2,'布洛芬片',1,'瓶',1,'已付')"}),
              QString());
 
-    QCOMPARE(run({"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'", "Exec MZHFAYAO 1,'010-15-2',1,'A','B'",
-                  "select saleamount from xiyaofang", "select id, text, stockpile, store, remain from taizhang",
-                  "select status from todaydata"}),
+    // Each call made twice: the second is refused as the counter's re-read
+    // would refuse it, and moves nothing.
+    const QStringList dispensingReport{"select saleamount from xiyaofang",
+                                       "select id, text, stockpile, store, remain from taizhang",
+                                       "select status from todaydata"};
+    QCOMPARE(run(QStringList{"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'"} + dispensingReport),
              QStringLiteral("saleamount\n206\n"
                             "id\ttext\tstockpile\tstore\tremain\n1\t药房发药\t900\t-6\t894\n2\t药房发药\t894\t-100\t794\n"
                             "status\n已发\n"));
-    QCOMPARE(run({"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5",
-                  "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5", "select saleamount from xiyaofang",
-                  "select id, text, stockpile, store, remain from taizhang where text='药房退药'",
-                  "select number2, status, fayao, quyao from todayrecipe"}),
-             QStringLiteral("saleamount\n100\n"
-                            "id\ttext\tstockpile\tstore\tremain\n3\t药房退药\t794\t6\t800\n4\t药房退药\t800\t100\t900\n"
-                            "number2\tstatus\tfayao\tquyao\n1\t已退\tC\tD\n2\t已退\tC\tD\n"));
+    QCOMPARE(run({"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(QStringList{"--database", file} + dispensingReport).section('\n', 1, 1), QStringLiteral("206"));
+
+    const QStringList returnReport{"select saleamount from xiyaofang",
+                                   "select id, text, stockpile, store, remain from taizhang where text='药房退药'",
+                                   "select number2, status, fayao, quyao from todayrecipe"};
+    const QString returned = QStringLiteral(
+        "saleamount\n100\n"
+        "id\ttext\tstockpile\tstore\tremain\n3\t药房退药\t794\t6\t800\n4\t药房退药\t800\t100\t900\n"
+        "number2\tstatus\tfayao\tquyao\n1\t已退\tC\tD\n2\t已退\tC\tD\n");
+    QCOMPARE(run(QStringList{"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5"} + returnReport), returned);
+    QCOMPARE(run({"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5"}), "failed: " + Status::notReturnable());
+    QCOMPARE(run(QStringList{"--database", file} + returnReport), returned);
 }
 
 QTEST_GUILESS_MAIN(OutpatientProceduresTest)
