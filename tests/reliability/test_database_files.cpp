@@ -272,6 +272,47 @@ private slots:
         }
     }
 
+    // A workstation killed while it copied its log into the file (the
+    // checkpoint at its close): the file's first page already gives the grown
+    // size, the pages after it are still only in the log. SQLite completes the
+    // copy from the log at the next open; the start must not refuse the file
+    // as cut short.
+    void killedDuringCheckpointStarts()
+    {
+        const QString file = path(QStringLiteral("checkpoint.db"));
+        const QString crashed = path(QStringLiteral("crashed.db"));
+        QVERIFY(QFile::copy(schemaDb_, file));
+        {
+            auto c = EmbeddedDatabase::connect(file);
+            auto& b = static_cast<EmbeddedBackend&>(c->backend());
+            b.run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            b.run(QStringLiteral("create table grown (x text)"));
+            b.run(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+                                 "insert into grown select hex(randomblob(500)) from n"));
+            // The state a kill leaves: the file and its log as they are now.
+            QVERIFY(QFile::copy(file, crashed));
+            QVERIFY(QFile::copy(file + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
+        }
+        // The copy had written the first page only: the last page 1 of the log.
+        const QByteArray wal = readFile(crashed + QStringLiteral("-wal"));
+        const int pageSize = int(quint8(wal[8])) << 24 | int(quint8(wal[9])) << 16 | int(quint8(wal[10])) << 8 | quint8(wal[11]);
+        QByteArray first;
+        for (qsizetype at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize)
+            if (wal.mid(at, 4) == QByteArray::fromHex("00000001"))
+                first = wal.mid(at + 24, pageSize);
+        QCOMPARE(first.size(), pageSize);
+        QByteArray bytes = readFile(crashed);
+        QVERIFY(qsizetype(first.mid(28, 4).toHex().toUInt(nullptr, 16)) * pageSize > bytes.size()); // looks cut short
+        bytes.replace(0, pageSize, first);
+        writeFile(crashed, bytes);
+
+        const Run run = workstation(crashed, dir_.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        auto c = EmbeddedDatabase::connect(crashed);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from grown")).toInt(), 2000);
+    }
+
     void newDatabaseAppearsOnlyComplete_data()
     {
         QTest::addColumn<QString>("program");
