@@ -1,5 +1,7 @@
 #include "THJForm.h"
 
+#include "Charging.h"
+
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -303,7 +305,7 @@ void THJForm::showEvent(QShowEvent* event)
 
 void THJForm::FormShow()
 {
-    ensureWorkingTables();
+    Charging::ensureWorkingTables(session_.db());
     fillLists();
     BtnJiezhang->setEnabled(!session_.db()
                                  .query(QStringLiteral("select top 1 * from todaydata where operator='")
@@ -319,23 +321,6 @@ void THJForm::FormShow()
     Edit5->setText(QStringLiteral("0"));
     ClearItemEntry();
     CBoxItemExit();
-}
-
-// The three working tables take the columns of the day tables, in their
-// order, so that submission copies rows with "select *". They are made
-// empty: a copied day row would stand in every stock figure and could join
-// a later patient whose serial number it shares.
-void THJForm::ensureWorkingTables()
-{
-    Connection& db = session_.db();
-    const std::pair<const char*, const char*> tables[] = {
-        {"tddatatemp", "todaydata"}, {"tdbalancedetailtemp", "todaybalancedetail"}, {"tdrecipetemp", "todayrecipe"}};
-    for (const auto& [work, day] : tables) {
-        if (!db.query(QStringLiteral("select name from sysobjects where name='%1' and type='U'").arg(QLatin1String(work)))
-                 .rows.isEmpty())
-            continue;
-        db.execute(QStringLiteral("select top 1 * into %1 from %2 where 1=0").arg(QLatin1String(work), QLatin1String(day)));
-    }
 }
 
 void THJForm::fillLists()
@@ -747,13 +732,13 @@ void THJForm::addCharge()
                                              + QLatin1Char('\''));
             if (!found.rows.isEmpty())
                 section = found.rows.first().first().toString();
-            insertRow(QStringLiteral("tddatatemp"),
+            Charging::insertRow(session_.db(), QStringLiteral("tddatatemp"),
                       {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", Edit5->text()},
                        {"doctor", doctor}, {"jiesuanfangshi", payment}, {"section", section}, {"time", OpeningTime},
                        {"[修改状态]", 0}, {"totalprice", 0}, {"status", Status::charged()}, {"operator", user},
                        {"month", 0}});
         }
-        const Values common = {
+        const Charging::Values common = {
             {"name", name},       {"sex", sex},   {"age", Edit5->text()}, {"time", OpeningTime},
             {"doctor", doctor},   {"section", section}, {"jiesuanfangshi", payment}, {"operator", user},
             {"status", Status::charged()}, {"fixtoint", true}, {"discount", 0}, {"month", 0},
@@ -762,10 +747,10 @@ void THJForm::addCharge()
             const auto headers =
                 db.query(QStringLiteral("select * from tdbalancedetailtemp") + serialCondition()).rows.size();
             number = QString::number(headers + 1);
-            Values header = common + Values{{"serialnumber", serial}, {"number", number}, {"jiashou", 0}};
+            Charging::Values header = common + Charging::Values{{"serialnumber", serial}, {"number", number}, {"jiashou", 0}};
             if (drug) {
                 // Its money follows its lines (priceHeader).
-                header += Values{{"code", k == Kind::Western ? QStringLiteral("XYF") : QStringLiteral("CYF")},
+                header += Charging::Values{{"code", k == Kind::Western ? QStringLiteral("XYF") : QStringLiteral("CYF")},
                                  {"item", Pharmacy::chargeItem(pharmacy)}, {"unit", QStringLiteral("付")},
                                  {"checkto", Pharmacy::name(pharmacy)}, {"caiwu", Pharmacy::chargeItem(pharmacy)},
                                  {"amount", *doses}, {"unitprice", 0}, {"totalprice", 0}, {"trueprice", 0},
@@ -773,7 +758,7 @@ void THJForm::addCharge()
             } else {
                 // A charge item: its quantity at its price.
                 const double money = *quantity * *unitPrice;
-                header += Values{{"code", ADOQuery1->value(QStringLiteral("code"))},
+                header += Charging::Values{{"code", ADOQuery1->value(QStringLiteral("code"))},
                                  {"item", ADOQuery1->value(QStringLiteral("item"))},
                                  {"unit", ADOQuery1->value(QStringLiteral("unit"))},
                                  {"checkto", CBoxHesuan->currentText()},
@@ -781,12 +766,12 @@ void THJForm::addCharge()
                                  {"unitprice", *unitPrice}, {"totalprice", money}, {"trueprice", money},
                                  {"shou", money}};
             }
-            insertRow(QStringLiteral("tdbalancedetailtemp"), header);
+            Charging::insertRow(session_.db(), QStringLiteral("tdbalancedetailtemp"), header);
         }
         if (drug) {
-            insertRow(QStringLiteral("tdrecipetemp"),
+            Charging::insertRow(session_.db(), QStringLiteral("tdrecipetemp"),
                       common
-                          + Values{{"serialnumber", serial}, {"number", number.toInt()},
+                          + Charging::Values{{"serialnumber", serial}, {"number", number.toInt()},
                                    {"code", ADOQuery1->value(QStringLiteral("code"))},
                                    {"medication", ADOQuery1->value(QStringLiteral("medication"))},
                                    {"pihao", ADOQuery1->value(QStringLiteral("pihao"))},
@@ -809,17 +794,6 @@ void THJForm::addCharge()
     if (drug)
         openLines(number);
     CBoxMed->setFocus();
-}
-
-void THJForm::insertRow(const QString& table, const Values& columns)
-{
-    QStringList names, values;
-    for (const auto& [name, value] : columns) {
-        names << name;
-        values << Sql::literal(value);
-    }
-    session_.db().execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(table, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
 }
 
 // A drug prescription's money is the money of its lines: `unitprice` is the
@@ -958,55 +932,16 @@ void THJForm::BtnPutClick()
     try {
         if (!Messages::ask(QStringLiteral("确认提交该病人的处方?")))
             return;
-        const QString nothing = QStringLiteral("没有发现可提交的数据!\n请确认处方是否录入完毕!");
-        Connection& db = session_.db();
-        const QString where = serialCondition();
-        const QString serial = QLatin1Char('\'') + Sql::text(serialNumber()) + QLatin1Char('\'');
-        {
-            Connection::Transaction transaction(db);
-            const ResultSet headers = db.query(QStringLiteral("select * from tdbalancedetailtemp") + where);
-            if (headers.rows.isEmpty()) {
-                Messages::plain(nothing);
-                CBoxItem->setFocus();
-                return;
-            }
-            const int trueprice = headers.columnIndex(QStringLiteral("trueprice"));
-            const int item = headers.columnIndex(QStringLiteral("item"));
-            double total = 0;
-            bool drugs = false;
-            for (const auto& row : headers.rows) {
-                total += row[trueprice].toDouble();
-                const QString i = row[item].toString();
-                drugs = drugs || i == Pharmacy::chargeItem(PharmacyKind::Western)
-                    || i == Pharmacy::chargeItem(PharmacyKind::Herbal);
-            }
-            if (db.query(QStringLiteral("select * from tddatatemp") + where).rows.isEmpty()) {
-                Messages::plain(nothing);
+        const Charging::Submission result = Charging::submit(session_.db(), serialNumber());
+        if (result != Charging::Submission::Submitted) {
+            Messages::plain(QStringLiteral("没有发现可提交的数据!\n请确认处方是否录入完毕!"));
+            if (result == Charging::Submission::NoPatient) {
                 ADOQuery2->close();
                 ADOQuery3->close();
                 linesNumber_.clear();
-                CBoxItem->setFocus();
-                return;
             }
-            const QString t = Sql::number(total);
-            db.execute(QStringLiteral("update tddatatemp set totalprice=") + t + QStringLiteral(",xianjin=") + t
-                       + QStringLiteral(",yibao=0,tongchou=0") + where);
-            // Charge items alone leave nothing for the pharmacy to dispense:
-            // they are done once charged, so the patient row does not wait
-            // for ever and the cashier can settle.
-            if (!drugs) {
-                for (const char* table : {"tddatatemp", "tdbalancedetailtemp"})
-                    db.execute(QStringLiteral("update %1 set status='").arg(QLatin1String(table)) + Status::dispensed()
-                               + QLatin1Char('\'') + where);
-            }
-            db.execute(QStringLiteral("insert into todaydata select * from tddatatemp where serialnumber=") + serial);
-            db.execute(QStringLiteral("insert into todaybalancedetail select * from tdbalancedetailtemp where serialnumber=")
-                       + serial);
-            db.execute(QStringLiteral("insert into todayrecipe select * from tdrecipetemp where serialnumber=") + serial);
-            db.execute(QStringLiteral("delete from tddatatemp where serialnumber=") + serial);
-            db.execute(QStringLiteral("delete from tdbalancedetailtemp where serialnumber=") + serial);
-            db.execute(QStringLiteral("delete from tdrecipetemp where serialnumber=") + serial);
-            transaction.commit();
+            CBoxItem->setFocus();
+            return;
         }
         accept();
     } catch (const DbError& e) {
@@ -1049,60 +984,19 @@ void THJForm::discardWorkingRows()
 
 // ------------------------------------------------------------- settlement
 
-// Closes the user's charging period: the takings of the dispensed charges
-// by category go into a settlement record, those charges into the history
-// tables, and they and the returned ones leave the day tables, all in one
-// transaction. Rows still waiting (another workstation may submit one
-// meanwhile) stay for the next period.
+// Closes the user's charging period (Charging::settle), in one transaction.
+// Rows still waiting (another workstation may submit one meanwhile) stay for
+// the next period.
 void THJForm::BtnJiezhangClick()
 {
     const Session::Busy busy(session_);
     try {
         if (!Messages::ask(QStringLiteral("是否进行结帐操作?")))
             return;
-        Connection& db = session_.db();
-        const QString u = QStringLiteral("operator='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\'');
-        const QString dispensed = QStringLiteral(" and status='") + Status::dispensed() + QLatin1Char('\'');
-        const QString settled = QStringLiteral(" and status in ('") + Status::dispensed() + QStringLiteral("','")
-            + Status::returned() + QStringLiteral("')");
-        {
-            Connection::Transaction transaction(db);
-            if (!db.query(QStringLiteral("select * from todaydata where ") + u + QStringLiteral(" and status='")
-                          + Status::charged() + QLatin1Char('\''))
-                     .rows.isEmpty()) {
-                Messages::warn(
-                    QStringLiteral("检测到目前你划价的处方中仍有未发药的处方，请发药后再进行结帐操作"));
-                return;
-            }
-            const auto period = db.query(QStringLiteral("select * from jiezhangjilu where jiezhangoperator='")
-                                         + Sql::text(session_.CurrentUserName) + QLatin1Char('\''))
-                                .rows.size();
-            double western = 0, herbal = 0, other = 0;
-            const ResultSet headers = db.query(QStringLiteral("select * from todaybalancedetail where ") + u + dispensed);
-            const int item = headers.columnIndex(QStringLiteral("item"));
-            const int trueprice = headers.columnIndex(QStringLiteral("trueprice"));
-            for (const auto& row : headers.rows) {
-                const QString i = row[item].toString();
-                const double money = row[trueprice].toDouble();
-                if (i == Pharmacy::chargeItem(PharmacyKind::Western))
-                    western += money;
-                else if (i == Pharmacy::chargeItem(PharmacyKind::Herbal))
-                    herbal += money;
-                else
-                    other += money;
-            }
-            const auto patients = db.query(QStringLiteral("select * from todaydata where ") + u + settled).rows.size();
-            insertRow(QStringLiteral("jiezhangjilu"),
-                      {{"zhangmuhao", qlonglong(period)}, {"jiezhangoperator", session_.CurrentUserName},
-                       {"jiezhangtime", OpeningTime}, {"xiyaofei", western}, {"caoyaofei", herbal}, {"qitafei", other},
-                       {"totalmoney", western + herbal + other}, {"menzhenliang", qlonglong(patients)}});
-            db.execute(QStringLiteral("insert into data select * from todaydata where ") + u + dispensed);
-            db.execute(QStringLiteral("insert into balancedetail select * from todaybalancedetail where ") + u + dispensed);
-            db.execute(QStringLiteral("insert into recipe select * from todayrecipe where ") + u + dispensed);
-            db.execute(QStringLiteral("delete from todaydata where ") + u + settled);
-            db.execute(QStringLiteral("delete from todaybalancedetail where ") + u + settled);
-            db.execute(QStringLiteral("delete from todayrecipe where ") + u + settled);
-            transaction.commit();
+        if (Charging::settle(session_.db(), session_.CurrentUserName, OpeningTime)
+            == Charging::Settlement::StillWaiting) {
+            Messages::warn(QStringLiteral("检测到目前你划价的处方中仍有未发药的处方，请发药后再进行结帐操作"));
+            return;
         }
         Messages::info(QStringLiteral("结帐完毕!"));
         BtnJiezhang->setEnabled(false);

@@ -48,7 +48,6 @@ private:
 
     // Opening.
     void FormShow();
-    void ensureWorkingTables();
     void fillLists();
     void buildSerialNumber();
     void ClearItemEntry();
@@ -83,8 +82,6 @@ private:
     void addCharge();
     void deleteLine();
     void deleteHeader();
-    using Values = QVector<QPair<QString, QVariant>>; // column, value
-    void insertRow(const QString& table, const Values& columns);
     void priceHeader(const QString& number);
     QHash<QString, QString> renumberHeaders();
     void followRenumbering(const QHash<QString, QString>& renumbered);

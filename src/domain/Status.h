@@ -8,4 +8,17 @@ namespace Status {
 inline QString charged() { return QStringLiteral("已付"); }   // charged, waiting at the pharmacy
 inline QString dispensed() { return QStringLiteral("已发"); } // dispensed
 inline QString returned() { return QStringLiteral("已退"); }  // returned
+
+// What a counter is told when the prescription it chose is no longer in the
+// state its action needs: another workstation dispensed, returned or changed
+// it first. The counter's own re-read and the procedures inside their
+// transaction give the same text, and the counter refreshes its queue.
+inline QString notDispensable()
+{
+    return QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。");
+}
+inline QString notReturnable()
+{
+    return QStringLiteral("该记录不能退药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。");
+}
 }

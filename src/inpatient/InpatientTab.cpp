@@ -516,7 +516,7 @@ void InpatientTab::BitBtn2Click()
                                           + Sql::text(number.toString()) + QLatin1Char('\''));
         const int status = header.columnIndex(QStringLiteral("status"));
         if (header.rows.isEmpty() || status < 0 || header.rows.first()[status].toString() != Status::charged()) {
-            Messages::info(QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。"));
+            Messages::info(Status::notDispensable());
             RefreshInpatientQueue();
             return;
         }
@@ -557,7 +557,16 @@ void InpatientTab::BitBtn2Click()
         RefreshInpatientQueue();
         BitBtn2->setEnabled(true);
     } catch (const DbError& e) {
-        Messages::databaseError(e);
+        // Another seat dispensed it between the re-read and the call: the
+        // procedure refused, nothing was dispensed here; shown like the
+        // re-read's own finding.
+        if (!e.message().contains(Status::notDispensable())) {
+            Messages::databaseError(e);
+            return;
+        }
+        BitBtn2->setEnabled(true);
+        Messages::info(Status::notDispensable());
+        RefreshInpatientQueue();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "db/Session.h"
 #include "db/Sql.h"
 #include "domain/PharmacyKind.h"
+#include "domain/Status.h"
 #include "dispensing/StockCheck.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -269,7 +270,14 @@ void TFrmAllDraw::BtnAllDrawClick()
                    + QStringLiteral("','") + Sql::text(ComboQuyao->currentText()) + QLatin1Char('\''));
         RefreshDrawList();
     } catch (const DbError& e) {
-        Messages::databaseError(e);
+        // Another counter drew the listed lines meanwhile: nothing was drawn
+        // here; the list is read again.
+        if (!e.message().contains(Status::notDispensable())) {
+            Messages::databaseError(e);
+            return;
+        }
+        Messages::show(Messages::Kind::Information, kCaption, Status::notDispensable());
+        RefreshDrawList();
     }
 }
 

@@ -75,8 +75,7 @@ void OutpatientTab::BitBtn17Click()
                                           + Sql::text(p.number.toString()) + QLatin1Char('\''));
         const int status = header.columnIndex(QStringLiteral("status"));
         if (header.rows.isEmpty() || status < 0 || header.rows.first().at(status).toString() != Status::charged()) {
-            Messages::info(QStringLiteral("该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，"
-                                          "刷新后请再查看。"));
+            Messages::info(Status::notDispensable());
             RefreshOutpatientQueue();
             return;
         }
@@ -112,7 +111,9 @@ void OutpatientTab::BitBtn17Click()
         RefreshOutpatientQueue();
         BitBtn17->setEnabled(true);
     } catch (const DbError& e) {
-        Messages::databaseError(e);
+        // Another seat dispensed it between the re-read and the call: the
+        // procedure refused, nothing was dispensed here.
+        showRefusal(e, Status::notDispensable(), BitBtn17);
     }
 }
 
@@ -154,6 +155,18 @@ void OutpatientTab::BitBtn16Click()
         BitBtn16->setEnabled(true);
         RefreshOutpatientQueue();
     } catch (const DbError& e) {
-        Messages::databaseError(e);
+        // Another seat returned it first: nothing was taken back here.
+        showRefusal(e, Status::notReturnable(), BitBtn16);
     }
+}
+
+void OutpatientTab::showRefusal(const DbError& error, const QString& refusal, QPushButton* button)
+{
+    if (!error.message().contains(refusal)) {
+        Messages::databaseError(error);
+        return;
+    }
+    button->setEnabled(true);
+    Messages::info(refusal);
+    RefreshOutpatientQueue();
 }

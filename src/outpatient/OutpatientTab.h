@@ -4,6 +4,7 @@
 
 struct Session;
 class Dataset;
+class DbError;
 class DataGrid;
 class QComboBox;
 class QGroupBox;
@@ -59,6 +60,11 @@ private:
     void BtnHJSFClick();
 
     bool signaturesMissing() const;
+    // A database error of a dispensing or return call: the procedure's
+    // refusal of a prescription another seat changed first is shown like the
+    // counter's own re-read, with the button enabled again and the queue
+    // refreshed; any other error is the standard error box.
+    void showRefusal(const DbError& error, const QString& refusal, QPushButton* button);
     // The queue as RefreshOutpatientQueue builds it; a header named by
     // `keep` (its fields and values) stays current while it is listed.
     void rebuildQueue(const QList<QPair<QString, QVariant>>& keep);

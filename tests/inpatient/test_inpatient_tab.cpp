@@ -8,6 +8,8 @@
 #include "db/Connection.h"
 #include "db/Session.h"
 #include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
+#include "domain/Status.h"
 #include "inpatient/InpatientTab.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
@@ -50,6 +52,7 @@ private slots:
     void dispensingRefusals_data();
     void dispensingRefusals();
     void staleAndRepairedHeaders();
+    void anotherSeatDispensesFirst();
 
     void returnWholePrescription();
     void returnSingleLines();
@@ -617,6 +620,37 @@ void InpatientTabTest::staleAndRepairedHeaders()
     QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", "数据库程序不存在，暂时不能住院发药。\n\n请联系系统服务提供商!"}));
     QCOMPARE(messages.last().caption, QString("系统提示"));
     QCOMPARE(messages.last().kind, Messages::Kind::Warning);
+    QVERIFY(child<QPushButton>("BitBtn2")->isEnabled());
+}
+
+// Another workstation dispenses the prescription after this counter's checks,
+// just before its own call: the procedure refuses this counter's call, which
+// is told like its own re-read, refreshes the queue and keeps its button; the
+// stock moved once.
+void InpatientTabTest::anotherSeatDispensesFirst()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 0);
+    w.header("S1", "1", "西药费", "已付");
+    w.line("S1", 1, 1, "阿莫西林", 3, "片");
+    openTab();
+    setSignatures("药师甲", "护士乙");
+    std::shared_ptr<Connection> other = EmbeddedDatabase::connect(db_->path());
+    std::shared_ptr<Connection> mine = EmbeddedDatabase::connect(db_->path());
+    static_cast<EmbeddedBackend&>(db_->connection().backend())
+        .registerProcedure("ZHYFAYAO", [=](EmbeddedBackend&, const QVariantList& args) {
+            static_cast<EmbeddedBackend&>(other->backend()).callProcedure("ZHYFAYAO", args);
+            static_cast<EmbeddedBackend&>(mine->backend()).callProcedure("ZHYFAYAO", args);
+        });
+    MessageRecorder messages;
+
+    child<QPushButton>("BitBtn2")->click();
+
+    QCOMPARE(messages.texts(), (QStringList{"确定要发药吗？", Status::notDispensable()}));
+    QCOMPARE(messages.last().kind, Messages::Kind::Information);
+    QCOMPARE(w.saleamount("阿莫西林"), 3);
+    QCOMPARE(w.integer("select count(*) from taizhang"), 1);
+    QVERIFY(queueSerials().isEmpty());
     QVERIFY(child<QPushButton>("BitBtn2")->isEnabled());
 }
 

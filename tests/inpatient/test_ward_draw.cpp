@@ -9,6 +9,8 @@
 #include "db/Connection.h"
 #include "db/Session.h"
 #include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
+#include "domain/Status.h"
 #include "inpatient/InpatientTab.h"
 #include "inpatient/TFrmAllDraw.h"
 #include "ui/DataGrid.h"
@@ -48,6 +50,7 @@ private slots:
     void drawChecksThenHandsOverTheWholeWard();
     void refusals();
     void drawBeyondStockWithDosesIsRefused();
+    void anotherCounterDrawsFirst();
     void printsTheList();
     void missingReferenceLists();
     void closingRebuildsTheQueue();
@@ -164,6 +167,31 @@ void WardDrawTest::listsDepartmentsStaffAndDrugs()
     department->setCurrentIndex(1);
     emit department->activated(1);
     QCOMPARE(grid->rowCount(), 0);
+}
+
+// Another counter draws the department after this window's checks, just
+// before its own call: the call is refused, the window says so like a
+// counter's re-read and lists the department again; the stock moved once.
+void WardDrawTest::anotherCounterDrawsFirst()
+{
+    openWindow();
+    sign();
+    std::shared_ptr<Connection> other = EmbeddedDatabase::connect(db_->path());
+    std::shared_ptr<Connection> mine = EmbeddedDatabase::connect(db_->path());
+    static_cast<EmbeddedBackend&>(db_->connection().backend())
+        .registerProcedure("AllDraw", [=](EmbeddedBackend&, const QVariantList& args) {
+            static_cast<EmbeddedBackend&>(other->backend()).callProcedure("AllDraw", args);
+            static_cast<EmbeddedBackend&>(mine->backend()).callProcedure("AllDraw", args);
+        });
+    MessageRecorder messages;
+
+    child<QPushButton>("BtnAllDraw")->click();
+
+    QCOMPARE(messages.texts(), (QStringList{"请确认是否全部领取？", Status::notDispensable()}));
+    QCOMPARE(messages.last().kind, Messages::Kind::Information);
+    QCOMPARE(ward_->saleamount("阿莫西林"), 25);
+    QCOMPARE(ward_->integer("select count(*) from taizhang"), 3);
+    QCOMPARE(child<DataGrid>("DBGridlist")->rowCount(), 0);
 }
 
 void WardDrawTest::drawChecksThenHandsOverTheWholeWard()

@@ -6,6 +6,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -100,8 +101,15 @@ void WardProceduresTest::dispensesEveryWaitingLineOnce()
         QCOMPARE(got, expected[r]);
     }
 
+    // Called again (a second workstation): refused as already dispensed,
+    // nothing moves twice.
     const QStringList after = w.snapshot();
-    callZhyfayao(db_->connection(), "ZHYFAYAO", 1, "S1", "1", id);
+    try {
+        callZhyfayao(db_->connection(), "ZHYFAYAO", 1, "S1", "1", id);
+        QFAIL("a second dispensing was not refused");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), Status::notDispensable());
+    }
     QCOMPARE(w.snapshot(), after);
 }
 
@@ -112,10 +120,11 @@ void WardProceduresTest::refusals_data()
     QTest::addColumn<double>("secondAmount");
     QTest::addColumn<QString>("serial"); // as the call names the prescription
     QTest::addColumn<QVariant>("id");    // empty: the header's own id
-    QTest::addColumn<QString>("error");  // empty: the call succeeds and changes nothing
+    QTest::addColumn<QString>("error");
 
-    QTest::newRow("header already dispensed") << "已发" << "维C" << 1.0 << "S1" << QVariant() << "";
-    QTest::newRow("header returned") << "已退" << "维C" << 1.0 << "S1" << QVariant() << "";
+    QTest::newRow("header already dispensed") << "已发" << "维C" << 1.0 << "S1" << QVariant() << Status::notDispensable();
+    QTest::newRow("header returned") << "已退" << "维C" << 1.0 << "S1" << QVariant() << Status::notDispensable();
+    QTest::newRow("header gone") << "已付" << "维C" << 1.0 << "S1" << QVariant(99999) << Status::notDispensable();
     QTest::newRow("drug without stock row") << "已付" << "不存在" << 1.0 << "S1" << QVariant() << "不存在";
     // 50 on hand: the counter's check ran outside the call, another
     // workstation may have taken stock since.
@@ -148,9 +157,9 @@ void WardProceduresTest::refusals()
                          {QStringLiteral("@ID"), ProcParam::Int, 0, id.isValid() ? id : QVariant(header)},
                          {QStringLiteral("@FayaoName"), ProcParam::Char, 10, "药师甲"},
                          {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, "护士乙"}});
-        QVERIFY2(error.isEmpty(), "the call should have failed");
+        QFAIL("the call should have failed");
     } catch (const DbError& e) {
-        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
     }
     QCOMPARE(w.snapshot(), before);
 }
@@ -231,9 +240,16 @@ void WardProceduresTest::drawDispensesTheDepartmentsWaitingLines()
     QCOMPARE(header(s2herbal), QString("已发/2026-03-10 10:30:00"));
     QCOMPARE(header(fee), QString("已付/"));
 
+    // Drawn again (a second counter): nothing waits, refused, nothing moves.
     const QStringList after = w.snapshot();
-    db_->connection().execute("Exec AllDraw 1,'内科','药师甲','护士乙'");
-    db_->connection().execute("Exec AllDraw 0,'内科','药师甲','护士乙'");
+    for (const char* draw : {"Exec AllDraw 1,'内科','药师甲','护士乙'", "Exec AllDraw 0,'内科','药师甲','护士乙'"}) {
+        try {
+            db_->connection().execute(QString::fromUtf8(draw));
+            QFAIL("a draw of nothing was not refused");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), Status::notDispensable());
+        }
+    }
     QCOMPARE(w.snapshot(), after);
 }
 
@@ -315,9 +331,8 @@ void WardProceduresTest::execTextThroughQinglanSql()
         QProcess p;
         p.start(tool, QStringList{"--database", file} + args);
         p.waitForFinished(60000);
-        if (p.exitCode() != 0)
-            qWarning("%s", p.readAllStandardError().constData());
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput())
+                                 : QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError()).trimmed();
     };
     QCOMPARE(run({"--init", "schema"}), QString());
     QCOMPARE(run({"insert into xiyaofang (code, medication, smallunit, bigunit, standard, bigprice, smallamount, "
@@ -343,8 +358,11 @@ void WardProceduresTest::execTextThroughQinglanSql()
                              "select id, text, serialnumber, stockpile, store, remain, type from taizhang order by id",
                              "select serialnumber, status, fayaotime is not null as has_time from wardbalancedetail "
                              "order by id"};
+    // Each call made twice: the second is refused as the counter's re-read
+    // would refuse it, and moves nothing.
     QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
-    QCOMPARE(run(QStringList{"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"} + report), afterDispensing);
+    QCOMPARE(run({"Exec ZHYFAYAO 1,'W-1',1,1,'药师甲','护士乙'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(report), afterDispensing);
 
     const QString afterDraw = QStringLiteral(
         "saleamount\n33\n"
@@ -355,7 +373,8 @@ void WardProceduresTest::execTextThroughQinglanSql()
                                  report.last(),
                                  "select number2, status, fayao, quyao from wardrecipe where serialnumber='W-2'"};
     QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
-    QCOMPARE(run(QStringList{"Exec AllDraw 1,'内科','甲','乙'"} + drawReport), afterDraw);
+    QCOMPARE(run({"Exec AllDraw 1,'内科','甲','乙'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(drawReport), afterDraw);
 }
 
 QTEST_GUILESS_MAIN(WardProceduresTest)

@@ -6,6 +6,8 @@
 #include "MessageRecorder.h"
 #include "db/Dataset.h"
 #include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
+#include "domain/Status.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,8 +15,7 @@
 
 namespace {
 
-const QString kStale = QStringLiteral(
-    "该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。");
+const QString kStale = Status::notDispensable();
 const QString kRepeated = QStringLiteral("同处方中重名药品累计数量大于库存量，当前处方不能发药!");
 
 QString shortage(const QString& drug, const QString& wanted, const QString& unit, const QString& stock)
@@ -55,6 +56,8 @@ private slots:
     void timerTickDuringConfirmationKeepsThePrescription();
     void returnRefusals_data();
     void returnRefusals();
+    void anotherSeatFirstIsTold_data();
+    void anotherSeatFirstIsTold();
 };
 
 void OutpatientDispensingTest::dispensesTheSelectedPrescription()
@@ -140,7 +143,7 @@ void OutpatientDispensingTest::refusalsLeaveTheDatabaseAsItWas()
     QCOMPARE(rows.snapshot(), before);
     QCOMPARE(counter.trace.contains(QStringLiteral("update xiyaofang set admin='' where admin is null")), refreshed);
     QVERIFY(counter.find<QPushButton>("BitBtn17")->isEnabled());
-    if (texts.last().startsWith(QLatin1String("数据库程序不存在")))
+    if (texts.last().startsWith(QStringLiteral("数据库程序不存在")))
         QCOMPARE(messages.last().caption, QStringLiteral("系统提示"));
 }
 
@@ -339,6 +342,63 @@ void OutpatientDispensingTest::returnRefusals()
     QCOMPARE(messages.texts(), texts);
     QCOMPARE(rows.snapshot(), before);
     QVERIFY(counter.find<QPushButton>("BitBtn16")->isEnabled());
+}
+
+void OutpatientDispensingTest::anotherSeatFirstIsTold_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("status"); // of the prescription shown
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("saleamount"); // after the other seat's call
+
+    QTest::newRow("dispensing") << "MZHFAYAO" << "已付" << "BitBtn17"
+                                << QStringList{"确定要发药吗？", Status::notDispensable()} << 8;
+    QTest::newRow("return") << "MZHTuiYao" << "已发" << "BitBtn16"
+                            << QStringList{"确定要进对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。",
+                                           Status::notReturnable()}
+                            << 0;
+}
+
+// Another workstation makes the same call after this counter's checks and
+// just before its own call: the procedure refuses this counter's call, the
+// counter says so like its own re-read, refreshes its queue and keeps its
+// button; the stock moved once.
+void OutpatientDispensingTest::anotherSeatFirstIsTold()
+{
+    QFETCH(QString, procedure);
+    QFETCH(QString, status);
+    QFETCH(QString, button);
+    QFETCH(QStringList, texts);
+    QFETCH(int, saleamount);
+    Counter counter;
+    TodayRows& rows = counter.rows;
+    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, status == QStringLiteral("已发") ? 8 : 0);
+    rows.header("S1", "1", "西药费", status);
+    rows.line("S1", 1, 1, "布洛芬片", 2, "片", 4, QString(), status);
+    if (status == QStringLiteral("已发"))
+        counter.find<QRadioButton>("RadioButton29")->click();
+    else
+        counter.tab->RefreshOutpatientQueue();
+    counter.sign("药师甲", "王五");
+    std::shared_ptr<Connection> other = EmbeddedDatabase::connect(counter.db.path());
+    std::shared_ptr<Connection> mine = EmbeddedDatabase::connect(counter.db.path());
+    static_cast<EmbeddedBackend&>(counter.db.connection().backend())
+        .registerProcedure(procedure, [=](EmbeddedBackend&, const QVariantList& args) {
+            static_cast<EmbeddedBackend&>(other->backend()).callProcedure(procedure, args);
+            static_cast<EmbeddedBackend&>(mine->backend()).callProcedure(procedure, args);
+        });
+    MessageRecorder messages;
+    counter.trace.clear();
+
+    counter.find<QPushButton>(qPrintable(button))->click();
+
+    QCOMPARE(messages.texts(), texts);
+    QCOMPARE(messages.last().kind, Messages::Kind::Information);
+    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), saleamount);
+    QCOMPARE(rows.value("select count(*) from taizhang"), QStringLiteral("1"));
+    QVERIFY(counter.tab->findChild<Dataset*>("ADOQuery10")->isEmpty()); // refreshed: it left the view
+    QVERIFY(counter.find<QPushButton>(qPrintable(button))->isEnabled());
 }
 
 QTEST_MAIN(OutpatientDispensingTest)

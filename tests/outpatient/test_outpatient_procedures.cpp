@@ -4,6 +4,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -86,7 +87,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
     }
 
     const QStringList dispensed = f.snapshot();
-    call(c, "MZHFAYAO", 1, "S1", 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, call(c, "MZHFAYAO", 1, "S1", 1));
     QCOMPARE(f.snapshot(), dispensed);
 
     call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
@@ -106,7 +107,7 @@ void OutpatientProceduresTest::dispenseThenReturnMovesStockAndLedger()
              QStringLiteral("布洛芬片/600/300/900"));
 
     const QStringList returned = f.snapshot();
-    call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三");
+    QVERIFY_THROWS_EXCEPTION(DbError, call(c, "MZHTuiYao", 1, "S1", 1, "药师丙", "张三"));
     QCOMPARE(f.snapshot(), returned);
     QVERIFY(before != returned);
 }
@@ -117,12 +118,18 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<QString>("headerStatus");
     QTest::addColumn<QString>("lineStatus");
+    QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("dispense an already dispensed header") << "MZHFAYAO" << 1 << "已发" << "已付";
-    QTest::newRow("dispense a returned header") << "MZHFAYAO" << 1 << "已退" << "已付";
-    QTest::newRow("dispense with the herbal flag a Western header") << "MZHFAYAO" << 0 << "已付" << "已付";
-    QTest::newRow("return a waiting header") << "MZHTuiYao" << 1 << "已付" << "已发";
-    QTest::newRow("return a returned header") << "MZHTuiYao" << 1 << "已退" << "已发";
+    const QString notDispensable = Status::notDispensable();
+    const QString notReturnable = Status::notReturnable();
+    QTest::newRow("dispense an already dispensed header") << "MZHFAYAO" << 1 << "已发" << "已付" << notDispensable;
+    QTest::newRow("dispense a returned header") << "MZHFAYAO" << 1 << "已退" << "已付" << notDispensable;
+    QTest::newRow("dispense with the herbal flag a Western header") << "MZHFAYAO" << 0 << "已付" << "已付"
+                                                                      << notDispensable;
+    QTest::newRow("return a waiting header") << "MZHTuiYao" << 1 << "已付" << "已发" << notReturnable;
+    QTest::newRow("return a returned header") << "MZHTuiYao" << 1 << "已退" << "已发" << notReturnable;
+    QTest::newRow("return with the herbal flag a Western header") << "MZHTuiYao" << 0 << "已发" << "已发"
+                                                                    << notReturnable;
 }
 
 void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
@@ -131,6 +138,7 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
     QFETCH(int, flag);
     QFETCH(QString, headerStatus);
     QFETCH(QString, lineStatus);
+    QFETCH(QString, refusal);
     TestDatabase db;
     Connection& c = db.connection();
     TodayRows f(c);
@@ -141,8 +149,15 @@ void OutpatientProceduresTest::actsOnlyOnTheStateItExpects()
     f.line("S1", 1, 1, "阿莫西林胶囊", 2, "粒", 1, QString(), lineStatus);
     const QStringList before = f.snapshot();
 
-    call(c, procedure, flag, "S1", 1);
-
+    // Refused with the counter's stale-record message, so that a second
+    // workstation is not told it dispensed (returned) what another one did.
+    QString message;
+    try {
+        call(c, procedure, flag, "S1", 1);
+    } catch (const DbError& e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
     QCOMPARE(f.snapshot(), before);
 }
 
@@ -239,9 +254,8 @@ void OutpatientProceduresTest::execTextThroughQinglanSql()
         QProcess p;
         p.start(tool, args);
         p.waitForFinished(60000);
-        if (p.exitCode() != 0)
-            qWarning("%s", p.readAllStandardError().constData());
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QStringLiteral("failed");
+        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput())
+                                 : QStringLiteral("failed: ") + QString::fromUtf8(p.readAllStandardError()).trimmed();
     };
     QCOMPARE(run({"--init", "schema", "--database", file}), QString());
     QCOMPARE(run({"--database", file,
@@ -256,19 +270,28 @@ void OutpatientProceduresTest::execTextThroughQinglanSql()
                   "values ('010-15-2',1,2,'布洛芬片',1,'瓶',1,'已付')"}),
              QString());
 
-    QCOMPARE(run({"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'", "Exec MZHFAYAO 1,'010-15-2',1,'A','B'",
-                  "select saleamount from xiyaofang", "select id, text, stockpile, store, remain from taizhang",
-                  "select status from todaydata"}),
+    // Each call made twice: the second is refused as the counter's re-read
+    // would refuse it, and moves nothing.
+    const QStringList dispensingReport{"select saleamount from xiyaofang",
+                                       "select id, text, stockpile, store, remain from taizhang",
+                                       "select status from todaydata"};
+    QCOMPARE(run(QStringList{"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'"} + dispensingReport),
              QStringLiteral("saleamount\n206\n"
                             "id\ttext\tstockpile\tstore\tremain\n1\t药房发药\t900\t-6\t894\n2\t药房发药\t894\t-100\t794\n"
                             "status\n已发\n"));
-    QCOMPARE(run({"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5",
-                  "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5", "select saleamount from xiyaofang",
-                  "select id, text, stockpile, store, remain from taizhang where text='药房退药'",
-                  "select number2, status, fayao, quyao from todayrecipe"}),
-             QStringLiteral("saleamount\n100\n"
-                            "id\ttext\tstockpile\tstore\tremain\n3\t药房退药\t794\t6\t800\n4\t药房退药\t800\t100\t900\n"
-                            "number2\tstatus\tfayao\tquyao\n1\t已退\tC\tD\n2\t已退\tC\tD\n"));
+    QCOMPARE(run({"--database", file, "Exec MZHFAYAO 1,'010-15-2',1,'A','B'"}), "failed: " + Status::notDispensable());
+    QCOMPARE(run(QStringList{"--database", file} + dispensingReport).section('\n', 1, 1), QStringLiteral("206"));
+
+    const QStringList returnReport{"select saleamount from xiyaofang",
+                                   "select id, text, stockpile, store, remain from taizhang where text='药房退药'",
+                                   "select number2, status, fayao, quyao from todayrecipe"};
+    const QString returned = QStringLiteral(
+        "saleamount\n100\n"
+        "id\ttext\tstockpile\tstore\tremain\n3\t药房退药\t794\t6\t800\n4\t药房退药\t800\t100\t900\n"
+        "number2\tstatus\tfayao\tquyao\n1\t已退\tC\tD\n2\t已退\tC\tD\n");
+    QCOMPARE(run(QStringList{"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5"} + returnReport), returned);
+    QCOMPARE(run({"--database", file, "Exec MZHTuiYao 1,'010-15-2',1,'C','D',2.5"}), "failed: " + Status::notReturnable());
+    QCOMPARE(run(QStringList{"--database", file} + returnReport), returned);
 }
 
 QTEST_GUILESS_MAIN(OutpatientProceduresTest)

@@ -7,6 +7,9 @@
 #include "db/DbError.h"
 #include "db/embedded/EmbeddedBackend.h"
 #include "db/embedded/EmbeddedDatabase.h"
+#include "domain/Status.h"
+#include "charging/Charging.h"
+#include "stocktake/Stocktake.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,15 +26,20 @@
 
 namespace {
 
-// One operation of a counter, as its procedure call. `find` picks the
-// prescription (or document) from the demo hospital and returns the call's
-// values in parameter order.
+// One write of the workstation as an operation of the suite. `prepare` readies
+// the demo hospital for it (a stocktake under way, say) and returns the
+// operation's values; `run` makes it with those values (given back as text by
+// a worker) as the workstation does, through its procedure call or its own
+// client code, and tells whether it took effect. A refusal is a DbError.
+// `second` is what the second of two identical operations is told: the
+// counter's stale-record refusal for a dispensing or return, "unchanged" for a
+// stocktake step that finds it done, "ok" where the second call is a no-op
+// (a transfer check) or its own operation (two loss reports are two losses).
 struct Operation {
     const char* name;
-    const char* procedure;
-    QStringList parameters;
-    QList<ProcParam::Type> types;
-    std::function<QVariantList(Connection&)> find;
+    std::function<QVariantList(Connection&)> prepare;
+    std::function<bool(Connection&, const QVariantList&)> run;
+    QString second;
 };
 
 QVariantList firstRow(Connection& c, const QString& sql)
@@ -40,58 +48,207 @@ QVariantList firstRow(Connection& c, const QString& sql)
     return rs.rows.isEmpty() ? QVariantList() : QVariantList(rs.rows.first().begin(), rs.rows.first().end());
 }
 
+// A procedure call with named, typed parameters, as the counters make it.
+std::function<bool(Connection&, const QVariantList&)> procedure(const char* name, const QStringList& parameters,
+                                                                const QList<ProcParam::Type>& types)
+{
+    return [=](Connection& c, const QVariantList& values) {
+        QVector<ProcParam> params;
+        for (int i = 0; i < parameters.size(); ++i)
+            params.push_back({parameters[i], types[i], 50, values.value(i)});
+        c.callProcedure(QString::fromLatin1(name), params);
+        return true;
+    };
+}
+
+const QDateTime kNow(QDate(2026, 3, 12), QTime(11, 0));
+
+// The Western pharmacy's stocktake with its counts entered: every count one
+// below the book, a correction on the first drug. Returns its working table.
+QString enteredStocktake(Connection& c)
+{
+    const QString table = *Stocktake::start(c, PharmacyKind::Western, QStringLiteral("孙晓梅"), std::nullopt, kNow);
+    c.execute("update " + table + " set pandainvalue=pandainvalue-1 where smallamount-saleamount>0");
+    Stocktake::finishEntry(c, PharmacyKind::Western);
+    return table;
+}
+
+const QString kNotDispensable = QStringLiteral("refused: ") + Status::notDispensable();
+
 const QList<Operation>& operations()
 {
     static const QList<Operation> ops = {
-        {"outpatient dispensing", "MZHFAYAO",
-         {"@Flag", "@SerialNumber", "@Number", "@FayaoName", "@QuyaoName"},
-         {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Char, ProcParam::Char},
+        {"outpatient dispensing",
          [](Connection& c) {
              QVariantList v = firstRow(c, "select top 1 serialnumber, number from todaybalancedetail "
                                           "where status='已付' and item='西药费' order by serialnumber");
              return QVariantList{1, v.value(0), v.value(1), "王药师", "李护士"};
-         }},
-        {"ward dispensing", "ZHYFAYAO",
-         {"@Flag", "@SerialNumber", "@Number", "@ID", "@FayaoName", "@QuyaoName"},
-         {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Int, ProcParam::Char, ProcParam::Char},
+         },
+         procedure("MZHFAYAO", {"@Flag", "@SerialNumber", "@Number", "@FayaoName", "@QuyaoName"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Char, ProcParam::Char}),
+         kNotDispensable},
+        {"ward dispensing",
          [](Connection& c) {
              QVariantList v = firstRow(c, "select top 1 serialnumber, number, id from wardbalancedetail "
                                           "where status='已付' and item='西药费' order by id");
              return QVariantList{1, v.value(0), v.value(1), v.value(2), "王药师", "李护士"};
-         }},
-        {"outpatient return", "MZHTuiYao",
-         {"@Flag", "@SerialNumber", "@Number", "@TuiyaoName", "@QuyaoName", "@Price"},
-         {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Char, ProcParam::Char, ProcParam::Float},
+         },
+         procedure("ZHYFAYAO", {"@Flag", "@SerialNumber", "@Number", "@ID", "@FayaoName", "@QuyaoName"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Int, ProcParam::Char,
+                    ProcParam::Char}),
+         kNotDispensable},
+        {"outpatient return",
          [](Connection& c) {
              QVariantList v = firstRow(c, "select top 1 serialnumber, number from todaybalancedetail "
                                           "where status='已发' and item='西药费' order by serialnumber");
              return QVariantList{1, v.value(0), v.value(1), "王药师", "李护士", 0.0};
-         }},
-        {"ward bulk draw", "AllDraw",
-         {"@Flag", "@Section", "@Checker", "@Nurse"},
-         {ProcParam::Int, ProcParam::Char, ProcParam::Char, ProcParam::Char},
+         },
+         procedure("MZHTuiYao", {"@Flag", "@SerialNumber", "@Number", "@TuiyaoName", "@QuyaoName", "@Price"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Char, ProcParam::Char,
+                    ProcParam::Float}),
+         QStringLiteral("refused: ") + Status::notReturnable()},
+        {"ward bulk draw",
          [](Connection& c) {
              QVariantList v = firstRow(c, "select top 1 section from wardrecipe where status='已付' and caiwu='西药费' "
                                           "order by section");
              return QVariantList{1, v.value(0), "王药师", "李护士"};
-         }},
+         },
+         procedure("AllDraw", {"@Flag", "@Section", "@Checker", "@Nurse"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::Char, ProcParam::Char}),
+         kNotDispensable},
+        {"transfer check",
+         [](Connection& c) {
+             QVariantList v = firstRow(c, "select top 1 chukudanhao1 from chukujilu where status='未核' "
+                                          "and qiuhuodanwei='西药房' order by chukudanhao1");
+             return QVariantList{1, "孙晓梅", v.value(0)};
+         },
+         // Lines are received only while unchecked: a second check of the
+         // document changes nothing, and the goods are on the shelf once.
+         procedure("YPHeDui", {"@Flag", "@HeduiName", "@ChuKuDanHao1"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::Char}),
+         QStringLiteral("ok")},
+        {"loss report",
+         [](Connection& c) {
+             QVariantList v = firstRow(c, "select top 1 medication, costprice from xiyaofang "
+                                          "where smallamount-saleamount>=10 order by code");
+             return QVariantList{1, v.value(0), v.value(1), 3, "破损", "报损", "孙晓梅"};
+         },
+         procedure("BSTuiKu", {"@Flag", "@Medication", "@JiaGe", "@ShuLiang", "@YuanYin", "@LeiBie", "@Operator"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::Float, ProcParam::Int, ProcParam::Char,
+                    ProcParam::Char, ProcParam::Char}),
+         QStringLiteral("ok")},
+        {"return to the warehouse",
+         [](Connection& c) {
+             QVariantList v = firstRow(c, "select top 1 medication, costprice from xiyaofang "
+                                          "where smallamount-saleamount>=10 order by code desc");
+             return QVariantList{1, v.value(0), v.value(1), 4, "近效期", "退库", "孙晓梅"};
+         },
+         procedure("BSTuiKu", {"@Flag", "@Medication", "@JiaGe", "@ShuLiang", "@YuanYin", "@LeiBie", "@Operator"},
+                   {ProcParam::Int, ProcParam::Char, ProcParam::Float, ProcParam::Int, ProcParam::Char,
+                    ProcParam::Char, ProcParam::Char}),
+         QStringLiteral("ok")},
+        {"stocktake start",
+         [](Connection&) { return QVariantList{"孙晓梅"}; },
+         [](Connection& c, const QVariantList& v) {
+             return Stocktake::start(c, PharmacyKind::Western, v.value(0).toString(), std::nullopt, kNow).has_value();
+         },
+         QStringLiteral("unchanged")},
+        {"stocktake correction",
+         [](Connection& c) {
+             const QString table = *Stocktake::start(c, PharmacyKind::Western, QStringLiteral("孙晓梅"), std::nullopt, kNow);
+             QVariantList v = firstRow(c, "select top 1 medication, coalesce(pihao,'') from " + table + " order by code");
+             return QVariantList{table, v.value(0), v.value(1)};
+         },
+         [](Connection& c, const QVariantList& v) {
+             Stocktake::Correction k{v.value(0).toString(), QStringLiteral("西药房"), v.value(1).toString(),
+                                     v.value(2).toString(), 7, QStringLiteral("复盘"), QStringLiteral("孙晓梅")};
+             return Stocktake::correct(c, k, kNow);
+         },
+         QStringLiteral("ok")},
+        {"stocktake apply",
+         [](Connection& c) { return QVariantList{enteredStocktake(c)}; },
+         [](Connection& c, const QVariantList& v) {
+             return Stocktake::apply(c, PharmacyKind::Western, v.value(0).toString(), false, kNow);
+         },
+         QStringLiteral("unchanged")},
+        {"charging submission",
+         [](Connection& c) {
+             // A patient entered at the charging window: the rows of one
+             // submitted patient again in the working tables, as a new one.
+             Charging::ensureWorkingTables(c);
+             for (const auto& [work, day] : {std::pair{"tddatatemp", "todaydata"},
+                                             std::pair{"tdbalancedetailtemp", "todaybalancedetail"},
+                                             std::pair{"tdrecipetemp", "todayrecipe"}}) {
+                 auto& raw = static_cast<EmbeddedBackend&>(c.backend());
+                 raw.run(QStringLiteral("create temp table entered as select * from %1 where serialnumber='101-6-7'")
+                             .arg(QLatin1String(day)));
+                 raw.run(QStringLiteral("update entered set serialnumber='101-6-8'"));
+                 raw.run(QStringLiteral("insert into %1 select * from entered").arg(QLatin1String(work)));
+                 raw.run(QStringLiteral("drop table entered"));
+             }
+             return QVariantList{"101-6-8"};
+         },
+         [](Connection& c, const QVariantList& v) {
+             return Charging::submit(c, v.value(0).toString()) == Charging::Submission::Submitted;
+         },
+         QStringLiteral("unchanged")},
+        {"settlement",
+         [](Connection& c) {
+             // The cashier's patients all served.
+             const QString mine = "serialnumber in (select serialnumber from todaydata where operator='孙晓梅')";
+             for (const char* table : {"todaydata", "todaybalancedetail", "todayrecipe"})
+                 c.execute(QStringLiteral("update %1 set status='已发' where status='已付' and ").arg(QLatin1String(table))
+                           + mine);
+             return QVariantList{"孙晓梅"};
+         },
+         [](Connection& c, const QVariantList& v) {
+             return Charging::settle(c, v.value(0).toString(), kNow) == Charging::Settlement::Settled;
+         },
+         // The second settlement closes a period with nothing in it.
+         QStringLiteral("ok")},
     };
     return ops;
 }
 
-// What one call can change: stock on hand, ledger rows, prescription states.
+// What the writes can change: stock on hand (pharmacy and warehouse), ledger
+// rows and its copies, prescription states, transfer lines, loss records,
+// stocktakes with their working tables and corrections, the charging's
+// working and day tables, the history tables and the settlements.
 QStringList fingerprint(Connection& c)
 {
+    QStringList sql{
+        "select count(*), sum(smallamount), sum(saleamount) from xiyaofang",
+        "select count(*), sum(smallamount), sum(saleamount) from zhongyaofang",
+        "select count(*), sum(smallamount), sum(storeamount) from xiyaoku",
+        "select count(*), sum(smallamount), sum(storeamount) from zhongyaoku",
+        "select count(*), sum(remain) from taizhang",
+        "select status, count(*) from todaybalancedetail group by status order by status",
+        "select status, count(*) from todayrecipe group by status order by status",
+        "select status, count(*) from wardbalancedetail group by status order by status",
+        "select status, count(*) from wardrecipe group by status order by status",
+        "select status, coalesce(hedui,''), count(*) from chukujilu group by status, hedui order by status, hedui",
+        "select count(*), sum(shuliang) from xiyaofangbaosuntuiku",
+        "select temptablename, luru, success, cancel from pandianjilu order by temptablename",
+        "select count(*), sum(pdchangevalue) from pdchangejilu",
+        "select status, count(*), sum(totalprice) from todaydata group by status order by status",
+        "select count(*) from data",
+        "select count(*) from balancedetail",
+        "select count(*) from recipe",
+        "select count(*), sum(totalmoney), max(zhangmuhao) from jiezhangjilu",
+    };
+    // Working tables and ledger copies: their names and what they hold.
+    for (const auto& row : c.query(QStringLiteral("select name from sqlite_master where type='table' order by name")).rows) {
+        const QString table = row.first().toString();
+        if (table.startsWith(QLatin1String("taizhangbak")))
+            sql << "select '" + table + "', count(*) from " + table;
+        else if (table.startsWith(QLatin1String("td")) && table.endsWith(QLatin1String("temp")))
+            sql << "select '" + table + "', count(*) from " + table;
+        else if (table.contains(QLatin1String("_temp_")))
+            sql << "select '" + table + "', count(*), sum(pandainvalue) from " + table;
+    }
     QStringList f;
-    for (const char* sql :
-         {"select count(*), sum(smallamount), sum(saleamount) from xiyaofang",
-          "select count(*), sum(smallamount), sum(saleamount) from zhongyaofang",
-          "select count(*) from taizhang",
-          "select status, count(*) from todaybalancedetail group by status order by status",
-          "select status, count(*) from todayrecipe group by status order by status",
-          "select status, count(*) from wardbalancedetail group by status order by status",
-          "select status, count(*) from wardrecipe group by status order by status"}) {
-        for (const auto& row : c.query(QString::fromUtf8(sql)).rows) {
+    for (const QString& statement : std::as_const(sql)) {
+        for (const auto& row : c.query(statement).rows) {
             QStringList cells;
             for (const QVariant& v : row)
                 cells << v.toString();
@@ -101,16 +258,18 @@ QStringList fingerprint(Connection& c)
     return f;
 }
 
-QVector<ProcParam> callOf(const Operation& op, const QVariantList& values)
+// The operation's outcome as a worker prints it.
+QString outcome(Connection& c, const Operation& op, const QVariantList& values)
 {
-    QVector<ProcParam> params;
-    for (int i = 0; i < op.parameters.size(); ++i)
-        params.push_back({op.parameters[i], op.types[i], 50, values.value(i)});
-    return params;
+    try {
+        return op.run(c, values) ? QStringLiteral("ok") : QStringLiteral("unchanged");
+    } catch (const DbError& e) {
+        return QStringLiteral("refused: ") + e.message();
+    }
 }
 
-// Worker: waits for the common start moment, makes the call, prints "ok" or
-// the database's message.
+// Worker: waits for the common start moment, makes the operation, prints its
+// outcome.
 int worker(const QStringList& args)
 {
     const QString db = args.value(0);
@@ -121,8 +280,7 @@ int worker(const QStringList& args)
         auto c = EmbeddedDatabase::connect(db);
         while (QDateTime::currentMSecsSinceEpoch() < startAt)
             QThread::usleep(200);
-        c->callProcedure(QString::fromLatin1(op.procedure), callOf(op, values));
-        std::puts("ok");
+        std::puts(qPrintable(outcome(*c, op, values)));
     } catch (const DbError& e) {
         std::printf("refused: %s\n", qPrintable(e.message()));
     }
@@ -143,12 +301,42 @@ class ConcurrentOperationsTest : public QObject {
     QString demo_;
     int copies_ = 0;
 
-    QString copy()
+    QString copy(const QString& from)
     {
         const QString file = dir_.filePath(QStringLiteral("round%1.db").arg(++copies_));
-        if (!QFile::copy(demo_, file))
-            qFatal("cannot copy the demo database");
+        if (!QFile::copy(from, file))
+            qFatal("cannot copy a database");
         return file;
+    }
+    QString copy() { return copy(demo_); }
+
+    // The demo hospital readied for an operation, the operation's values, and
+    // the database after one call and after the same call made twice, one
+    // after the other, with what the second call was told.
+    struct Reference {
+        QString base;
+        QVariantList values;
+        QStringList before, once, twice;
+        QString second;
+    };
+
+    Reference reference(const Operation& op)
+    {
+        Reference r;
+        r.base = copy();
+        {
+            auto c = EmbeddedDatabase::connect(r.base);
+            r.values = op.prepare(*c);
+        }
+        auto c = EmbeddedDatabase::connect(copy(r.base));
+        r.before = fingerprint(*c);
+        const QString first = outcome(*c, op, r.values);
+        if (first != QLatin1String("ok"))
+            qFatal("%s: %s", op.name, qPrintable(first));
+        r.once = fingerprint(*c);
+        r.second = outcome(*c, op, r.values);
+        r.twice = fingerprint(*c);
+        return r;
     }
 
     // Starts `values.size()` workers together; their outputs.
@@ -192,40 +380,36 @@ private slots:
             QTest::newRow(operations()[i].name) << i;
     }
 
-    // Two workstations, the same call at the same moment: the database ends
-    // as after one call (stock moved once, one ledger row per line).
+    // Two workstations, the same operation at the same moment: the database
+    // ends as after the two one after the other (stock moved once, one ledger
+    // row per line), and the second is told what the operation's second call
+    // is told: a dispensing or return is refused with the stale-record message.
     void sameOperationTakesEffectOnce()
     {
         QFETCH(int, op);
         const Operation& operation = operations()[op];
-        QStringList expected;
-        QVariantList values;
-        {
-            const QString reference = copy();
-            auto c = EmbeddedDatabase::connect(reference);
-            values = operation.find(*c);
-            QVERIFY2(!values.value(1).toString().isEmpty(), "no prescription in the demo hospital");
-            const QStringList before = fingerprint(*c);
-            c->callProcedure(QString::fromLatin1(operation.procedure), callOf(operation, values));
-            expected = fingerprint(*c);
-            QVERIFY2(expected != before, "the call changes nothing: no test");
-        }
+        const Reference r = reference(operation);
+        QVERIFY2(r.once != r.before, "the operation changes nothing: no test");
+        QCOMPARE(r.second, operation.second);
         for (int round = 0; round < rounds(); ++round) {
-            const QString db = copy();
-            const QStringList out = together(db, op, {values, values});
-            for (const QString& o : out)
-                QVERIFY2(o == QLatin1String("ok"), qPrintable(o));
+            const QString db = copy(r.base);
+            QStringList out = together(db, op, {r.values, r.values});
+            out.sort();
+            QStringList expected{QStringLiteral("ok"), operation.second};
+            expected.sort();
+            QCOMPARE(out, expected);
             auto c = EmbeddedDatabase::connect(db);
-            QCOMPARE(fingerprint(*c), expected);
+            QCOMPARE(fingerprint(*c), r.twice);
             c.reset();
             QFile::remove(db);
         }
         qInfo("%s: %d rounds of 2 workstations", operation.name, rounds());
     }
 
-    // A workstation killed at a random moment of its call: after the restart
-    // the file is sound and holds the whole operation or none of it, and the
-    // operation done again gives the result of one call.
+    // A workstation killed at a random moment of its operation: after the
+    // restart the file is sound and holds the whole operation or none of it,
+    // and the operation done again gives the result of one call (of two, where
+    // the killed one had finished).
     void killedMidOperationLeavesAllOrNothing_data() { sameOperationTakesEffectOnce_data(); }
 
     void killedMidOperationLeavesAllOrNothing()
@@ -235,19 +419,10 @@ private slots:
         const int kills = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS") > 0
             ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS")
             : 20;
-        QStringList before, after;
-        QVariantList values;
-        {
-            const QString reference = copy();
-            auto c = EmbeddedDatabase::connect(reference);
-            values = operation.find(*c);
-            before = fingerprint(*c);
-            c->callProcedure(QString::fromLatin1(operation.procedure), callOf(operation, values));
-            after = fingerprint(*c);
-        }
+        const Reference r = reference(operation);
         const auto start = [&](QProcess& p, const QString& db) {
             QStringList args{QStringLiteral("--worker"), db, QString::number(op), QStringLiteral("0")};
-            for (const QVariant& x : values)
+            for (const QVariant& x : r.values)
                 args << x.toString();
             p.start(QCoreApplication::applicationFilePath(), args);
         };
@@ -255,7 +430,7 @@ private slots:
         // where it opens the file and makes its call.
         qint64 runUs = 0;
         {
-            const QString db = copy();
+            const QString db = copy(r.base);
             QProcess p;
             QElapsedTimer clock;
             clock.start();
@@ -265,7 +440,7 @@ private slots:
         }
         int none = 0, whole = 0;
         for (int k = 0; k < kills; ++k) {
-            const QString db = copy();
+            const QString db = copy(r.base);
             QProcess p;
             start(p, db);
             QVERIFY(p.waitForStarted());
@@ -275,10 +450,11 @@ private slots:
             auto c = EmbeddedDatabase::connect(db);
             QCOMPARE(c->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
             const QStringList found = fingerprint(*c);
-            QVERIFY2(found == before || found == after, qPrintable(found.join(QLatin1Char('\n'))));
-            ++(found == before ? none : whole);
-            c->callProcedure(QString::fromLatin1(operation.procedure), callOf(operation, values));
-            QCOMPARE(fingerprint(*c), after);
+            QVERIFY2(found == r.before || found == r.once, qPrintable(found.join(QLatin1Char('\n'))));
+            const bool done = found == r.once;
+            ++(done ? whole : none);
+            QCOMPARE(outcome(*c, operation, r.values), done ? operation.second : QStringLiteral("ok"));
+            QCOMPARE(fingerprint(*c), done ? r.twice : r.once);
             c.reset();
             QFile::remove(db);
         }
@@ -346,7 +522,7 @@ private slots:
         QVariantList values;
         QStringList before;
         auto holder = EmbeddedDatabase::connect(db);
-        values = operations()[0].find(*holder);
+        values = operations()[0].prepare(*holder);
         before = fingerprint(*holder);
         auto& b = static_cast<EmbeddedBackend&>(holder->backend());
         b.run(QStringLiteral("BEGIN IMMEDIATE"));

@@ -272,36 +272,110 @@ private slots:
         }
     }
 
+    // A workstation killed while it copied its log into the file (the
+    // checkpoint at its close): the file's first page already gives the grown
+    // size, the pages after it are still only in the log. SQLite completes the
+    // copy from the log at the next open; the start must not refuse the file
+    // as cut short.
+    void killedDuringCheckpointStarts()
+    {
+        const QString file = path(QStringLiteral("checkpoint.db"));
+        const QString crashed = path(QStringLiteral("crashed.db"));
+        QVERIFY(QFile::copy(schemaDb_, file));
+        {
+            auto c = EmbeddedDatabase::connect(file);
+            auto& b = static_cast<EmbeddedBackend&>(c->backend());
+            b.run(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            b.run(QStringLiteral("create table grown (x text)"));
+            b.run(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<2000) "
+                                 "insert into grown select hex(randomblob(500)) from n"));
+            // The state a kill leaves: the file and its log as they are now.
+            QVERIFY(QFile::copy(file, crashed));
+            QVERIFY(QFile::copy(file + QStringLiteral("-wal"), crashed + QStringLiteral("-wal")));
+        }
+        // The copy had written the first page only: the last page 1 of the log.
+        const QByteArray wal = readFile(crashed + QStringLiteral("-wal"));
+        const int pageSize = int(quint8(wal[8])) << 24 | int(quint8(wal[9])) << 16 | int(quint8(wal[10])) << 8 | quint8(wal[11]);
+        QByteArray first;
+        for (qsizetype at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize)
+            if (wal.mid(at, 4) == QByteArray::fromHex("00000001"))
+                first = wal.mid(at + 24, pageSize);
+        QCOMPARE(first.size(), pageSize);
+        QByteArray bytes = readFile(crashed);
+        QVERIFY(qsizetype(first.mid(28, 4).toHex().toUInt(nullptr, 16)) * pageSize > bytes.size()); // looks cut short
+        bytes.replace(0, pageSize, first);
+        writeFile(crashed, bytes);
+
+        const Run run = workstation(crashed, dir_.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        auto c = EmbeddedDatabase::connect(crashed);
+        QCOMPARE(c->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(c->scalar(QStringLiteral("select count(*) from grown")).toInt(), 2000);
+    }
+
+    void newDatabaseAppearsOnlyComplete_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments"); // FILE: the new database
+        QTest::addColumn<bool>("restartAsLeft");    // the next run on the file the kill left; --init wants none
+        QTest::newRow("qinglan-sql --init demo")
+            << "qinglan-sql" << QStringList{"--init", "demo", "--database", "FILE"} << false;
+        QTest::newRow("first --demo start")
+            << "qinglan-pharmacy" << QStringList{"--demo", "--database", "FILE", "--screenshot", "SHOT"} << true;
+    }
+
+    // A new database killed at random moments of its making: the target is
+    // either absent or a whole database, and the next run succeeds.
     void newDatabaseAppearsOnlyComplete()
     {
-        // --init killed at random moments: the target is either absent or a
-        // whole database, and a later --init succeeds.
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, restartAsLeft);
         const int kills = qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS") > 0
             ? qEnvironmentVariableIntValue("QINGLAN_RELIABILITY_KILLS")
             : 10;
         const QString file = path(QStringLiteral("init.db"));
-        int killedBefore = 0;
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+        arguments.replaceInStrings(QStringLiteral("SHOT"), path(QStringLiteral("init.png")));
+        const auto make = [&](QProcess& p) {
+            p.setProcessEnvironment(environment());
+            p.start(binary(qPrintable(program)), arguments);
+        };
+        // The kills fall anywhere in a measured whole run, the rename included.
+        qint64 runMs = 0;
+        {
+            QFile::remove(file);
+            QProcess p;
+            QElapsedTimer clock;
+            clock.start();
+            make(p);
+            QVERIFY(p.waitForFinished(120000));
+            runMs = clock.elapsed();
+        }
+        int killedBefore = 0, whole = 0;
         for (int k = 0; k < kills; ++k) {
             QFile::remove(file);
             QProcess p;
-            p.setProcessEnvironment(environment());
-            p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+            make(p);
             QVERIFY(p.waitForStarted());
-            QThread::msleep(QRandomGenerator::global()->bounded(20, 1500));
+            QThread::msleep(QRandomGenerator::global()->bounded(qint64(20), std::max<qint64>(runMs, 40)));
             if (p.state() == QProcess::Running) {
                 ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
                 ++killedBefore;
             }
             p.waitForFinished(60000);
             if (QFileInfo::exists(file)) {
+                ++whole;
                 QCOMPARE(scalar(file, QStringLiteral("select count(*) from queryset")), 1);
                 QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);
             }
         }
-        qInfo("--init killed before it ended in %d of %d runs", killedBefore, kills);
-        QFile::remove(file);
+        qInfo("%s killed before it ended in %d of %d runs, the database whole after %d", qPrintable(program),
+              killedBefore, kills, whole);
+        if (!restartAsLeft)
+            QFile::remove(file);
         QProcess p;
-        p.start(binary("qinglan-sql"), {QStringLiteral("--init"), QStringLiteral("demo"), QStringLiteral("--database"), file});
+        make(p);
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(scalar(file, QStringLiteral("select count(*) from caozuo")) > 0);

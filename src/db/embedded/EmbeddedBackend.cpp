@@ -115,7 +115,10 @@ const QString kRestore = QStringLiteral("文件未作任何修改。请从备份
 
 // The header of a SQLite file as far as it can be judged without opening it:
 // an empty file, another kind of file and a file shorter than its own page
-// count are refused before SQLite touches them.
+// count are refused before SQLite touches them. With a log (-wal) beside it,
+// a file shorter than its page count is a workstation killed while it copied
+// the log into the file: the first page was written, the later ones are still
+// in the log, and SQLite completes the copy when it opens the file.
 void checkHeader(const QString& path)
 {
     QFile file(path);
@@ -134,7 +137,8 @@ void checkHeader(const QString& path)
     if (pageSize == 1)
         pageSize = 65536;
     const quint32 pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
-    const bool countValid = header.mid(24, 4) == header.mid(92, 4);
+    const bool countValid = header.mid(24, 4) == header.mid(92, 4)
+        && QFileInfo(path + QStringLiteral("-wal")).size() == 0;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) || size % pageSize != 0
         || (countValid && static_cast<qint64>(pages) * pageSize > size))
         throw fileError(path, QStringLiteral("不完整（文件被截短或已损坏）"), kRestore);

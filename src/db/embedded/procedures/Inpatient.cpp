@@ -2,7 +2,9 @@
 // (ZHYFAYAO, ZHYFAYAOFG) and a nurse's draw of everything a ward department
 // waits for (AllDraw). Each call is one transaction: a drug without stock row
 // fails the whole call and nothing changes. Only waiting ("已付") rows are
-// acted on, so a call repeated by a second workstation changes nothing.
+// acted on: a call that finds nothing waiting any more (another workstation
+// was first) changes nothing and is refused with the counter's stale-record
+// message, so that the drugs are not handed over a second time.
 
 #include "PharmacyStock.h"
 #include "Procedures.h"
@@ -108,7 +110,7 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
         const ResultSet header =
             db.run(QStringLiteral("select status, trim(serialnumber), trim(number) from wardbalancedetail where id=?"), {id});
         if (header.rows.isEmpty())
-            return;
+            throw DbError(Status::notDispensable());
         const auto& h = header.rows.first();
         bool wholeHeader = false;
         bool wholeCall = false;
@@ -121,7 +123,7 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
                               .arg(id)
                               .arg(serialnumber, number));
         if (h[0].toString() != Status::charged())
-            return;
+            throw DbError(Status::notDispensable());
         const QString time = now();
         const auto lines = readLines(db, QStringLiteral("serialnumber=? and number=? and status=?"),
                                      {serialnumber, number, Status::charged()});
@@ -136,7 +138,9 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
 // no longer wait at all has its drug headers marked dispensed; fee headers and
 // prescriptions the draw did not touch stay as they are. A draw that would
 // take more of a drug than its stock row holds is refused as a whole: the
-// window checks the lines' amounts, the draw takes amount times doses.
+// window checks the lines' amounts, the draw takes amount times doses. A
+// draw that finds nothing waiting (the window showed lines another counter
+// drew meanwhile) is refused, so that the nurse is not handed them twice.
 void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
 {
     const QString procedure = QStringLiteral("AllDraw");
@@ -152,6 +156,8 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
         const QString time = now();
         const auto lines = readLines(db, QStringLiteral("section=? and status=? and caiwu=?"),
                                      {section, Status::charged(), ph.item()});
+        if (lines.isEmpty())
+            throw DbError(Status::notDispensable());
         QVector<QPair<QString, QVariant>> prescriptions;
         struct Drawn {
             QString medication;

@@ -1,8 +1,10 @@
 // The outpatient counter's database procedures: dispensing a charged
 // prescription (MZHFAYAO, MZHFAYAOFG) and taking a dispensed one back
 // (MZHTuiYao, MZHTuiYaoFG). Each call is one transaction and acts only on a
-// prescription in the state it expects, so a call repeated by a second
-// workstation changes nothing.
+// prescription in the state it expects: a call that finds it already
+// dispensed (returned) by another workstation changes nothing and is refused
+// with the counter's stale-record message, so that its pharmacist does not
+// hand the drugs over (take them back) a second time.
 
 #include "PharmacyStock.h"
 #include "Procedures.h"
@@ -98,7 +100,7 @@ void dispense(EmbeddedBackend& db, const Prescription& p)
 {
     db.inTransaction([&] {
         if (headerStatus(db, p) != Status::charged())
-            return;
+            throw DbError(Status::notDispensable());
         for (const Line& line : linesInState(db, p, Status::charged())) {
             const PharmacyStock::Row s = stockRow(db, p, line.medication, line.admin);
             if (const auto q = s.smallUnits(line.unit, line.amount, line.multiple))
@@ -130,7 +132,7 @@ void takeBack(EmbeddedBackend& db, const Prescription& p)
 {
     db.inTransaction([&] {
         if (headerStatus(db, p) != Status::dispensed())
-            return;
+            throw DbError(Status::notReturnable());
         for (const Line& line : linesInState(db, p, Status::dispensed())) {
             const PharmacyStock::Row s = stockRow(db, p, line.medication, line.admin);
             if (const auto q = s.smallUnits(line.unit, line.amount, line.multiple))

@@ -1,8 +1,10 @@
 -- The ward counter's procedures: dispensing one ward prescription (ZHYFAYAO,
 -- and ZHYFAYAOFG from the stock rows of each line's pharmacist) and a nurse's
 -- draw of everything a ward department waits for (AllDraw). Each call is one
--- transaction; only waiting ("已付") rows are acted on, so a call repeated by a
--- second workstation changes nothing. Needs PharmacyStock.sql.
+-- transaction; only waiting ("已付") rows are acted on: a call that finds
+-- nothing waiting any more (another workstation was first) changes nothing and
+-- is refused with the counter's stale-record message, so that the drugs are
+-- not handed over a second time. Needs PharmacyStock.sql.
 
 IF OBJECT_ID(N'dbo.YFZhuYuanFaYao', N'P') IS NOT NULL
     DROP PROCEDURE dbo.YFZhuYuanFaYao;
@@ -10,9 +12,9 @@ GO
 
 -- The body of ZHYFAYAO and ZHYFAYAOFG. The header @ID must be a drug header
 -- of the prescription @SerialNumber/@Number: a header of another prescription
--- or none at all is refused, so that a wrong call cannot mark a header
--- dispensed without moving its drugs. A header no longer waiting is left as
--- it is. Every waiting line of the prescription leaves the first stock row of
+-- is refused, so that a wrong call cannot mark a header dispensed without
+-- moving its drugs; a header missing or no longer waiting gets the
+-- stale-record message. Every waiting line of the prescription leaves the first stock row of
 -- its drug; a drug without stock row, or a line that would take a row below
 -- zero, refuses the whole prescription.
 CREATE PROCEDURE dbo.YFZhuYuanFaYao
@@ -61,10 +63,7 @@ BEGIN
     FROM dbo.wardbalancedetail AS h WITH (UPDLOCK, HOLDLOCK)
     WHERE h.id = @ID;
     IF @@ROWCOUNT = 0
-    BEGIN
-        SET @Message = CONCAT(N'住院处方单据', @ID, N'不存在，处方', @Serial, N'/', @Number, N'未发药。');
-        THROW 50000, @Message, 1;
-    END;
+        THROW 50000, N'该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。', 1;
     IF CASE WHEN @HeaderSerial = @Serial AND @HeaderNumber = CONVERT(nvarchar(10), @Number) THEN 1 ELSE 0 END = 0
     BEGIN
         SET @Message = CONCAT(
@@ -74,10 +73,7 @@ BEGIN
         THROW 50000, @Message, 1;
     END;
     IF ISNULL(@Status, N'') <> N'已付'
-    BEGIN
-        COMMIT TRANSACTION;
-        RETURN;
-    END;
+        THROW 50000, N'该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。', 1;
 
     INSERT INTO @Lines (id, medication, unit, amount, multiple, admin)
     SELECT r.id, r.medication, r.unit, ISNULL(r.amount, 0), ISNULL(r.multiple, 1), ISNULL(r.admin, N'')
@@ -173,7 +169,8 @@ GO
 -- no longer wait at all has its waiting drug headers marked dispensed; fee
 -- headers and prescriptions the draw did not touch stay as they are. A draw
 -- that would take more of a drug than its stock row holds is refused as a
--- whole, with the drug, its stock and the quantity drawn.
+-- whole, with the drug, its stock and the quantity drawn. A draw that finds
+-- nothing waiting (another counter drew it meanwhile) is refused.
 CREATE PROCEDURE dbo.AllDraw
     @Flag int,
     @Section nvarchar(16),
@@ -227,6 +224,8 @@ BEGIN
     WHERE r.section = @Dept AND r.status = N'已付' AND r.caiwu = @Item
     ORDER BY r.serialnumber, r.number, r.number2, r.id;
     SET @Count = @@ROWCOUNT;
+    IF @Count = 0
+        THROW 50000, N'该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。', 1;
 
     WHILE @I <= @Count
     BEGIN

@@ -2,8 +2,10 @@
 -- (MZHFAYAO, MZHFAYAOFG) and taking a dispensed one back (MZHTuiYao,
 -- MZHTuiYaoFG); the FG variants work on the stock rows of each line's
 -- pharmacist. Each call is one transaction and acts only on a prescription in
--- the state it expects, so a call repeated by a second workstation changes
--- nothing. Needs PharmacyStock.sql.
+-- the state it expects: a call that finds it already dispensed (returned) by
+-- another workstation changes nothing and is refused with the counter's
+-- stale-record message, so that the drugs are not handed over (taken back) a
+-- second time. Needs PharmacyStock.sql.
 
 IF OBJECT_ID(N'dbo.YFMenZhenFaYao', N'P') IS NOT NULL
     DROP PROCEDURE dbo.YFMenZhenFaYao;
@@ -71,8 +73,11 @@ BEGIN
     WHERE h.serialnumber = @Serial AND LTRIM(RTRIM(h.number)) = @NumberText AND h.item = @Item;
     IF @@ROWCOUNT = 0 OR ISNULL(@Status, N'') <> @From
     BEGIN
-        COMMIT TRANSACTION;
-        RETURN;
+        SET @Message = CASE
+            WHEN @Return = 1 THEN N'该记录不能退药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。'
+            ELSE N'该记录不能发药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。'
+        END;
+        THROW 50000, @Message, 1;
     END;
 
     INSERT INTO @Lines (medication, unit, amount, multiple, admin)
