@@ -82,6 +82,9 @@ Settlement settle(Connection& db, const QString& user, const QDateTime& openingT
                   + Status::charged() + QLatin1Char('\''))
              .rows.isEmpty())
         return Settlement::StillWaiting;
+    const auto patients = db.query(QStringLiteral("select * from todaydata where ") + u + settled).rows.size();
+    if (patients == 0)
+        return Settlement::NothingLeft;
     const auto period =
         db.query(QStringLiteral("select * from jiezhangjilu where jiezhangoperator='") + Sql::text(user) + QLatin1Char('\''))
             .rows.size();
@@ -99,7 +102,6 @@ Settlement settle(Connection& db, const QString& user, const QDateTime& openingT
         else
             other += money;
     }
-    const auto patients = db.query(QStringLiteral("select * from todaydata where ") + u + settled).rows.size();
     insertRow(db, QStringLiteral("jiezhangjilu"),
               {{"zhangmuhao", qlonglong(period)}, {"jiezhangoperator", user}, {"jiezhangtime", openingTime},
                {"xiyaofei", western}, {"caoyaofei", herbal}, {"qitafei", other}, {"totalmoney", western + herbal + other},

@@ -38,11 +38,13 @@ Submission submit(Connection& db, const QString& serialNumber);
 enum class Settlement {
     Settled,
     StillWaiting, // a patient row of the user still waits at the pharmacy
+    NothingLeft,  // the user has no day rows: another workstation settled first
 };
 // Closes `user`'s charging period: the takings of the dispensed charges by
 // category go into a settlement record opened at `openingTime`, those charges
 // into the history tables, and they and the returned ones leave the day
-// tables. Rows still waiting stay for the next period.
+// tables. Rows still waiting stay for the next period. Without any day row
+// nothing is written: a second settlement would open an empty period.
 Settlement settle(Connection& db, const QString& user, const QDateTime& openingTime);
 
 }

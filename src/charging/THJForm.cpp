@@ -993,10 +993,17 @@ void THJForm::BtnJiezhangClick()
     try {
         if (!Messages::ask(QStringLiteral("是否进行结帐操作?")))
             return;
-        if (Charging::settle(session_.db(), session_.CurrentUserName, OpeningTime)
-            == Charging::Settlement::StillWaiting) {
+        switch (Charging::settle(session_.db(), session_.CurrentUserName, OpeningTime)) {
+        case Charging::Settlement::StillWaiting:
             Messages::warn(QStringLiteral("检测到目前你划价的处方中仍有未发药的处方，请发药后再进行结帐操作"));
             return;
+        case Charging::Settlement::NothingLeft:
+            // Settled from another workstation meanwhile: no empty period.
+            Messages::info(QStringLiteral("没有需要结帐的数据，可能已经在其他工作站结帐！"));
+            BtnJiezhang->setEnabled(false);
+            return;
+        case Charging::Settlement::Settled:
+            break;
         }
         Messages::info(QStringLiteral("结帐完毕!"));
         BtnJiezhang->setEnabled(false);

@@ -48,6 +48,7 @@ private slots:
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void aChargeSubmittedMeanwhileStaysForTheNextPeriod();
+    void settledElsewhereMeanwhileOpensNoEmptyPeriod();
     void pharmacyChargeFromCounterToSettlement();
 };
 
@@ -185,6 +186,29 @@ void ChargingSettlementTest::aChargeSubmittedMeanwhileStaysForTheNextPeriod()
 
 // The counter's pricing button opens the window anew; the submitted
 // prescription joins the queue, is dispensed there, and settled.
+// The same cashier settles at another workstation after this window opened:
+// the click finds nothing left, says so and writes no empty settlement.
+void ChargingSettlementTest::settledElsewhereMeanwhileOpensNoEmptyPeriod()
+{
+    Charging c;
+    patientRow(c, "010-1-1", "已发");
+    charge(c, "010-1-1", "1", "西药费", 12.5, "已发");
+    MessageRecorder messages;
+    c.open();
+    QVERIFY(c.w<QPushButton>("BtnJiezhang")->isEnabled());
+    c.run("insert into jiezhangjilu (zhangmuhao, jiezhangoperator, totalmoney) values (0, '孙药师', 12.5)");
+    c.run("delete from todaydata where operator='孙药师'");
+    c.run("delete from todaybalancedetail where operator='孙药师'");
+    c.run("delete from todayrecipe where operator='孙药师'");
+
+    c.w<QPushButton>("BtnJiezhang")->click();
+
+    QCOMPARE(messages.texts(),
+             (QStringList{"是否进行结帐操作?", "没有需要结帐的数据，可能已经在其他工作站结帐！"}));
+    QCOMPARE(c.count("select * from jiezhangjilu"), 1);
+    QVERIFY(!c.w<QPushButton>("BtnJiezhang")->isEnabled());
+}
+
 void ChargingSettlementTest::pharmacyChargeFromCounterToSettlement()
 {
     Charging c;

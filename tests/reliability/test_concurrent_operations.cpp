@@ -204,8 +204,8 @@ const QList<Operation>& operations()
          [](Connection& c, const QVariantList& v) {
              return Charging::settle(c, v.value(0).toString(), kNow) == Charging::Settlement::Settled;
          },
-         // The second settlement closes a period with nothing in it.
-         QStringLiteral("ok")},
+         // The second settlement finds nothing left and opens no empty period.
+         QStringLiteral("unchanged")},
     };
     return ops;
 }
