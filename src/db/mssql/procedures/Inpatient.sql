@@ -14,9 +14,9 @@ GO
 -- of the prescription @SerialNumber/@Number: a header of another prescription
 -- is refused, so that a wrong call cannot mark a header dispensed without
 -- moving its drugs; a header missing or no longer waiting gets the
--- stale-record message. Every waiting line of the prescription leaves the first stock row of
--- its drug; a drug without stock row, or a line that would take a row below
--- zero, refuses the whole prescription.
+-- stale-record message. Every waiting line of the prescription leaves the
+-- first stock row of its drug; a drug without stock row, or a line that would
+-- take a row below zero, refuses the whole prescription.
 CREATE PROCEDURE dbo.YFZhuYuanFaYao
     @Procedure nvarchar(20),
     @Flag int,
