@@ -84,10 +84,10 @@ std::optional<int> wholeNumber(const QString& text)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-// A price: a plain decimal number, not negative, below a million (a
-// mistyped exponent would otherwise be charged).
+// The highest unit price taken: a mistyped exponent would otherwise be charged.
 constexpr double kHighestPrice = 999999.99;
 
+// A price: a plain decimal number from 0 to kHighestPrice.
 std::optional<double> price(const QString& text)
 {
     bool ok = false;
