@@ -6,6 +6,7 @@
 #include "db/Session.h"
 #include "db/Sql.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -22,13 +23,6 @@ constexpr int kClientWidth = 296;
 constexpr int kGroupHeight[2] = {169, 257};
 constexpr int kButtonTop[2] = {126, 214};
 constexpr int kMargin = 4;
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 } // namespace
 

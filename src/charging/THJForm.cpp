@@ -12,6 +12,7 @@
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,13 +43,6 @@ constexpr int kKeyLength = 8;
 // Grid money: two decimals, a third when a small-unit price has one, so
 // that no figure is rounded away on screen.
 const QString kMoney = QStringLiteral("0.00#");
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 64)
 {

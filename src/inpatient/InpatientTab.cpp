@@ -14,6 +14,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 #include "ui/QueueSearch.h"
+#include "ui/Named.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -45,13 +46,6 @@ QGroupBox* groupBox(const char* name, const QString& title, QWidget* parent)
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(QLatin1String(name));
     return box;
-}
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
 }
 
 PharmacyKind kindOfItem(const QString& item)

@@ -11,6 +11,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,13 +25,6 @@
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 void error(const QString& text)
 {

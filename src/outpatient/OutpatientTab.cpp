@@ -12,6 +12,7 @@
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 #include "ui/QueueSearch.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -35,13 +36,6 @@ const QColor kQueueStartColour(193, 232, 151);
 const QColor kWaitingColour(154, 228, 204);
 const QColor kDispensedColour(141, 189, 241);
 const QColor kDetailColour(208, 208, 255);
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, bool checked = false)
 {

@@ -13,6 +13,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -28,13 +29,6 @@
 #include <algorithm>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QGroupBox* radioGroup(const char* name, const QString& title, const QList<QRadioButton*>& buttons, QWidget* parent)
 {

@@ -10,6 +10,7 @@
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -25,13 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QComboBox* choiceList(const char* name, const QStringList& items, QWidget* parent)
 {

@@ -8,6 +8,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 const QString kIssue = QStringLiteral("药房发药");
 const QString kReturn = QStringLiteral("药房退药");

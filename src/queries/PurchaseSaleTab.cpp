@@ -8,6 +8,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,13 +24,6 @@
 #include <cmath>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QGroupBox* groupBox(const char* name, const QString& title, QWidget* parent)
 {

@@ -10,6 +10,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -24,13 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QString quoted(const QString& value)
 {

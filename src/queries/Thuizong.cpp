@@ -13,6 +13,7 @@
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/TMainForm.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -33,13 +34,6 @@ const QString kCreateWorkingTable = QStringLiteral(
     "if not exists (select 1 from  sysobjects where  id = object_id('dbo.caiwuhuizong')  and   type = 'U') "
     "create table dbo.caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,zhuyuan real default(0) "
     "null,heji real default(0) null) ");
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 // A sum read back into an inserted value: plain decimal, at most 15
 // significant digits (what the working table's columns can hold and more).

@@ -12,14 +12,11 @@
 #include <QRadioButton>
 #include <QRect>
 
+#include "ui/Named.h"
+
 namespace StockControls {
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+using ::named;
 
 inline QGroupBox* group(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
 {

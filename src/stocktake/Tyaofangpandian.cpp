@@ -10,6 +10,7 @@
 #include "db/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
+#include "ui/Named.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,13 +37,6 @@ const QColor Tyaofangpandian::kHighlight(203, 203, 245);
 namespace {
 
 constexpr int kWaitTicks = 5; // one a second while the working table or the apply waits
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QComboBox* pharmacyList(QWidget* parent, const char* name)
 {
