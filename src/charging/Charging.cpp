@@ -32,7 +32,7 @@ void insertRow(Connection& db, const QString& table, const Values& columns)
 
 Submission submit(Connection& db, const QString& serialNumber)
 {
-    const QString serial = QLatin1Char('\'') + Sql::text(serialNumber) + QLatin1Char('\'');
+    const QString serial = Sql::quoted(serialNumber);
     const QString where = QStringLiteral(" where serialnumber=") + serial;
     Connection::Transaction transaction(db);
     const ResultSet headers = db.query(QStringLiteral("select * from tdbalancedetailtemp") + where);

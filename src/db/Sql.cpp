@@ -23,6 +23,11 @@ QString Sql::number(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+QString Sql::quoted(const QString& value)
+{
+    return QLatin1Char('\'') + text(value) + QLatin1Char('\'');
+}
+
 QString Sql::literal(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -45,6 +50,6 @@ QString Sql::literal(const QVariant& value)
     case QMetaType::QDate:
         return QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
     default:
-        return QLatin1Char('\'') + text(value.toString()) + QLatin1Char('\'');
+        return quoted(value.toString());
     }
 }

@@ -11,6 +11,9 @@ namespace Sql {
 // quotes in a statement passes through here (a quote is doubled).
 QString text(const QString& value);
 
+// Text as a quoted literal of a statement: 'text', its quotes doubled.
+QString quoted(const QString& value);
+
 // Date-time text as the statements write it: "yyyy-MM-dd HH:mm:ss", the time
 // left out when it is exactly midnight.
 QString dateTime(const QDateTime& value);

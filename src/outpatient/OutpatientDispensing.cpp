@@ -47,7 +47,7 @@ QString numberLiteral(const QVariant& number)
 {
     bool whole = false;
     const int n = number.toString().trimmed().toInt(&whole);
-    return whole ? QString::number(n) : QLatin1Char('\'') + Sql::text(number.toString()) + QLatin1Char('\'');
+    return whole ? QString::number(n) : Sql::quoted(number.toString());
 }
 
 } // namespace

@@ -45,7 +45,7 @@ QGroupBox* radioGroup(const char* name, const QString& title, const QList<QRadio
 // that a method with a blank, a bracket or a quote still names its column.
 QString methodColumn(const QString& method)
 {
-    return QLatin1Char('\'') + Sql::text(method) + QLatin1Char('\'');
+    return Sql::quoted(method);
 }
 
 } // namespace

@@ -37,11 +37,6 @@ QComboBox* choiceList(const char* name, const QStringList& items, QWidget* paren
     return list;
 }
 
-QString quoted(const QString& value)
-{
-    return QLatin1Char('\'') + Sql::text(value) + QLatin1Char('\'');
-}
-
 } // namespace
 
 HistoryTab::HistoryTab(Session& session, QWidget* parent)
@@ -264,25 +259,25 @@ void HistoryTab::search()
     if (!Edit8->text().isEmpty())
         where += QStringLiteral(" and name like '%") + Sql::text(Edit8->text()) + QStringLiteral("%'");
     if (!ageText.isEmpty())
-        where += QStringLiteral(" and age =") + quoted(ageText);
+        where += QStringLiteral(" and age =") + Sql::quoted(ageText);
     if (!Edit10->text().isEmpty())
         where += (ward ? QStringLiteral(" and wardbalancedetail.serialnumber =") : QStringLiteral(" and balancedetail.serialnumber = "))
-                 + quoted(Edit10->text());
+                 + Sql::quoted(Edit10->text());
     if (!ComboBox9->currentText().isEmpty())
-        where += QStringLiteral(" and sex =") + quoted(ComboBox9->currentText());
+        where += QStringLiteral(" and sex =") + Sql::quoted(ComboBox9->currentText());
     if (filterInForce(ComboBox10->currentText()))
         where += (ward ? QStringLiteral(" and wardbalancedetail.operator =") : QStringLiteral(" and operator ="))
-                 + quoted(ComboBox10->currentText());
+                 + Sql::quoted(ComboBox10->currentText());
     if (filterInForce(ComboBox11->currentText()))
-        where += QStringLiteral(" and doctor =") + quoted(ComboBox11->currentText());
+        where += QStringLiteral(" and doctor =") + Sql::quoted(ComboBox11->currentText());
     if (filterInForce(ComboBox14->currentText())) {
-        where += QStringLiteral(" and status =") + quoted(ComboBox14->currentText());
-        lines += QStringLiteral(" and status =") + quoted(ComboBox14->currentText());
+        where += QStringLiteral(" and status =") + Sql::quoted(ComboBox14->currentText());
+        lines += QStringLiteral(" and status =") + Sql::quoted(ComboBox14->currentText());
     }
     if (filterInForce(ComboBox12->currentText()))
-        where += QStringLiteral(" and section=") + quoted(ComboBox12->currentText());
+        where += QStringLiteral(" and section=") + Sql::quoted(ComboBox12->currentText());
     if (filterInForce(ComboBox13->currentText())) {
-        const QString method = quoted(ComboBox13->currentText());
+        const QString method = Sql::quoted(ComboBox13->currentText());
         where += (ward ? QStringLiteral(" and wardbeinhospital.paytype=") : QStringLiteral(" and jiesuanfangshi=")) + method;
         lines += (ward ? QStringLiteral(" and wardbeinhospital.paytype=") : QStringLiteral(" and jiesuanfangshi =")) + method;
     }
@@ -309,7 +304,7 @@ QString HistoryTab::stepStatement(int prescriptions) const
 {
     QString after;
     if (!search_.lastSerial.isNull())
-        after = QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + quoted(search_.lastSerial);
+        after = QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + Sql::quoted(search_.lastSerial);
     // A step holds every row of its prescriptions, found by serial number.
     return search_.columns + search_.fromWhere + after + QStringLiteral(" and ") + search_.serialColumn
            + QStringLiteral(" in (select top %1 ").arg(prescriptions) + search_.serialColumn + search_.fromWhere + after

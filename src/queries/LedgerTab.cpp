@@ -29,11 +29,6 @@ namespace {
 const QString kIssue = QStringLiteral("药房发药");
 const QString kReturn = QStringLiteral("药房退药");
 
-QString quoted(const QString& value)
-{
-    return QLatin1Char('\'') + Sql::text(value) + QLatin1Char('\'');
-}
-
 } // namespace
 
 LedgerTab::LedgerTab(Session& session, QWidget* parent) : PharmacyPage(session, QStringLiteral("TabSheet9"), parent)
@@ -177,7 +172,7 @@ void LedgerTab::TabSheet9Show()
         ComboBoxindex->setFocus();
         Connection& db = session_.db();
         // One row answers whether a pharmacy's ledger has begun.
-        if (db.query(QStringLiteral("select top 1 * from taizhang where type=") + quoted(Pharmacy::name(PharmacyKind::Western)))
+        if (db.query(QStringLiteral("select top 1 * from taizhang where type=") + Sql::quoted(Pharmacy::name(PharmacyKind::Western)))
                 .rows.isEmpty()
             && !startLedger(PharmacyKind::Western))
             return;
@@ -279,7 +274,7 @@ void LedgerTab::BitBtn35Click()
         if (admin.isValid() && admin.toInt() != 0)
             condition << QStringLiteral(" and admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\'');
         condition << QStringLiteral(" and type=")
-                + quoted(Pharmacy::name(RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal));
+                + Sql::quoted(Pharmacy::name(RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal));
         readPatientNames(condition.join(QLatin1Char('\n')));
         for (const QString& line : std::as_const(condition))
             ADOQuerytaizhang->addLine(line);
@@ -296,10 +291,10 @@ void LedgerTab::readPatientNames(const QString& ledgerCondition)
     QStringList serials;
     const ResultSet movements = session_.db().query(
         QStringLiteral("select distinct serialnumber from taizhang\n") + ledgerCondition + QStringLiteral("\nand (text=")
-        + quoted(kIssue) + QStringLiteral(" or text=") + quoted(kReturn) + QStringLiteral(")"));
+        + Sql::quoted(kIssue) + QStringLiteral(" or text=") + Sql::quoted(kReturn) + QStringLiteral(")"));
     for (const auto& row : movements.rows)
         if (!row[0].isNull())
-            serials << quoted(row[0].toString());
+            serials << Sql::quoted(row[0].toString());
     // A settled charge names the patient; a charge of today is still in the
     // day table. Each serial number takes its first row's name.
     constexpr int kPerStatement = 200;

@@ -42,7 +42,7 @@ void PrescribedQuantities::load(Connection& db, const QString& keyColumn, const 
     for (int from = 0; from < oneByOne.size(); from += kKeysPerStatement) {
         QStringList keys;
         for (const QString& key : oneByOne.mid(from, kKeysPerStatement))
-            keys << QLatin1Char('\'') + Sql::text(key) + QLatin1Char('\'');
+            keys << Sql::quoted(key);
         for (const char* table : kLineTables) {
             const ResultSet rs = db.query(QStringLiteral("select ") + keyColumn + QStringLiteral(", unit, amount from ")
                                           + QLatin1String(table) + QStringLiteral(" where ") + conditions

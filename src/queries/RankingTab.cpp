@@ -26,11 +26,6 @@
 
 namespace {
 
-QString quoted(const QString& value)
-{
-    return QLatin1Char('\'') + Sql::text(value) + QLatin1Char('\'');
-}
-
 const QString kDrugColumn = QStringLiteral("药品名称");
 
 } // namespace
@@ -199,8 +194,8 @@ void RankingTab::BitBtn42Click()
             db.execute(QStringLiteral("truncate table kaidanchaxun"));
             for (int r = 0; r < ADOQuery17->recordCount(); ++r)
                 db.execute(QStringLiteral("insert into kaidanchaxun values(")
-                           + quoted(ADOQuery17->valueAt(r, QStringLiteral("medication")).toString()) + QLatin1Char(',')
-                           + quoted(ADOQuery17->valueAt(r, QStringLiteral("unit")).toString()) + QLatin1Char(',')
+                           + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("medication")).toString()) + QLatin1Char(',')
+                           + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("unit")).toString()) + QLatin1Char(',')
                            + QString::number(ADOQuery17->valueAt(r, QStringLiteral("totalamount")).toLongLong())
                            + QLatin1Char(')'));
             t.commit();
@@ -238,20 +233,20 @@ void RankingTab::DBGridEh14CellClick(int row)
         const QString S = rangeStart(), E = rangeEnd();
         const QString range = QStringLiteral("(time between '") + S + QStringLiteral("' and '") + E + QStringLiteral("')");
         Connection& db = session_.db();
-        const auto refs = PrescribedQuantities::references(db, S, E, QStringLiteral("medication=") + quoted(drug));
+        const auto refs = PrescribedQuantities::references(db, S, E, QStringLiteral("medication=") + Sql::quoted(drug));
         drugReference_ = refs.contains(drug) ? std::optional(refs.value(drug)) : std::nullopt;
-        doctors_.load(db, QStringLiteral("doctor"), QStringLiteral("medication=") + quoted(drug) + QStringLiteral(" and ") + range);
+        doctors_.load(db, QStringLiteral("doctor"), QStringLiteral("medication=") + Sql::quoted(drug) + QStringLiteral(" and ") + range);
         ADOQuery22->setSql(QStringLiteral("select distinct doctor from recipe where caiwu='西药费' and ") + range
-                           + QStringLiteral(" and medication=") + quoted(drug)
+                           + QStringLiteral(" and medication=") + Sql::quoted(drug)
                            + QStringLiteral(" union select distinct doctor from wardrecipe where caiwu='西药费' and ")
-                           + range + QStringLiteral(" and medication=") + quoted(drug));
+                           + range + QStringLiteral(" and medication=") + Sql::quoted(drug));
         ADOQuery22->open();
         {
             Connection::Transaction t(db);
             db.execute(QStringLiteral("truncate table yishipaihang"));
             for (int r = 0; r < ADOQuery22->recordCount(); ++r)
                 db.execute(QStringLiteral("insert into yishipaihang values(")
-                           + quoted(ADOQuery22->valueAt(r, QStringLiteral("doctor")).toString()) + QLatin1Char(',')
+                           + Sql::quoted(ADOQuery22->valueAt(r, QStringLiteral("doctor")).toString()) + QLatin1Char(',')
                            + QString::number(ADOQuery22->valueAt(r, QStringLiteral("totalamount")).toLongLong())
                            + QLatin1Char(')'));
             t.commit();

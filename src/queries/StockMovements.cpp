@@ -67,7 +67,7 @@ void read(Connection& db, const Statement& s, StockMovements::Source& source)
     for (int from = 0; from < fractional.size(); from += kNamesPerStatement) {
         QStringList names;
         for (const QString& name : fractional.mid(from, kNamesPerStatement))
-            names << QLatin1Char('\'') + Sql::text(name) + QLatin1Char('\'');
+            names << Sql::quoted(name);
         QStringList conditions = s.conditions;
         conditions << QStringLiteral("medication in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
         const ResultSet records = db.query(

@@ -12,11 +12,6 @@ namespace Stocktake {
 
 namespace {
 
-QString quoted(const QString& value)
-{
-    return QLatin1Char('\'') + Sql::text(value) + QLatin1Char('\'');
-}
-
 bool hasRows(Connection& db, const QString& sql)
 {
     return !db.query(sql).rows.isEmpty();
@@ -39,7 +34,7 @@ QString lastApplied(Connection& db, const QString& pharmacyCondition)
 
 bool tableExists(Connection& db, const QString& table)
 {
-    return hasRows(db, QStringLiteral("select name from sysobjects where name=") + quoted(table)
+    return hasRows(db, QStringLiteral("select name from sysobjects where name=") + Sql::quoted(table)
                            + QStringLiteral(" and type='U'"));
 }
 
@@ -106,17 +101,17 @@ std::optional<QString> start(Connection& db, PharmacyKind kind, const QString& o
     for (;; ++n) {
         table = stock + QStringLiteral("_temp_") + QString::number(n);
         if (!tableExists(db, table)
-            && !hasRows(db, QStringLiteral("select  temptablename from pandianjilu where temptablename=") + quoted(table)))
+            && !hasRows(db, QStringLiteral("select  temptablename from pandianjilu where temptablename=") + Sql::quoted(table)))
             break;
     }
     db.execute(QStringLiteral("SELECT * INTO ") + table + QStringLiteral(" FROM ") + stock
-               + (admin ? QStringLiteral("  where admin=") + quoted(*admin) : QStringLiteral(" ")));
+               + (admin ? QStringLiteral("  where admin=") + Sql::quoted(*admin) : QStringLiteral(" ")));
     EnsureTableColumn(db, table, QStringLiteral("pandainvalue"), QStringLiteral("real  null"));
     db.execute(QStringLiteral("update ") + table + QStringLiteral(" set pandainvalue=(smallamount-saleamount)"));
     db.execute(QStringLiteral("insert into pandianjilu (lurutime, yaokuname, temptablename, operator, luru, success, "
                               "cancel) values (")
-               + quoted(Sql::dateTime(now)) + QLatin1Char(',') + quoted(recordName(kind)) + QLatin1Char(',')
-               + quoted(table) + QLatin1Char(',') + quoted(operatorName) + QStringLiteral(",0,0,0)"));
+               + Sql::quoted(Sql::dateTime(now)) + QLatin1Char(',') + Sql::quoted(recordName(kind)) + QLatin1Char(',')
+               + Sql::quoted(table) + QLatin1Char(',') + Sql::quoted(operatorName) + QStringLiteral(",0,0,0)"));
     t.commit();
     return table;
 }
@@ -127,7 +122,7 @@ bool finishEntry(Connection& db, PharmacyKind kind)
     const QString table = workingTable(db, kind, Entering);
     if (table.isEmpty())
         return false;
-    db.execute(QStringLiteral("update pandianjilu set luru=1 where temptablename=") + quoted(table)
+    db.execute(QStringLiteral("update pandianjilu set luru=1 where temptablename=") + Sql::quoted(table)
                + QStringLiteral(" and luru=0 and cancel=0"));
     t.commit();
     return true;
@@ -139,7 +134,7 @@ QString cancelEntry(Connection& db, PharmacyKind kind)
     const QString table = workingTable(db, kind, Entering);
     if (table.isEmpty())
         return {};
-    db.execute(QStringLiteral("update pandianjilu set cancel=1 where temptablename=") + quoted(table)
+    db.execute(QStringLiteral("update pandianjilu set cancel=1 where temptablename=") + Sql::quoted(table)
                + QStringLiteral(" and luru=0 and cancel=0"));
     db.execute(QStringLiteral("drop table ") + table);
     t.commit();
@@ -178,16 +173,16 @@ bool correct(Connection& db, const Correction& c, const QDateTime& now)
 {
     Connection::Transaction t(db);
     Dataset row(db);
-    row.setSql(QStringLiteral("select  * from ") + c.table + QStringLiteral(" where medication=") + quoted(c.medication)
+    row.setSql(QStringLiteral("select  * from ") + c.table + QStringLiteral(" where medication=") + Sql::quoted(c.medication)
                + (c.batch.isEmpty() ? QStringLiteral(" and (pihao='' or pihao is null)")
-                                    : QStringLiteral(" and pihao=") + quoted(c.batch)));
+                                    : QStringLiteral(" and pihao=") + Sql::quoted(c.batch)));
     row.open();
     if (row.isEmpty())
         return false;
 
     QStringList columns{QStringLiteral("changetime"), QStringLiteral("temptablename"), QStringLiteral("operator"),
                         QStringLiteral("yaokuname")};
-    QStringList values{Sql::literal(now), quoted(c.table), quoted(c.operatorName), quoted(c.pharmacy)};
+    QStringList values{Sql::literal(now), Sql::quoted(c.table), Sql::quoted(c.operatorName), Sql::quoted(c.pharmacy)};
     QStringList copied{QStringLiteral("producingarea"), QStringLiteral("smallunit"), QStringLiteral("saleamount"),
                        QStringLiteral("storeamount"), QStringLiteral("smallamount"), QStringLiteral("code"),
                        QStringLiteral("medication"), QStringLiteral("bigunit"), QStringLiteral("costprice"),
@@ -200,7 +195,7 @@ bool correct(Connection& db, const Correction& c, const QDateTime& now)
         values << Sql::literal(row.value(field));
     }
     columns << QStringLiteral("pdchangevalue") << QStringLiteral("changereason");
-    values << Sql::number(c.count) << quoted(c.reason);
+    values << Sql::number(c.count) << Sql::quoted(c.reason);
     db.execute(QStringLiteral("insert into pdchangejilu (") + columns.join(QLatin1Char(','))
                + QStringLiteral(") values (") + values.join(QLatin1Char(',')) + QLatin1Char(')'));
 
@@ -229,7 +224,7 @@ QString applyStatement(PharmacyKind kind, const QString& table, bool adminRestri
 
 bool apply(Connection& db, PharmacyKind kind, const QString& table, bool adminRestriction, const QDateTime& now)
 {
-    const QString row = QStringLiteral(" from pandianjilu where temptablename=") + quoted(table)
+    const QString row = QStringLiteral(" from pandianjilu where temptablename=") + Sql::quoted(table)
         + QStringLiteral(" and luru=1 and cancel=0 and success=0");
     Connection::Transaction t(db);
     if (!hasRows(db, QStringLiteral("select  *") + row))
@@ -237,7 +232,7 @@ bool apply(Connection& db, PharmacyKind kind, const QString& table, bool adminRe
     backupLedger(db, now);
     db.execute(applyStatement(kind, table, adminRestriction));
     db.execute(QStringLiteral("update pandianjilu set success=1, qiyongtime=") + Sql::literal(now)
-               + QStringLiteral(" where temptablename=") + quoted(table)
+               + QStringLiteral(" where temptablename=") + Sql::quoted(table)
                + QStringLiteral(" and luru=1 and cancel=0 and success=0"));
     t.commit();
     return true;
@@ -245,7 +240,7 @@ bool apply(Connection& db, PharmacyKind kind, const QString& table, bool adminRe
 
 bool cancel(Connection& db, const QString& table)
 {
-    const QString cond = QStringLiteral(" where temptablename=") + quoted(table)
+    const QString cond = QStringLiteral(" where temptablename=") + Sql::quoted(table)
         + QStringLiteral(" and luru=1 and cancel=0 and success=0");
     Connection::Transaction t(db);
     if (!hasRows(db, QStringLiteral("select  * from pandianjilu") + cond))

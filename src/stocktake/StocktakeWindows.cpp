@@ -286,7 +286,7 @@ BandedReport Tpandianreport::build(Connection& db, const QString& table, const Q
         {QStringLiteral("更改次数"), {}, 20, kRight},
         {QStringLiteral("盘点结束时间"), {}, 34},
     };
-    const QString quotedTable = QLatin1Char('\'') + Sql::text(table) + QLatin1Char('\'');
+    const QString quotedTable = Sql::quoted(table);
     Dataset record(db);
     record.setSql(QStringLiteral("select * from pandianjilu where temptablename=") + quotedTable
                   + QStringLiteral(" and luru=1 and cancel=0 and success=1"));
