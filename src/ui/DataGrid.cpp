@@ -25,17 +25,6 @@ Q_LOGGING_CATEGORY(gridLog, "qinglan.grid")
 
 constexpr int kTextSamples = 48; // texts of the longest lengths measured per column
 
-bool isNumberValue(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A value read character by character: a date or time, or a short text of
 // Latin letters, digits and signs (serial numbers, codes, date-times).
 bool isCodeValue(const QVariant& v)
@@ -53,7 +42,7 @@ bool isCodeValue(const QVariant& v)
         return true;
     }
     default:
-        return isNumberValue(v);
+        return DisplayFormat::isNumericType(v);
     }
 }
 
@@ -542,7 +531,7 @@ void DataGrid::measureColumns(int fromRow)
             const QVariant v = dataset_->valueAt(r, field);
             if (v.isNull() || !v.isValid())
                 continue;
-            const bool number = isNumberValue(v);
+            const bool number = DisplayFormat::isNumericType(v);
             if (number) {
                 if (!largest.isValid() || QVariant::compare(v, largest) == QPartialOrdering::Greater)
                     largest = v;

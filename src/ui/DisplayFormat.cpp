@@ -49,10 +49,8 @@ QString DisplayFormat::number(double value, const QString& format)
     return rounded < 0 ? QLatin1Char('-') + text : text;
 }
 
-bool DisplayFormat::isNumber(const QVariant& value, double* out)
+bool DisplayFormat::isNumericType(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return false;
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -62,19 +60,28 @@ bool DisplayFormat::isNumber(const QVariant& value, double* out)
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-        if (out)
-            *out = value.toDouble();
         return true;
-    case QMetaType::QString: {
-        bool ok = false;
-        const double v = value.toString().trimmed().toDouble(&ok);
-        if (ok && out)
-            *out = v;
-        return ok;
-    }
     default:
         return false;
     }
+}
+
+bool DisplayFormat::isNumber(const QVariant& value, double* out)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    if (isNumericType(value)) {
+        if (out)
+            *out = value.toDouble();
+        return true;
+    }
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    bool ok = false;
+    const double v = value.toString().trimmed().toDouble(&ok);
+    if (ok && out)
+        *out = v;
+    return ok;
 }
 
 bool DisplayFormat::isDateTime(const QVariant& value, QDateTime* out, bool* withTime)

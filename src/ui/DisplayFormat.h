@@ -18,6 +18,9 @@ QString value(const QVariant& value, const QString& format = {});
 // A number held in a cell: a numeric value, or text that reads as a number.
 bool isNumber(const QVariant& value, double* out = nullptr);
 
+// A value of a numeric type (text that reads as a number is not one).
+bool isNumericType(const QVariant& value);
+
 // A date held in a cell: a date value, or text as the databases hand dates
 // over ("yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]"). `withTime`: whether the
 // value carries a time of day.

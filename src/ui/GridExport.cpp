@@ -60,17 +60,6 @@ struct Cell {
     QString text;      // as the grid shows it
 };
 
-bool isNumberType(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double excelSerial(const QDateTime& at)
 {
     static const QDate epoch(1899, 12, 30);
@@ -87,9 +76,9 @@ Cell cellOf(const QVariant& v, const QString& format)
     double n = 0;
     QDateTime at;
     bool withTime = true;
-    if (isNumberType(v) || (!format.isEmpty() && DisplayFormat::isNumber(v, &n))) {
+    if (DisplayFormat::isNumericType(v) || (!format.isEmpty() && DisplayFormat::isNumber(v, &n))) {
         cell.kind = Cell::Number;
-        cell.number = isNumberType(v) ? v.toDouble() : n;
+        cell.number = DisplayFormat::isNumericType(v) ? v.toDouble() : n;
     } else if (DisplayFormat::isDateTime(v, &at, &withTime)) {
         cell.kind = withTime ? Cell::DateTime : Cell::Date;
         cell.number = excelSerial(at);
