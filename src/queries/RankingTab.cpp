@@ -28,6 +28,19 @@ namespace {
 
 const QString kDrugColumn = QStringLiteral("药品名称");
 
+// Empties a ranking's working table and fills it with `rows` ("(…)" value
+// lists) in one transaction, so that another workstation never reads a
+// half-filled ranking; a statement takes up to the thousand rows SQL Server
+// allows in one insert.
+void refill(Connection& db, const QString& table, const QStringList& rows)
+{
+    Connection::Transaction t(db);
+    db.execute(QStringLiteral("truncate table ") + table);
+    for (qsizetype first = 0; first < rows.size(); first += 1000)
+        db.execute(QStringLiteral("insert into ") + table + QStringLiteral(" values") + rows.mid(first, 1000).join(QLatin1Char(',')));
+    t.commit();
+}
+
 } // namespace
 
 RankingTab::RankingTab(Session& session, QWidget* parent) : PharmacyPage(session, QStringLiteral("TabSheet11"), parent)
@@ -189,17 +202,14 @@ void RankingTab::BitBtn42Click()
         ADOQuery17->setSql(sql);
         ADOQuery17->open();
 
-        {
-            Connection::Transaction t(db);
-            db.execute(QStringLiteral("truncate table kaidanchaxun"));
-            for (int r = 0; r < ADOQuery17->recordCount(); ++r)
-                db.execute(QStringLiteral("insert into kaidanchaxun values(")
-                           + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("medication")).toString()) + QLatin1Char(',')
-                           + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("unit")).toString()) + QLatin1Char(',')
-                           + QString::number(ADOQuery17->valueAt(r, QStringLiteral("totalamount")).toLongLong())
-                           + QLatin1Char(')'));
-            t.commit();
-        }
+        QStringList ranked;
+        for (int r = 0; r < ADOQuery17->recordCount(); ++r)
+            ranked << QLatin1Char('(') + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("medication")).toString())
+                          + QLatin1Char(',') + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("unit")).toString())
+                          + QLatin1Char(',')
+                          + QString::number(ADOQuery17->valueAt(r, QStringLiteral("totalamount")).toLongLong())
+                          + QLatin1Char(')');
+        refill(db, QStringLiteral("kaidanchaxun"), ranked);
         ADOQuery19->setSql(QStringLiteral("select medication as '药品名称',unit as '单位',totalamount as '开单数量' "
                                           "from kaidanchaxun order by totalamount desc"));
         ADOQuery19->open();
@@ -241,16 +251,13 @@ void RankingTab::DBGridEh14CellClick(int row)
                            + QStringLiteral(" union select distinct doctor from wardrecipe where caiwu='西药费' and ")
                            + range + QStringLiteral(" and medication=") + Sql::quoted(drug));
         ADOQuery22->open();
-        {
-            Connection::Transaction t(db);
-            db.execute(QStringLiteral("truncate table yishipaihang"));
-            for (int r = 0; r < ADOQuery22->recordCount(); ++r)
-                db.execute(QStringLiteral("insert into yishipaihang values(")
-                           + Sql::quoted(ADOQuery22->valueAt(r, QStringLiteral("doctor")).toString()) + QLatin1Char(',')
-                           + QString::number(ADOQuery22->valueAt(r, QStringLiteral("totalamount")).toLongLong())
-                           + QLatin1Char(')'));
-            t.commit();
-        }
+        QStringList ranked;
+        for (int r = 0; r < ADOQuery22->recordCount(); ++r)
+            ranked << QLatin1Char('(') + Sql::quoted(ADOQuery22->valueAt(r, QStringLiteral("doctor")).toString())
+                          + QLatin1Char(',')
+                          + QString::number(ADOQuery22->valueAt(r, QStringLiteral("totalamount")).toLongLong())
+                          + QLatin1Char(')');
+        refill(db, QStringLiteral("yishipaihang"), ranked);
         ADOQuery23->setSql(QStringLiteral("select doctor as '医师',totalamount as '开单数量' from yishipaihang order by "
                                           "totalamount desc"));
         ADOQuery23->open();
