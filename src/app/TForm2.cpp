@@ -122,14 +122,9 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
             QStringLiteral("报损退库"));
     addPage(new PurchaseSaleTab(session_), QStringLiteral("进销查询"));
     addPage(new LedgerTab(session_), QStringLiteral("药品台帐"));
-    auto* funds = new FundsTab(session_);
-    addPage(funds, QStringLiteral("资金统计"));
-    connect(funds, &FundsTab::exitRequested, this, &QWidget::close);
-    auto* history = new HistoryTab(session_);
-    addPage(history, QStringLiteral("历史处方"));
-    connect(history, &HistoryTab::exitRequested, this, &QWidget::close);
+    addPage(new FundsTab(session_), QStringLiteral("资金统计"));
+    addPage(new HistoryTab(session_), QStringLiteral("历史处方"));
     addPage(new RankingTab(session_), QStringLiteral("开单查询"));
-    connect(TabSheet1, &InpatientTab::exitRequested, this, &QWidget::close);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm2::showPageState);
 }
 
@@ -139,6 +134,7 @@ void TForm2::addPage(PharmacyPage* page, const QString& caption)
 {
     PageControl1->addTab(page, caption);
     pages_ << page;
+    connect(page, &PharmacyPage::closeRequested, this, &QWidget::close);
     connect(page, &PharmacyPage::actionDone, actionLabel_, &QLabel::setText);
     connect(page, &PharmacyPage::rowsShown, this, [this, page](int rows) {
         pageStates_[page].rows = rows;

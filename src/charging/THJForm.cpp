@@ -1,6 +1,6 @@
 #include "THJForm.h"
 
-#include "Charging.h"
+#include "charging/core/Charging.h"
 
 #include "db/Clock.h"
 #include "db/Connection.h"

@@ -12,6 +12,23 @@ QStringList Pharmacy::names(PharmacyKind kind)
     return {QStringLiteral("中药房"), QStringLiteral("草药房")};
 }
 
+PharmacyKind Pharmacy::ofName(const QString& name)
+{
+    return names(PharmacyKind::Herbal).contains(name) ? PharmacyKind::Herbal : PharmacyKind::Western;
+}
+
+QString Pharmacy::nameCondition(const QString& column, PharmacyKind kind)
+{
+    if (kind == PharmacyKind::Western)
+        return column + QStringLiteral("='西药房'");
+    return QStringLiteral("(") + column + QStringLiteral("='草药房' or ") + column + QStringLiteral("='中药房')");
+}
+
+QString Pharmacy::nameList(PharmacyKind kind)
+{
+    return QStringLiteral("('") + names(kind).join(QStringLiteral("','")) + QStringLiteral("')");
+}
+
 QString Pharmacy::stockTable(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang");
@@ -25,6 +42,22 @@ QString Pharmacy::warehouseTable(PharmacyKind kind)
 QString Pharmacy::chargeItem(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? QStringLiteral("西药费") : QStringLiteral("草药费");
+}
+
+PharmacyKind Pharmacy::ofItem(const QString& item)
+{
+    return item == chargeItem(PharmacyKind::Herbal) ? PharmacyKind::Herbal : PharmacyKind::Western;
+}
+
+QString Pharmacy::itemCondition(const QString& column, PharmacyKind kind)
+{
+    return column + QStringLiteral("='") + chargeItem(kind) + QStringLiteral("'");
+}
+
+QString Pharmacy::anyItemCondition(const QString& column)
+{
+    return QStringLiteral("(") + itemCondition(column, PharmacyKind::Western) + QStringLiteral(" or ")
+        + itemCondition(column, PharmacyKind::Herbal) + QStringLiteral(")");
 }
 
 int Pharmacy::flag(PharmacyKind kind)

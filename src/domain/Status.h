@@ -9,6 +9,11 @@ inline QString charged() { return QStringLiteral("已付"); }   // charged, wait
 inline QString dispensed() { return QStringLiteral("已发"); } // dispensed
 inline QString returned() { return QStringLiteral("已退"); }  // returned
 
+// A status word as a statement writes it: '已付'.
+inline QString literal(const QString& word) { return QStringLiteral("'") + word + QStringLiteral("'"); }
+// The condition that a column holds a status word: "status='已付'".
+inline QString is(const QString& column, const QString& word) { return column + QStringLiteral("=") + literal(word); }
+
 // What a counter is told when the prescription it chose is no longer in the
 // state its action needs: another workstation dispensed, returned or changed
 // it first. The counter's own re-read and the procedures inside their

@@ -292,7 +292,7 @@ void InpatientTab::buildControls()
     connect(BitBtn2, &QPushButton::clicked, this, &InpatientTab::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &InpatientTab::BitBtn3Click);
     connect(BitBtn28, &QPushButton::clicked, this, &InpatientTab::BitBtn28Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &InpatientTab::exitRequested);
+    closesWindow(BitBtn5);
     connect(BtnDraw, &QPushButton::clicked, this, &InpatientTab::BtnDrawClick);
 
     setMainList(ADOQuery1);

@@ -34,10 +34,6 @@ public:
     void openStartLists() override;
     void refresh() override { RefreshInpatientQueue(); }
 
-signals:
-    // BitBtn5 "退出(&C)": the main window closes.
-    void exitRequested();
-
 protected:
     void showEvent(QShowEvent* event) override;
 

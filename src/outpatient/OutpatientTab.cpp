@@ -83,7 +83,7 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
     connect(DBGridEh7, &DataGrid::rowDoubleClicked, this, &OutpatientTab::DBGridEh7DblClick);
     connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
     connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
-    connect(BitBtn19, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn19);
     connect(BtnHJSF, &QPushButton::clicked, this, &OutpatientTab::BtnHJSFClick);
 
     connect(RadioButton27, &QRadioButton::toggled, this, &OutpatientTab::showRefreshMode);

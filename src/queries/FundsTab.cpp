@@ -138,7 +138,7 @@ void FundsTab::buildControls()
     connect(BitBtn33, &QPushButton::clicked, this, &FundsTab::BitBtn33Click);
     connect(BitBtn31, &QPushButton::clicked, this, &FundsTab::BitBtn31Click);
     connect(Button1, &QPushButton::clicked, this, &FundsTab::Button1Click);
-    connect(BitBtn32, &QPushButton::clicked, this, &FundsTab::exitRequested);
+    closesWindow(BitBtn32);
 }
 
 void FundsTab::applyDateDefaults(const QDateTime& now)

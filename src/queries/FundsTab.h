@@ -28,10 +28,6 @@ public:
     void BitBtn31Click(); // 打印(&P)
     void Button1Click();  // 科室对帐(&K)
 
-signals:
-    // BitBtn32 "关闭(&C)": the main window closes.
-    void exitRequested();
-
 private:
     void buildControls();
     void runStatistics();

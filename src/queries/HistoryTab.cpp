@@ -145,7 +145,7 @@ void HistoryTab::buildControls()
 
     connect(BitBtn38, &QPushButton::clicked, this, &HistoryTab::BitBtn38Click);
     connect(BitBtn41, &QPushButton::clicked, this, &HistoryTab::BitBtn41Click);
-    connect(BitBtn40, &QPushButton::clicked, this, &HistoryTab::exitRequested);
+    closesWindow(BitBtn40);
 }
 
 void HistoryTab::applyDateDefaults(const QDateTime& now)

@@ -38,10 +38,6 @@ public:
     // True while the rest of a large result is still being read.
     bool loading() const;
 
-signals:
-    // BitBtn40 "&(&C)关闭": the main window closes.
-    void exitRequested();
-
 private:
     void buildControls();
     void search();

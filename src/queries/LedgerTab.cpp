@@ -133,7 +133,7 @@ void LedgerTab::buildControls()
     connect(ComboBoxindex, &QComboBox::editTextChanged, this, &LedgerTab::ComboBoxindexChange);
     connect(BitBtn35, &QPushButton::clicked, this, &LedgerTab::BitBtn35Click);
     connect(BitBtn36, &QPushButton::clicked, this, &LedgerTab::BitBtn36Click);
-    connect(BitBtn37, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn37);
 }
 
 void LedgerTab::applyDateDefaults(const QDateTime& now)

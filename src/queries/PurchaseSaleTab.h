@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StockMovements.h"
+#include "queries/core/StockMovements.h"
 
 #include "db/Dataset.h"
 #include "ui/PharmacyPage.h"

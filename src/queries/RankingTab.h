@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrescribedQuantities.h"
+#include "queries/core/PrescribedQuantities.h"
 
 #include "db/Dataset.h"
 #include "ui/PharmacyPage.h"

@@ -69,7 +69,7 @@ LossReturnTab::LossReturnTab(Session& session, std::function<bool()> identify, Q
     connect(BitBtn22, &QPushButton::clicked, this, &LossReturnTab::BitBtn22Click);
     connect(BitBtn23, &QPushButton::clicked, this, &LossReturnTab::BitBtn23Click);
     connect(BitBtn24, &QPushButton::clicked, this, &LossReturnTab::BitBtn24Click);
-    connect(BitBtn25, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn25);
 }
 
 void LossReturnTab::buildScreen()

@@ -100,7 +100,7 @@ TransferCheckTab::TransferCheckTab(Session& session, QWidget* parent)
     whenPicked(DateTimePicker2, this, [this] { refreshHandled(); });
     connect(BitBtn14, &QPushButton::clicked, this, &TransferCheckTab::BitBtn14Click);
     connect(BitBtn13, &QPushButton::clicked, this, &TransferCheckTab::BitBtn13Click);
-    connect(BitBtn12, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn12);
 }
 
 void TransferCheckTab::buildScreen()

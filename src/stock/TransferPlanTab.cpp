@@ -136,7 +136,7 @@ TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
     connect(BitBtn10, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn10Click); });
     connect(BitBtn8, &QPushButton::clicked, PrintDBGridEh1, &GridPrinter::preview);
     connect(BitBtn9, &QPushButton::clicked, PrintDBGridEh2, &GridPrinter::preview);
-    connect(BitBtn11, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn11);
 }
 
 void TransferPlanTab::buildScreen()
@@ -223,18 +223,6 @@ void TransferPlanTab::openStartLists()
 void TransferPlanTab::refresh()
 {
     handled(&TransferPlanTab::TabSheet3Show);
-}
-
-// Runs a handler as one action of the pharmacist: timers wait, a database
-// error is shown and ends it.
-void TransferPlanTab::handled(void (TransferPlanTab::*action)())
-{
-    const Session::Busy busy(session_);
-    try {
-        (this->*action)();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
 }
 
 bool TransferPlanTab::western() const

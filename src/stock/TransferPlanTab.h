@@ -34,7 +34,6 @@ protected:
 
 private:
     void buildScreen();
-    void handled(void (TransferPlanTab::*action)());
     void setQuantityTestEnabled(bool enabled);
     void TabSheet3Show();
     void RadioButton9Click();

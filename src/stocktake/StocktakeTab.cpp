@@ -35,7 +35,7 @@ StocktakeTab::StocktakeTab(Session& session, QWidget* parent)
     layout->addLayout(buttons);
     layout->addStretch();
     connect(BitBtn26, &QPushButton::clicked, this, &StocktakeTab::BitBtn26Click);
-    connect(BitBtn27, &QPushButton::clicked, this, [this] { window()->close(); });
+    closesWindow(BitBtn27);
 }
 
 void StocktakeTab::BitBtn26Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stocktake.h"
+#include "stocktake/core/Stocktake.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,6 +1,8 @@
 #include "PharmacyPage.h"
 
+#include "Messages.h"
 #include "Preferences.h"
+#include "db/DbError.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
 
@@ -13,6 +15,21 @@ PharmacyPage::PharmacyPage(Session& session, const QString& objectName, QWidget*
     : QWidget(parent), session_(session)
 {
     setObjectName(objectName);
+}
+
+void PharmacyPage::handled(const std::function<void()>& action)
+{
+    const Session::Busy busy(session_);
+    try {
+        action();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+}
+
+void PharmacyPage::closesWindow(QAbstractButton* button)
+{
+    connect(button, &QAbstractButton::clicked, this, &PharmacyPage::closeRequested);
 }
 
 void PharmacyPage::applyDateDefaults(const QDateTime&) {}

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 struct Session;
 class Dataset;
 class QComboBox;
@@ -51,8 +53,22 @@ signals:
     // How the tab refreshes itself now ("每 60 秒自动刷新", "自动刷新已停止"),
     // for the status bar; empty when the tab does not refresh itself.
     void autoRefreshChanged(const QString& text);
+    // The tab's close button: the main window closes (and ends the run).
+    void closeRequested();
 
 protected:
+    // Runs a handler of the tab the way every handler runs: the session is
+    // busy meanwhile (no timer moves the chosen row) and a database error
+    // shows in the standard error box, what ran before staying done.
+    template <class Page>
+    void handled(void (Page::*action)())
+    {
+        handled([this, action] { (static_cast<Page*>(this)->*action)(); });
+    }
+    void handled(const std::function<void()>& action);
+    // Connects a close button to closeRequested.
+    void closesWindow(class QAbstractButton* button);
+
     // The list whose rows the status bar counts.
     void setMainList(Dataset* list);
     // Choices the pharmacist makes on the tab (drop-down lists, radio

@@ -8,8 +8,8 @@
 #include "db/embedded/EmbeddedBackend.h"
 #include "db/embedded/EmbeddedDatabase.h"
 #include "domain/Status.h"
-#include "charging/Charging.h"
-#include "stocktake/Stocktake.h"
+#include "charging/core/Charging.h"
+#include "stocktake/core/Stocktake.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

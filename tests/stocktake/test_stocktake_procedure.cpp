@@ -7,7 +7,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "stocktake/Stocktake.h"
+#include "stocktake/core/Stocktake.h"
 
 #include <QtTest>
 

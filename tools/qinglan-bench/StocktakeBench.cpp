@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
-#include "stocktake/Stocktake.h"
+#include "stocktake/core/Stocktake.h"
 #include "stocktake/StocktakeWindows.h"
 
 #include <QTemporaryDir>

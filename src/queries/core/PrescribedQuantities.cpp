@@ -1,6 +1,6 @@
-#include "PrescribedQuantities.h"
+#include "queries/core/PrescribedQuantities.h"
 
-#include "StockMovements.h"
+#include "queries/core/StockMovements.h"
 
 #include "db/Connection.h"
 #include "db/Sql.h"

@@ -1,4 +1,4 @@
-#include "Charging.h"
+#include "charging/core/Charging.h"
 
 #include "db/Connection.h"
 #include "db/Sql.h"

@@ -1,4 +1,4 @@
-#include "Stocktake.h"
+#include "stocktake/core/Stocktake.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -1,4 +1,4 @@
-#include "StockMovements.h"
+#include "queries/core/StockMovements.h"
 
 #include "db/Connection.h"
 #include "db/Sql.h"

@@ -1,0 +1,8 @@
+#include "Stock.h"
+
+std::optional<double> Stock::smallUnitPrice(double bigprice, double standard)
+{
+    if (standard == 0)
+        return std::nullopt;
+    return bigprice / standard;
+}

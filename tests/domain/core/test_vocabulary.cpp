@@ -1,0 +1,138 @@
+// The pharmacy's rules that every screen and core share: money to the cent,
+// prices as stored, the statistical day and the settings switches.
+#include "TestDatabase.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/QuerySet.h"
+#include "domain/Money.h"
+#include "domain/PharmacyKind.h"
+#include "domain/StatisticalDay.h"
+#include "domain/Status.h"
+#include "domain/Units.h"
+
+#include <QtTest>
+
+class TestVocabulary : public QObject {
+    Q_OBJECT
+private slots:
+    void moneyToTheCent_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("three decimals") << 25.852 << "25.85";
+        QTest::newRow("half up") << 1.005 << "1.01";
+        QTest::newRow("half of a negative") << -1.005 << "-1.01";
+        QTest::newRow("210 g at 0.068") << 210 * 0.068 << "14.28";
+        QTest::newRow("12 at 0.02") << 12 * 0.02 << "0.24";
+        QTest::newRow("large") << 1234567.895 << "1234567.90";
+    }
+    void moneyToTheCent()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(Money::text(amount), text);
+        QCOMPARE(Money::cents(amount), text.toDouble());
+    }
+
+    void priceAsStored_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grams") << 0.068 << "0.068";
+        QTest::newRow("four decimals") << 0.0125 << "0.0125";
+        QTest::newRow("whole") << 12.0 << "12.00";
+        QTest::newRow("one decimal") << 2.5 << "2.50";
+        QTest::newRow("zero") << 0.0 << "0.00";
+    }
+    void priceAsStored()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, text);
+        QCOMPARE(Money::priceText(price), text);
+    }
+
+    void pharmacyConditions()
+    {
+        QCOMPARE(Pharmacy::nameCondition(QStringLiteral("yaofang"), PharmacyKind::Herbal),
+                 QStringLiteral("(yaofang='草药房' or yaofang='中药房')"));
+        QCOMPARE(Pharmacy::nameCondition(QStringLiteral("yaofang"), PharmacyKind::Western),
+                 QStringLiteral("yaofang='西药房'"));
+        QCOMPARE(Pharmacy::nameList(PharmacyKind::Herbal), QStringLiteral("('中药房','草药房')"));
+        QCOMPARE(Pharmacy::ofName(QStringLiteral("草药房")), PharmacyKind::Herbal);
+        QCOMPARE(Pharmacy::ofItem(QStringLiteral("草药费")), PharmacyKind::Herbal);
+        QCOMPARE(Pharmacy::ofItem(QStringLiteral("西药费")), PharmacyKind::Western);
+        QCOMPARE(Pharmacy::ofItem(QStringLiteral("诊查费")), PharmacyKind::Western);
+        QCOMPARE(Pharmacy::anyItemCondition(QStringLiteral("a.item")),
+                 QStringLiteral("(a.item='西药费' or a.item='草药费')"));
+        QCOMPARE(Status::is(QStringLiteral("a.status"), Status::charged()), QStringLiteral("a.status='已付'"));
+    }
+
+    void dosesInSmallUnits()
+    {
+        // 4 片 × 3 付 moves 12 片; 2 盒 of 10 × 3 付 moves 60.
+        QCOMPARE(Units::smallUnits(Units::of("片", "片", "盒"), 4, 3, 10), 12.0);
+        QCOMPARE(Units::smallUnits(Units::of("盒", "片", "盒"), 2, 3, 10), 60.0);
+        QCOMPARE(Units::smallUnits(Units::of("支", "片", "盒"), 2, 3, 10), 0.0);
+    }
+
+    void statisticalDay_data()
+    {
+        QTest::addColumn<QVariant>("hour");
+        QTest::addColumn<QVariant>("minute");
+        QTest::addColumn<QTime>("cutoff");
+        QTest::newRow("8:30") << QVariant(8) << QVariant(30) << QTime(8, 30);
+        QTest::newRow("as text") << QVariant("8") << QVariant("0") << QTime(8, 0);
+        QTest::newRow("NULL minute") << QVariant(8) << QVariant() << QTime(8, 0);
+        QTest::newRow("hour 25") << QVariant(25) << QVariant(0) << QTime(0, 0);
+        QTest::newRow("not a number") << QVariant("x") << QVariant(0) << QTime(0, 0);
+    }
+    void statisticalDay()
+    {
+        QFETCH(QVariant, hour);
+        QFETCH(QVariant, minute);
+        QFETCH(QTime, cutoff);
+        QCOMPARE(StatisticalDay::fromSettings(hour, minute).cutoff(), cutoff);
+    }
+
+    void periods()
+    {
+        const StatisticalDay day(QTime(8, 0));
+        const QDate d(2026, 12, 13);
+        // Reversed dates are taken in order.
+        const Period p = day.period(d, d.addDays(-2));
+        QCOMPARE(p.start, QDateTime(d.addDays(-2), QTime(8, 0)));
+        QCOMPARE(p.end, QDateTime(d, QTime(7, 59, 59, 999)));
+        // Before the cut-off the statistical day began yesterday.
+        const Period early = day.containing(QDateTime(d, QTime(7, 0)));
+        QCOMPARE(early.start, QDateTime(d.addDays(-1), QTime(8, 0)));
+        const Period late = day.containing(QDateTime(d, QTime(9, 0)));
+        QCOMPARE(late.start, QDateTime(d, QTime(8, 0)));
+        QCOMPARE(late.end, QDateTime(d.addDays(1), QTime(7, 59, 59, 999)));
+        const Period whole = Period::wholeDays(d, d.addDays(-1));
+        QCOMPARE(whole.start, QDateTime(d.addDays(-1), QTime(0, 0)));
+        QCOMPARE(whole.end, QDateTime(d, QTime(23, 59, 59)));
+    }
+
+    void settingsSwitches()
+    {
+        TestDatabase db;
+        Connection& c = db.connection();
+        c.execute(QStringLiteral("delete from queryset"));
+        QVERIFY(!QuerySet::read(c).on(QStringLiteral("tuiyao")));
+        QVERIFY_THROWS_EXCEPTION(DbError, QuerySet::switchOn(c, QStringLiteral("select tuiyao from queryset"),
+                                                             QStringLiteral("tuiyao")));
+        c.execute(QStringLiteral("insert into queryset (tongjishi, tongjifen, tuiyao, tuifei) values (8, 30, 1, null)"));
+        const QuerySet s = QuerySet::read(c);
+        QVERIFY(s.on(QStringLiteral("TUIYAO")));
+        QVERIFY(!s.on(QStringLiteral("tuifei")));
+        QVERIFY(!s.on(QStringLiteral("no_such_column")));
+        QCOMPARE(s.statisticalDay().cutoff(), QTime(8, 30));
+        QVERIFY(QuerySet::switchOn(c, QStringLiteral("select tuiyao from queryset"), QStringLiteral("tuiyao")));
+        QVERIFY(QuerySet::isOn(QStringLiteral("True")));
+        QVERIFY(!QuerySet::isOn(QStringLiteral("0")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVocabulary)
+#include "test_vocabulary.moc"
