@@ -12,13 +12,12 @@ class StocktakeTab : public PharmacyPage {
 public:
     explicit StocktakeTab(Session& session, QWidget* parent = nullptr);
 
-    Tyaofangpandian* stocktakeWindow() const { return yaofangpandian_; }
-    void BitBtn26Click();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void BitBtn26Click();
+
     Tyaofangpandian* yaofangpandian_;
     QPushButton* BitBtn26;
     QPushButton* BitBtn27;

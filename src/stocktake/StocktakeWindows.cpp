@@ -1,8 +1,10 @@
 #include "StocktakeWindows.h"
 
-#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/Sql.h"
+#include "domain/Money.h"
+#include "domain/Stock.h"
+#include "stocktake/core/Stocktake.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Printing.h"
 
@@ -41,17 +43,21 @@ BandedReport frame(const char* name, QSizeF paper, const QString& title, const Q
     return r;
 }
 
-// Book stock of a stock row in small units, and the units in a big unit (a
-// row without pack size counts one small unit per big unit).
-double bookStock(const Dataset& rows)
+// The current row's stock on hand in small units, in big units, and the
+// cost of one small unit.
+double onHand(const Dataset& rows)
 {
-    return rows.number(QStringLiteral("smallamount")) - rows.number(QStringLiteral("saleamount"));
+    return Stock::onHand(rows.number(QStringLiteral("smallamount")), rows.number(QStringLiteral("saleamount")));
 }
 
-double packSize(const Dataset& rows)
+double inBigUnits(const Dataset& rows)
 {
-    const double standard = rows.number(QStringLiteral("standard"));
-    return standard > 0 ? standard : 1;
+    return Stocktake::inBigUnits(onHand(rows), rows.number(QStringLiteral("standard")));
+}
+
+double unitCost(const Dataset& rows)
+{
+    return Stocktake::smallUnitCost(rows.number(QStringLiteral("costprice")), rows.number(QStringLiteral("standard")));
 }
 
 // Footer lines of every page from per-row values: "<label>" and each
@@ -108,17 +114,17 @@ BandedReport Tprintkucun::build(Dataset& rows, const QString& pharmacy, const QS
     for (rows.first(); !rows.eof(); rows.next()) {
         // Every amount is the stock in big units times the big-unit price,
         // whichever unit the quantity column shows.
-        const double big = bookStock(rows) / packSize(rows);
-        const double kucun = bigUnits ? big : bookStock(rows);
+        const double big = inBigUnits(rows);
+        const double kucun = bigUnits ? big : onHand(rows);
         cost << big * rows.number(QStringLiteral("costprice"));
         retail << big * rows.number(QStringLiteral("bigprice"));
         r.rows << QStringList{QString::number(r.rows.size() + 1), rows.text(QStringLiteral("medication")),
                               rows.text(QStringLiteral("producingarea")), rows.text(QStringLiteral("pihao")),
                               quantity(kucun), rows.text(QStringLiteral("smallunit")),
                               rows.text(QStringLiteral("bigunit")), price(rows.value(QStringLiteral("costprice"))),
-                              DisplayFormat::number(cost.back(), QStringLiteral("0.00")),
+                              Money::text(cost.back()),
                               price(rows.value(QStringLiteral("bigprice"))),
-                              DisplayFormat::number(retail.back(), QStringLiteral("0.00")),
+                              Money::text(retail.back()),
                               rows.text(QStringLiteral("standard"))};
     }
     totals(r, QStringLiteral("当前页总计"), QStringLiteral("全部药品总计"), {}, {cost, retail});
@@ -156,7 +162,7 @@ BandedReport Tprintpan::build(Dataset& rows, const QString& pharmacy, const QStr
         {QStringLiteral("大零单位"), {}, 16, kCentre},
     };
     for (rows.first(); !rows.eof(); rows.next()) {
-        const double kucun = bigUnits ? bookStock(rows) / packSize(rows) : bookStock(rows);
+        const double kucun = bigUnits ? inBigUnits(rows) : onHand(rows);
         r.rows << QStringList{QString::number(r.rows.size() + 1), rows.text(QStringLiteral("medication")),
                               rows.text(QStringLiteral("producingarea")), rows.text(QStringLiteral("pihao")),
                               quantities ? quantity(kucun) : price(rows.value(QStringLiteral("bigprice"))), QString(),
@@ -197,16 +203,16 @@ BandedReport Tpandianviewreport::build(Dataset& view, const QString& choice, con
     };
     QVector<double> book, counted, difference;
     for (view.first(); !view.eof(); view.next()) {
-        const double unitCost = view.number(QStringLiteral("costprice")) / packSize(view);
-        book << view.number(QStringLiteral("kucunnum")) * unitCost;
-        counted << view.number(QStringLiteral("pandainvalue")) * unitCost;
-        difference << view.number(QStringLiteral("cazhi")) * unitCost;
+        const double cost = unitCost(view);
+        book << view.number(QStringLiteral("kucunnum")) * cost;
+        counted << view.number(QStringLiteral("pandainvalue")) * cost;
+        difference << view.number(QStringLiteral("cazhi")) * cost;
         r.rows << QStringList{QString::number(r.rows.size() + 1), view.text(QStringLiteral("medication")),
                               view.text(QStringLiteral("pihao")), view.text(QStringLiteral("kucunnum")),
                               DisplayFormat::value(view.value(QStringLiteral("pandainvalue"))),
                               DisplayFormat::value(view.value(QStringLiteral("cazhi"))),
                               price(view.value(QStringLiteral("costprice"))),
-                              DisplayFormat::number(difference.back(), QStringLiteral("0.00")),
+                              Money::text(difference.back()),
                               view.text(QStringLiteral("alarm")), view.text(QStringLiteral("producingarea"))};
     }
     totals(r, QStringLiteral("当前页："), QStringLiteral("全部页："),
@@ -246,15 +252,15 @@ BandedReport Tpdchangereport::build(Dataset& corrections, const QString& pharmac
     // loss of a row and the value of the new counts divide by the pack size.
     QVector<double> counted;
     for (corrections.first(); !corrections.eof(); corrections.next()) {
-        const double unitCost = corrections.number(QStringLiteral("costprice")) / packSize(corrections);
+        const double cost = unitCost(corrections);
         const double changed = corrections.number(QStringLiteral("pdchangevalue"));
-        counted << changed * unitCost;
+        counted << changed * cost;
         r.rows << QStringList{QString::number(r.rows.size() + 1), corrections.text(QStringLiteral("medication")),
-                              corrections.text(QStringLiteral("pihao")), quantity(bookStock(corrections)),
+                              corrections.text(QStringLiteral("pihao")), quantity(onHand(corrections)),
                               DisplayFormat::value(corrections.value(QStringLiteral("pandainvalue"))),
                               DisplayFormat::value(corrections.value(QStringLiteral("pdchangevalue"))),
                               price(corrections.value(QStringLiteral("costprice"))),
-                              DisplayFormat::number((changed - bookStock(corrections)) * unitCost, QStringLiteral("0.00")),
+                              Money::text((changed - onHand(corrections)) * cost),
                               corrections.text(QStringLiteral("changereason")),
                               Sql::dateTime(corrections.value(QStringLiteral("changetime")).toDateTime())};
     }
@@ -286,30 +292,10 @@ BandedReport Tpandianreport::build(Connection& db, const QString& table, const Q
         {QStringLiteral("更改次数"), {}, 20, kRight},
         {QStringLiteral("盘点结束时间"), {}, 34},
     };
-    const QString quotedTable = Sql::quoted(table);
-    Dataset record(db);
-    record.setSql(QStringLiteral("select * from pandianjilu where temptablename=") + quotedTable
-                  + QStringLiteral(" and luru=1 and cancel=0 and success=1"));
-    record.open();
-    for (record.first(); !record.eof(); record.next()) {
-        Dataset counts(db);
-        counts.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" "));
-        counts.open();
-        double book = 0, counted = 0;
-        for (counts.first(); !counts.eof(); counts.next()) {
-            const double unitCost = counts.number(QStringLiteral("costprice")) / packSize(counts);
-            book += bookStock(counts) * unitCost;
-            counted += counts.number(QStringLiteral("pandainvalue")) * unitCost;
-        }
-        const QVariant changes = db.scalar(QStringLiteral("select count(*) from pdchangejilu where temptablename=")
-                                           + quotedTable + QStringLiteral(" "));
-        r.rows << QStringList{Sql::dateTime(record.value(QStringLiteral("lurutime")).toDateTime()),
-                              DisplayFormat::number(book, QStringLiteral("0.00")),
-                              DisplayFormat::number(counted, QStringLiteral("0.00")),
-                              DisplayFormat::number(counted - book, QStringLiteral("0.00")),
-                              QString::number(changes.toLongLong()),
-                              Sql::dateTime(record.value(QStringLiteral("qiyongtime")).toDateTime())};
-    }
+    for (const Stocktake::Summary& s : Stocktake::summaries(db, table))
+        r.rows << QStringList{Sql::dateTime(s.started), Money::text(s.onHandValue), Money::text(s.countedValue),
+                              Money::text(s.countedValue - s.onHandValue), QString::number(s.corrections),
+                              Sql::dateTime(s.applied)};
     r.countLine = QString::asprintf("%s%d%s%d%s", "共", 1, "条记录   共", 1, "页");
     return r;
 }

@@ -10,6 +10,7 @@
 #include "../outpatient/CounterFixture.h"
 #include "../queries/FinanceFixture.h"
 #include "../stock/StockFixture.h"
+#include "../stocktake/StocktakeDriver.h"
 #include "../stocktake/StocktakeStock.h"
 #include "MessageRecorder.h"
 #include "TableSnapshot.h"
@@ -17,6 +18,7 @@
 #include "app/Tentry.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/Session.h"
 #include "inpatient/InpatientTab.h"
 #include "queries/FundsTab.h"
@@ -27,8 +29,6 @@
 #include "queries/Thuizong.h"
 #include "stock/LossReturnTab.h"
 #include "stock/TransferPlanTab.h"
-#include "stocktake/StocktakeTab.h"
-#include "stocktake/Tyaofangpandian.h"
 #include "ui/DataGrid.h"
 #include "ui/PharmacyPage.h"
 
@@ -39,7 +39,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -293,7 +295,7 @@ struct Stocktaking {
     TestDatabase db;
     Session session;
     std::unique_ptr<StocktakeTab> tab;
-    Tyaofangpandian& win() const { return *tab->stocktakeWindow(); }
+    Tyaofangpandian& win() const { return stocktakeWindow(*tab); }
 };
 
 // The Western pharmacy's stocktake with its counts open for entry, or
@@ -309,34 +311,40 @@ void openStocktake(Screen& s, bool entered)
     f->tab = std::make_unique<StocktakeTab>(f->session);
     Tyaofangpandian& w = f->win();
     w.setOperatorName(f->session.CurrentUserName);
-    w.Timer1->setInterval(1);
-    w.Timer2->setInterval(1);
+    child<QTimer>(&w, "Timer1")->setInterval(1);
+    child<QTimer>(&w, "Timer2")->setInterval(1);
     w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     MessageRecorder yes;
-    w.PageControl1->setCurrentIndex(1);
-    w.ComboBox6->setCurrentText(QStringLiteral("西药房"));
-    w.PageControl1Change();
-    w.BitBtn5->click();
-    QTRY_VERIFY(w.ADOQuery1->isOpen());
+    child<QTabWidget>(&w, "PageControl1")->setCurrentIndex(1);
+    choose(child<QComboBox>(&w, "ComboBox6"), QStringLiteral("西药房"));
+    child<QPushButton>(&w, "BitBtn5")->click();
+    QTRY_VERIFY(child<Dataset>(&w, "ADOQuery1")->isOpen());
     if (entered) {
-        w.BitBtn6->click();
-        w.PageControl1->setCurrentIndex(3);
+        child<QPushButton>(&w, "BitBtn6")->click();
+        child<QTabWidget>(&w, "PageControl1")->setCurrentIndex(3);
     }
     s = {f, &c, &w};
 }
 
-// A correction of 布洛芬 to 45 for 复点, with one entry typed instead.
-void correctCount(Screen& s, QLineEdit* (*typed)(Tyaofangpandian&), const QString& text)
+// The correction search: the box entered, the text typed, the box left.
+void searchCorrection(Screen& s, const QString& text)
 {
-    Tyaofangpandian& w = fixture<Stocktaking>(s).win();
-    w.ComboBox12Enter();
-    w.ComboBox12->setEditText(QStringLiteral("A02"));
-    w.ComboBox12Change(QStringLiteral("A02"));
-    w.ComboBox12Exit();
-    type(w.Edit5, QStringLiteral("45"));
-    type(w.Edit7, QStringLiteral("复点"));
-    type(typed(w), text);
-    w.BitBtn11->click();
+    auto* box = child<QComboBox>(s.window, "ComboBox12");
+    enterSearch(box);
+    typeSearch(box, text);
+    leaveSearch(box);
+}
+
+// A correction of 布洛芬 to 45 for 复点, with one entry typed instead.
+void correctCount(Screen& s, const char* typed, const QString& text)
+{
+    searchCorrection(s, QStringLiteral("A02"));
+    type(child<QLineEdit>(s.window, "Edit5"), QStringLiteral("45"));
+    type(child<QLineEdit>(s.window, "Edit7"), QStringLiteral("复点"));
+    type(child<QLineEdit>(s.window, typed), text);
+    child<QPushButton>(s.window, "BitBtn11")->click();
 }
 
 const QStringList kStocktakeTables{"xiyaofang_temp_0", "pdchangejilu"};
@@ -549,7 +557,7 @@ const QList<Field>& fields()
 
         {"stocktake: counted quantity", kStocktakeTables, [](Screen& s) { openStocktake(s, false); },
          [](Screen& s, const QString& text) {
-             DataGrid* grid = fixture<Stocktaking>(s).win().DBGridEh1;
+             DataGrid* grid = child<DataGrid>(s.window, "DBGridEh1");
              QAbstractItemModel* model = grid->view()->model();
              model->setData(model->index(0, grid->columnIndex(QStringLiteral("pandainvalue"))), text, Qt::EditRole);
          },
@@ -559,22 +567,16 @@ const QList<Field>& fields()
          },
          QStringLiteral("19")},
         {"stocktake: correction search", {}, [](Screen& s) { openStocktake(s, true); },
-         [](Screen& s, const QString& text) {
-             Tyaofangpandian& w = fixture<Stocktaking>(s).win();
-             w.ComboBox12Enter();
-             w.ComboBox12->setEditText(text);
-             w.ComboBox12Change(text);
-             w.ComboBox12Exit();
-         }},
+         [](Screen& s, const QString& text) { searchCorrection(s, text); }},
         {"stocktake: corrected count", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
          [](Screen& s, const QString& text) {
-             correctCount(s, [](Tyaofangpandian& w) { return w.Edit5; }, text);
+             correctCount(s, "Edit5", text);
          },
          // A count is its leading number, 0 without one.
          [](const QString&) { return Expect::Writes; }, QStringLiteral("45")},
         {"stocktake: correction reason", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
          [](Screen& s, const QString& text) {
-             correctCount(s, [](Tyaofangpandian& w) { return w.Edit7; }, text);
+             correctCount(s, "Edit7", text);
          },
          [](const QString& text) {
              return text.trimmed().isEmpty() || text.size() > 25 ? Expect::Refused : Expect::Writes;

@@ -3,14 +3,13 @@
 
 #include "MessageRecorder.h"
 #include "PrintCapture.h"
+#include "StocktakeDriver.h"
 #include "StocktakeStock.h"
 #include "TestDatabase.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Session.h"
-#include "stocktake/StocktakeTab.h"
 #include "stocktake/StocktakeWindows.h"
-#include "stocktake/Tyaofangpandian.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -34,7 +33,9 @@ private slots:
 
 private:
     Connection& db() { return db_->connection(); }
-    Tyaofangpandian& win() { return *tab_->stocktakeWindow(); }
+    Tyaofangpandian& win() { return stocktakeWindow(*tab_); }
+    QPushButton* button(const char* name) { return control<QPushButton>(&win(), name); }
+    QComboBox* list(const char* name) { return control<QComboBox>(&win(), name); }
 
     std::unique_ptr<TestDatabase> db_;
     Session session_;
@@ -77,7 +78,7 @@ void StocktakeReportsTest::cleanup()
 
 void StocktakeReportsTest::stockListOf46DrugsTakesTwoPages()
 {
-    win().BitBtn1->click();
+    button("BitBtn1")->click();
     const BandedReport& r = prints_->lastReport();
     QCOMPARE(r.name, QString("Tprintkucun"));
     QCOMPARE(r.title, QString("西药房库存清单"));
@@ -106,8 +107,8 @@ void StocktakeReportsTest::stockListOf46DrugsTakesTwoPages()
 
 void StocktakeReportsTest::bigUnitsShowOnceDividedAmounts()
 {
-    win().RadioButton2->setChecked(true);
-    win().BitBtn1->click();
+    control<QRadioButton>(&win(), "RadioButton2")->setChecked(true);
+    button("BitBtn1")->click();
     const BandedReport& r = prints_->lastReport();
     QCOMPARE(r.columns[4].caption, QString("库存量(大零)"));
     // Drug 1: 20 tablets = 2 boxes at 1.00 and 2.00; drug 46: 3 boxes.
@@ -121,17 +122,17 @@ void StocktakeReportsTest::bigUnitsShowOnceDividedAmounts()
 
 void StocktakeReportsTest::countSheetQuantityColumn()
 {
-    win().BitBtn2->click();
+    button("BitBtn2")->click();
     QCOMPARE(prints_->lastReport().columns[4].caption, QString("库存量(小零)"));
     QCOMPARE(prints_->lastReport().columns[5].caption, QString("盘点数(小零)"));
     QCOMPARE(prints_->lastReport().rows[0][4], QString("20"));
     QCOMPARE(prints_->lastReport().rows[0][5], QString());
     QVERIFY(prints_->lastReport().pageLines.isEmpty() && prints_->lastReport().totalLines.isEmpty());
 
-    win().ComboBox4->setCurrentText("不附数量");
-    win().RadioButton2->setChecked(true);
-    win().ComboBox5->setCurrentText("成本价格");
-    win().BitBtn2->click();
+    list("ComboBox4")->setCurrentText("不附数量");
+    control<QRadioButton>(&win(), "RadioButton2")->setChecked(true);
+    list("ComboBox5")->setCurrentText("成本价格");
+    button("BitBtn2")->click();
     const BandedReport& r = prints_->lastReport();
     QCOMPARE(r.name, QString("Tprintpan"));
     QCOMPARE(r.title, QString("西药房盘点表"));
@@ -144,10 +145,10 @@ void StocktakeReportsTest::countSheetQuantityColumn()
 
 void StocktakeReportsTest::emptySelectionStillPrints()
 {
-    win().TabSheet1Show();
-    QCOMPARE(win().ComboBox14->count(), 1);
-    win().ComboBox14->setEditText("中成药");
-    win().BitBtn1->click();
+    // The types read when the window was shown.
+    QCOMPARE(list("ComboBox14")->count(), 1);
+    list("ComboBox14")->setEditText("中成药");
+    button("BitBtn1")->click();
     const BandedReport& r = prints_->lastReport();
     QCOMPARE(r.rows.size(), 0);
     QCOMPARE(r.pageCount(), 1);
@@ -178,7 +179,7 @@ void StocktakeReportsTest::pdfShowsHeadingsTotalsAndEveryPage()
     const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     if (pdftotext.isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    win().BitBtn1->click();
+    button("BitBtn1")->click();
     QTemporaryDir dir;
     const QString pdf = dir.filePath("kucun.pdf");
     QCOMPARE(prints_->lastReport().renderPdf(pdf), 2);

@@ -5,6 +5,7 @@
 #include "MessageRecorder.h"
 #include "ModalDriver.h"
 #include "PrintCapture.h"
+#include "StocktakeDriver.h"
 #include "StocktakeStock.h"
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
@@ -13,8 +14,6 @@
 #include "db/Dataset.h"
 #include "db/Session.h"
 #include "db/embedded/EmbeddedBackend.h"
-#include "stocktake/StocktakeTab.h"
-#include "stocktake/Tyaofangpandian.h"
 #include "ui/DataGrid.h"
 
 #include <QComboBox>
@@ -23,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -49,12 +49,22 @@ private slots:
     void forbiddenStocktake();
     void viewConditionsAndSort();
     void correctionSearchAndReasons();
+    void waitsActOnThePharmacyConfirmed();
     void missingProcedureKeepsTheStocktake();
     void cancellingTheStocktakeKeepsTableAndCorrections();
 
 private:
     void open(bool demo);
-    Tyaofangpandian& win() { return *tab_->stocktakeWindow(); }
+    Tyaofangpandian& win() { return stocktakeWindow(*tab_); }
+    QPushButton* button(const char* name) { return control<QPushButton>(&win(), name); }
+    QComboBox* list(const char* name) { return control<QComboBox>(&win(), name); }
+    QLineEdit* edit(const char* name) { return control<QLineEdit>(&win(), name); }
+    DataGrid* grid(const char* name) { return control<DataGrid>(&win(), name); }
+    Dataset* dataset(const char* name) { return control<Dataset>(&win(), name); }
+    QTabWidget* tabs() { return control<QTabWidget>(&win(), "PageControl1"); }
+    QString status() { return control<QLabel>(&win(), "Label5")->text(); }
+    // The correction search: the box entered, the text typed, the box left.
+    void searchDrug(const QString& text);
     Connection& db() { return db_->connection(); }
     void toTab(int index);
     void startEntry(const QString& pharmacy);
@@ -102,41 +112,49 @@ void StocktakeWindowTest::open(bool demo)
     connect(&db(), &Connection::statementSent, this, [this](const QString& s) { trace_ << s; });
     tab_ = std::make_unique<StocktakeTab>(session_);
     win().setOperatorName(session_.CurrentUserName);
-    win().Timer1->setInterval(1);
-    win().Timer2->setInterval(1);
+    control<QTimer>(&win(), "Timer1")->setInterval(1);
+    control<QTimer>(&win(), "Timer2")->setInterval(1);
     win().show();
+    win().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win()));
 }
 
-// The pharmacist picks a tab (picking the tab shown runs its routine again,
-// as a change of the tab's pharmacy list does).
+// The pharmacist picks a tab.
 void StocktakeWindowTest::toTab(int index)
 {
-    if (win().PageControl1->currentIndex() == index)
-        win().PageControl1Change();
-    else
-        win().PageControl1->setCurrentIndex(index);
+    QVERIFY(tabs()->currentIndex() != index);
+    tabs()->setCurrentIndex(index);
 }
 
 void StocktakeWindowTest::startEntry(const QString& pharmacy)
 {
-    toTab(1);
-    win().ComboBox6->setCurrentText(pharmacy);
-    win().PageControl1Change();
+    if (tabs()->currentIndex() != 1)
+        toTab(1);
+    choose(list("ComboBox6"), pharmacy);
     messages_->answer(Messages::Yes);
-    win().BitBtn5->click();
-    QTRY_VERIFY(win().ADOQuery1->isOpen());
+    button("BitBtn5")->click();
+    QTRY_VERIFY(dataset("ADOQuery1")->isOpen());
 }
 
 void StocktakeWindowTest::finishEntry()
 {
     messages_->answer(Messages::Yes);
-    win().BitBtn6->click();
+    button("BitBtn6")->click();
 }
 
 void StocktakeWindowTest::setCount(int row, const QString& text)
 {
-    QAbstractItemModel* model = win().DBGridEh1->view()->model();
-    model->setData(model->index(row, win().DBGridEh1->columnIndex("pandainvalue")), text, Qt::EditRole);
+    DataGrid* entry = grid("DBGridEh1");
+    QAbstractItemModel* model = entry->view()->model();
+    model->setData(model->index(row, entry->columnIndex("pandainvalue")), text, Qt::EditRole);
+}
+
+void StocktakeWindowTest::searchDrug(const QString& text)
+{
+    QComboBox* box = list("ComboBox12");
+    enterSearch(box);
+    typeSearch(box, text);
+    leaveSearch(box);
 }
 
 QStringList StocktakeWindowTest::column(DataGrid* grid, const QString& field)
@@ -172,7 +190,7 @@ void StocktakeWindowTest::tabOpensTheWindowWhenShown()
     // The main window's user is handed over before the window shows.
     PrintCapture prints;
     ModalDriver::whenModal([&](QWidget* w) {
-        static_cast<Tyaofangpandian*>(w)->BitBtn1->click();
+        control<QPushButton>(w, "BitBtn1")->click();
         static_cast<QDialog*>(w)->reject();
     });
     tab_->findChild<QPushButton*>("BitBtn26")->click();
@@ -183,90 +201,87 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
 {
     open(true);
     PrintCapture prints;
-    QVERIFY(win().Label5->text().startsWith("上次西药房盘点时间："));
-    QVERIFY(win().Label5->text().endsWith("\n上次草药房盘点时间：无记录"));
+    QVERIFY(status().startsWith("上次西药房盘点时间："));
+    QVERIFY(status().endsWith("\n上次草药房盘点时间：无记录"));
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
 
     // "下一步" to the entry; start after the wait.
-    win().BitBtn3->click();
-    QCOMPARE(win().PageControl1->currentIndex(), 1);
-    QCOMPARE(win().Label5->text(), QString("如西药房盘点表填写完毕，请单击“开始录入”按钮进行录入"));
-    QCOMPARE(win().BitBtn5->text(), QString("开始录入"));
+    button("BitBtn3")->click();
+    QCOMPARE(tabs()->currentIndex(), 1);
+    QCOMPARE(status(), QString("如西药房盘点表填写完毕，请单击“开始录入”按钮进行录入"));
+    QCOMPARE(button("BitBtn5")->text(), QString("开始录入"));
     messages_->answer(Messages::Yes);
-    win().BitBtn5->click();
-    QVERIFY(win().Animate1->isVisible());
-    QTRY_VERIFY(win().ADOQuery1->isOpen());
-    QVERIFY(!win().Animate1->isVisible());
+    button("BitBtn5")->click();
+    QVERIFY(control<QProgressBar>(&win(), "Animate1")->isVisible());
+    QTRY_VERIFY(dataset("ADOQuery1")->isOpen());
+    QVERIFY(!control<QProgressBar>(&win(), "Animate1")->isVisible());
     // The demo holds one stocktake already: this one is the second.
     QCOMPARE(statementsLike("SELECT * INTO "), QStringList{"SELECT * INTO xiyaofang_temp_1 FROM xiyaofang "});
-    QCOMPARE(win().BitBtn5->text(), QString("正在录入"));
-    QVERIFY(win().BitBtn6->isVisible() && win().BitBtn6->isEnabled());
-    QVERIFY(!win().ComboBox6->isEnabled());
+    QCOMPARE(button("BitBtn5")->text(), QString("正在录入"));
+    QVERIFY(button("BitBtn6")->isVisible() && button("BitBtn6")->isEnabled());
+    QVERIFY(!list("ComboBox6")->isEnabled());
 
     // Counts: two rows changed, saved as they are typed.
-    const int rows = win().ADOQuery1->recordCount();
+    const int rows = dataset("ADOQuery1")->recordCount();
     QVERIFY(rows > 5);
     const auto book = [&](int row) {
-        return win().ADOQuery1->valueAt(row, "smallamount").toInt() - win().ADOQuery1->valueAt(row, "saleamount").toInt();
+        return dataset("ADOQuery1")->valueAt(row, "smallamount").toInt() - dataset("ADOQuery1")->valueAt(row, "saleamount").toInt();
     };
-    QCOMPARE(win().ADOQuery1->valueAt(0, "pandainvalue").toInt(), book(0));
+    QCOMPARE(dataset("ADOQuery1")->valueAt(0, "pandainvalue").toInt(), book(0));
     setCount(0, QString::number(book(0) + 4));
     setCount(1, QString::number(book(1) - 2));
-    const QString raised = win().ADOQuery1->valueAt(0, "code").toString();
+    const QString raised = dataset("ADOQuery1")->valueAt(0, "code").toString();
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_1 where code='" + raised + "'").toInt(), book(0) + 4);
 
     finishEntry();
     QCOMPARE(win().westernState(), Stocktake::Entered);
     QVERIFY(messages_->contains("注意：西药房录入已经结束！如需修改请进入盘点更正！"));
-    QVERIFY(!win().ADOQuery1->isOpen());
+    QVERIFY(!dataset("ADOQuery1")->isOpen());
 
     // View the counts above book stock: the one raised.
-    win().BitBtn3->click();
-    QCOMPARE(win().PageControl1->currentIndex(), 2);
-    win().ComboBox10->setCurrentText("盘点量大于库存量药品");
-    win().BitBtn8->click();
-    QCOMPARE(column(win().DBGridEh2, "code"), QStringList{raised});
-    QCOMPARE(column(win().DBGridEh2, "cazhi"), QStringList{"4"});
-    QVERIFY(win().BitBtn9->isEnabled());
-    win().BitBtn9->click();
+    button("BitBtn3")->click();
+    QCOMPARE(tabs()->currentIndex(), 2);
+    list("ComboBox10")->setCurrentText("盘点量大于库存量药品");
+    button("BitBtn8")->click();
+    QCOMPARE(column(grid("DBGridEh2"), "code"), QStringList{raised});
+    QCOMPARE(column(grid("DBGridEh2"), "cazhi"), QStringList{"4"});
+    QVERIFY(button("BitBtn9")->isEnabled());
+    button("BitBtn9")->click();
     QCOMPARE(prints.lastReport().name, QString("Tpandianviewreport"));
     QCOMPARE(prints.lastReport().rows.size(), 1);
     QCOMPARE(prints.lastReport().info.first(), QString("查看方式：盘点量大于库存量药品"));
 
     // Correct the second row's count with a reason.
-    win().BitBtn3->click();
-    QCOMPARE(win().PageControl1->currentIndex(), 3);
+    button("BitBtn3")->click();
+    QCOMPARE(tabs()->currentIndex(), 3);
     const ResultSet second = db().query("select code, medication, pihao from xiyaofang_temp_1 where pandainvalue<smallamount-saleamount");
     QCOMPARE(second.rows.size(), 1);
-    win().ComboBox12Enter();
-    win().ComboBox12->setEditText(second.rows[0][0].toString());
-    win().ComboBox12Change(second.rows[0][0].toString());
-    win().ComboBox12Exit();
-    QVERIFY(win().BitBtn11->isEnabled());
-    win().Edit5->setText("7");
-    win().Edit7->setText("复核时找到遗漏的两盒");
+    searchDrug(second.rows[0][0].toString());
+    QVERIFY(button("BitBtn11")->isEnabled());
+    edit("Edit5")->setText("7");
+    edit("Edit7")->setText("复核时找到遗漏的两盒");
     messages_->answer(Messages::Yes);
-    win().BitBtn11->click();
+    button("BitBtn11")->click();
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_1 where code='" + second.rows[0][0].toString() + "'")
                  .toInt(),
              7);
-    QCOMPARE(win().DBGridEh3->rowCount(), 1);
-    QCOMPARE(column(win().DBGridEh3, "changereason"), QStringList{"复核时找到遗漏的两盒"});
+    QCOMPARE(grid("DBGridEh3")->rowCount(), 1);
+    QCOMPARE(column(grid("DBGridEh3"), "changereason"), QStringList{"复核时找到遗漏的两盒"});
 
     // Apply: the stock takes every count, the ledger the differences.
-    win().BitBtn3->click();
-    QCOMPARE(win().PageControl1->currentIndex(), 4);
-    QVERIFY(!win().BitBtn3->isVisible());
+    button("BitBtn3")->click();
+    QCOMPARE(tabs()->currentIndex(), 4);
+    QVERIFY(!button("BitBtn3")->isVisible());
     const QStringList herbal = tableSnapshot(db(), {"zhongyaofang"});
     const int ledgerBefore = db().scalar("select count(*) from taizhang").toInt();
     messages_->answer(Messages::Yes); // apply
     messages_->answer(Messages::Yes); // print the report
-    win().BitBtn13->click();
+    button("BitBtn13")->click();
     QTRY_COMPARE(win().westernState(), Stocktake::NotStarted);
     QVERIFY(statementsLike("Exec QYXinJiLu").contains("Exec QYXinJiLu 1,xiyaofang_temp_1,0"));
     QCOMPARE(statementsLike("select * into taizhangbak_").size(), 1);
     QVERIFY(messages_->contains("启用成功！是否要打印本次盘点报告？"));
-    QVERIFY(!win().BitBtn13->isEnabled() && !win().BitBtn14->isEnabled());
+    QVERIFY(!button("BitBtn13")->isEnabled() && !button("BitBtn14")->isEnabled());
 
     const ResultSet check = db().query(
         "select count(*) from xiyaofang s, xiyaofang_temp_1 t where s.code=t.code and s.pihao=t.pihao "
@@ -285,12 +300,12 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
     QCOMPARE(report.rows[0][4], QString("1"));
 
     toTab(0);
-    QVERIFY(win().Label5->text().startsWith("上次西药房盘点时间：2026-04-02 09:15:00"));
+    QVERIFY(status().startsWith("上次西药房盘点时间：2026-04-02 09:15:00"));
     // After the apply the tab shows the pharmacy as not started.
     messages_->clear();
     toTab(4);
     QVERIFY(messages_->contains("西药房尚未开始录入，无法启用新记录！"));
-    QVERIFY(!win().BitBtn13->isEnabled() && !win().BitBtn14->isEnabled());
+    QVERIFY(!button("BitBtn13")->isEnabled() && !button("BitBtn14")->isEnabled());
 }
 
 void StocktakeWindowTest::noAnswerLeavesTheEntryClosed()
@@ -298,13 +313,13 @@ void StocktakeWindowTest::noAnswerLeavesTheEntryClosed()
     open(false);
     toTab(1);
     messages_->answer(Messages::No);
-    win().BitBtn5->click();
+    button("BitBtn5")->click();
     QVERIFY(!win().entering());
-    win().PageControl1Change();
-    QCOMPARE(win().BitBtn5->text(), QString("开始录入"));
-    QVERIFY(win().BitBtn5->isEnabled() && !win().BitBtn7->isEnabled());
+    choose(list("ComboBox6"), "西药房");
+    QCOMPARE(button("BitBtn5")->text(), QString("开始录入"));
+    QVERIFY(button("BitBtn5")->isEnabled() && !button("BitBtn7")->isEnabled());
     QCOMPARE(db().scalar("select count(*) from pandianjilu").toInt(), 0);
-    QVERIFY(!win().Timer1->isActive());
+    QVERIFY(!control<QTimer>(&win(), "Timer1")->isActive());
 }
 
 void StocktakeWindowTest::entryTabFollowsEachPharmacysState()
@@ -314,16 +329,14 @@ void StocktakeWindowTest::entryTabFollowsEachPharmacysState()
     QCOMPARE(statementsLike("SELECT * INTO "), QStringList{"SELECT * INTO xiyaofang_temp_0 FROM xiyaofang "});
     finishEntry();
     // Herbal not started: "开始录入"; back to the Western: the finished notice.
-    win().ComboBox6->setCurrentText("中药房");
-    win().PageControl1Change();
-    QCOMPARE(win().BitBtn5->text(), QString("开始录入"));
-    QVERIFY(win().BitBtn5->isEnabled());
+    choose(list("ComboBox6"), "中药房");
+    QCOMPARE(button("BitBtn5")->text(), QString("开始录入"));
+    QVERIFY(button("BitBtn5")->isEnabled());
     messages_->clear();
-    win().ComboBox6->setCurrentText("西药房");
-    win().PageControl1Change();
+    choose(list("ComboBox6"), "西药房");
     QCOMPARE(messages_->texts(), QStringList{"注意：西药房录入已经结束！如需修改请进入盘点更正！"});
-    QCOMPARE(win().BitBtn5->text(), QString("录入完成"));
-    QVERIFY(!win().BitBtn5->isEnabled() && !win().BitBtn7->isEnabled());
+    QCOMPARE(button("BitBtn5")->text(), QString("录入完成"));
+    QVERIFY(!button("BitBtn5")->isEnabled() && !button("BitBtn7")->isEnabled());
 
     // Herbal entry left open, the window closed and opened again: "继续录入".
     startEntry("中药房");
@@ -332,29 +345,28 @@ void StocktakeWindowTest::entryTabFollowsEachPharmacysState()
     QCOMPARE(win().westernState(), Stocktake::Entered);
     QCOMPARE(win().herbalState(), Stocktake::Entering);
     toTab(1);
-    win().ComboBox6->setCurrentText("中药房");
     messages_->clear();
-    win().PageControl1Change();
-    QCOMPARE(win().BitBtn5->text(), QString("继续录入"));
+    choose(list("ComboBox6"), "中药房");
+    QCOMPARE(button("BitBtn5")->text(), QString("继续录入"));
     QCOMPARE(messages_->texts(),
              QStringList{"注意：中药房盘点录入尚未结束或尚未提交！请继续盘点录入！或单击“取消录入”按钮取消中药房录入！"});
     messages_->answer(Messages::Yes);
-    win().BitBtn5->click();
+    button("BitBtn5")->click();
     QVERIFY(win().entering());
-    QCOMPARE(win().ADOQuery1->sql(), QString("select  * from zhongyaofang_temp_1 where  1=1  order by code"));
-    QCOMPARE(win().BitBtn5->text(), QString("正在录入"));
+    QCOMPARE(dataset("ADOQuery1")->sql(), QString("select  * from zhongyaofang_temp_1 where  1=1  order by code"));
+    QCOMPARE(button("BitBtn5")->text(), QString("正在录入"));
 
     // "下一步" on the last tab stays there.
     toTab(4);
-    win().BitBtn3Click();
-    QCOMPARE(win().PageControl1->currentIndex(), 4);
+    button("BitBtn3")->click();
+    QCOMPARE(tabs()->currentIndex(), 4);
 }
 
 void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
 {
     open(false);
     startEntry("西药房");
-    QCOMPARE(win().ADOQuery1->valueAt(0, "pandainvalue").toInt(), 18); // 30 - 12
+    QCOMPARE(dataset("ADOQuery1")->valueAt(0, "pandainvalue").toInt(), 18); // 30 - 12
     messages_->clear();
     setCount(0, "十八");
     QCOMPARE(messages_->count(), 1);
@@ -363,13 +375,13 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toInt(), 19);
 
     // Enter walks down the count column; below the last drug there is none.
-    QTableView* view = win().DBGridEh1->view();
-    const int last = win().ADOQuery1->recordCount() - 1;
-    view->setCurrentIndex(view->model()->index(last, win().DBGridEh1->columnIndex("pandainvalue")));
+    QTableView* view = grid("DBGridEh1")->view();
+    const int last = dataset("ADOQuery1")->recordCount() - 1;
+    view->setCurrentIndex(view->model()->index(last, grid("DBGridEh1")->columnIndex("pandainvalue")));
     messages_->clear();
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(messages_->texts(), QStringList{"已经到达最后一行！"});
-    QCOMPARE(win().ADOQuery1->recordCount(), last + 1);
+    QCOMPARE(dataset("ADOQuery1")->recordCount(), last + 1);
 
     // "未录药品" and the order by cost price.
     QCOMPARE(Stocktake::entryStatement("xiyaofang_temp_0", true, Stocktake::orderColumn("成本价格")),
@@ -384,14 +396,14 @@ void StocktakeWindowTest::cancellingTheEntryDropsTheWorkingTable()
     setCount(0, "3");
     messages_->clear();
     messages_->answer(Messages::Yes);
-    win().BitBtn7->click();
+    button("BitBtn7")->click();
     QCOMPARE(messages_->texts().mid(0, 2),
              (QStringList{"取消录入将删除所有已录入的西药房盘点内容！确认要取消录入吗？", "取消完成！"}));
     QVERIFY(db().query("select name from sysobjects where name='xiyaofang_temp_0'").rows.isEmpty());
     QCOMPARE(tableSnapshot(db(), {"xiyaofang"}), stock);
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
     QVERIFY(!win().entering());
-    QCOMPARE(win().BitBtn5->text(), QString("开始录入"));
+    QCOMPARE(button("BitBtn5")->text(), QString("开始录入"));
 }
 
 void StocktakeWindowTest::forbiddenStocktake()
@@ -400,9 +412,9 @@ void StocktakeWindowTest::forbiddenStocktake()
     db().execute("insert into queryset (tongjishi, tongjifen, yaofangpandian) values (0, 0, 1)");
     toTab(1);
     messages_->clear();
-    win().BitBtn5->click();
+    button("BitBtn5")->click();
     QCOMPARE(messages_->texts(), QStringList{"盘点功能被禁止！"});
-    QVERIFY(!win().entering() && !win().Timer1->isActive());
+    QVERIFY(!win().entering() && !control<QTimer>(&win(), "Timer1")->isActive());
 }
 
 void StocktakeWindowTest::viewConditionsAndSort()
@@ -414,45 +426,50 @@ void StocktakeWindowTest::viewConditionsAndSort()
     finishEntry();
     toTab(2);
     const auto view = [&](const QString& choice) {
-        win().ComboBox10->setCurrentText(choice);
-        win().BitBtn8->click();
-        return column(win().DBGridEh2, "code");
+        list("ComboBox10")->setCurrentText(choice);
+        button("BitBtn8")->click();
+        return column(grid("DBGridEh2"), "code");
     };
     QCOMPARE(view("全部盘点药品"), (QStringList{"A01", "A02", "B01", "B02"}));
     QCOMPARE(view("盘点量大于库存量药品"), QStringList{"A01"});
-    QCOMPARE(column(win().DBGridEh2, "kucunnum"), QStringList{"18"});
-    QCOMPARE(column(win().DBGridEh2, "cazhi"), QStringList{"2"});
+    QCOMPARE(column(grid("DBGridEh2"), "kucunnum"), QStringList{"18"});
+    QCOMPARE(column(grid("DBGridEh2"), "cazhi"), QStringList{"2"});
     // 2 tablets over, 12.00 a box of 12: 2.00.
-    QCOMPARE(win().ADOQuery3->value("totalprice").toDouble(), 2.0);
+    QCOMPARE(dataset("ADOQuery3")->value("totalprice").toDouble(), 2.0);
     QCOMPARE(view("盘点量小于库存量药品"), QStringList{"B01"});
     QCOMPARE(view("盘点量等于库存量药品"), (QStringList{"A02", "B02"}));
-    QVERIFY(win().Label5->text().startsWith("提示："));
+    QVERIFY(status().startsWith("提示："));
 
     // Sorting by the difference: downwards first, then upwards, no query.
     view("全部盘点药品");
     const int before = trace_.size();
-    QHeaderView* header = win().DBGridEh2->view()->horizontalHeader();
-    const int cazhi = win().DBGridEh2->columnIndex("cazhi");
-    win().DBGridEh2TitleBtnClick(cazhi);
-    QCOMPARE(column(win().DBGridEh2, "code"), (QStringList{"A01", "A02", "B02", "B01"}));
+    QHeaderView* header = grid("DBGridEh2")->view()->horizontalHeader();
+    const int cazhi = grid("DBGridEh2")->columnIndex("cazhi");
+    const auto clickTitle = [&](int section) {
+        grid("DBGridEh2")->view()->scrollTo(grid("DBGridEh2")->view()->model()->index(0, section));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                 header->height() / 2));
+    };
+    clickTitle(cazhi);
+    QCOMPARE(column(grid("DBGridEh2"), "code"), (QStringList{"A01", "A02", "B02", "B01"}));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    win().DBGridEh2TitleBtnClick(cazhi);
-    QCOMPARE(column(win().DBGridEh2, "code").first(), QString("B01"));
+    clickTitle(cazhi);
+    QCOMPARE(column(grid("DBGridEh2"), "code").first(), QString("B01"));
     QCOMPARE(trace_.size(), before);
 
     // A correction made meanwhile shows when the view tab is shown again.
     QVERIFY(Stocktake::correct(db(), {"xiyaofang_temp_0", "西药房", "头孢克肟", "P1", 40, "复点", "孙晓梅"}, kNow));
     toTab(3);
     toTab(2);
-    QCOMPARE(column(win().DBGridEh2, "code"), (QStringList{"A01", "A02", "B01", "B02"}));
-    QCOMPARE(column(win().DBGridEh2, "cazhi"), (QStringList{"2", "0", "0", "0"}));
+    QCOMPARE(column(grid("DBGridEh2"), "code"), (QStringList{"A01", "A02", "B01", "B02"}));
+    QCOMPARE(column(grid("DBGridEh2"), "cazhi"), (QStringList{"2", "0", "0", "0"}));
 
     messages_->clear();
     view("盘点量等于库存量药品");
-    win().ComboBox9->setCurrentText("中药房");
-    win().ComboBox9Change();
+    choose(list("ComboBox9"), "中药房");
     QCOMPARE(messages_->texts(), QStringList{"中药房尚未开始录入，无法查看！"});
-    QVERIFY(!win().BitBtn8->isEnabled() && !win().ADOQuery3->isOpen());
+    QVERIFY(!button("BitBtn8")->isEnabled() && !dataset("ADOQuery3")->isOpen());
 }
 
 void StocktakeWindowTest::correctionSearchAndReasons()
@@ -461,38 +478,40 @@ void StocktakeWindowTest::correctionSearchAndReasons()
     startEntry("西药房");
     finishEntry();
     toTab(3);
-    win().ComboBox12Enter();
+    QComboBox* box = list("ComboBox12");
+    enterSearch(box);
     // A fragment of several codes lists them; a blank takes the first.
-    win().ComboBox12->setEditText("B0");
-    win().ComboBox12Change("B0");
-    QCOMPARE(win().ComboBox12->count(), 2);
-    QCOMPARE(win().ComboBox12->currentText(), QString("B0"));
-    win().ComboBox12->setEditText("B0 ");
-    win().ComboBox12Change("B0 ");
-    QCOMPARE(win().ComboBox12->currentText(), QString("头孢克肟[P1]"));
-    // One match goes straight into the box; a drug without batch is found.
-    win().ComboBox12Enter();
-    win().ComboBox12->setEditText("A02");
-    win().ComboBox12Change("A02");
-    QCOMPARE(win().ComboBox12->currentText(), QString("布洛芬[]"));
-    win().ComboBox12Exit();
-    QCOMPARE(win().Edit1->text(), QString("50"));
-    QCOMPARE(win().Edit2->text(), QString("1.00"));
-    QCOMPARE(win().Edit3->text(), QString("50.00"));
-    QCOMPARE(win().Edit4->text(), QString("50"));
-    QCOMPARE(win().Label21->text(), QString("片"));
+    typeSearch(box, "B0");
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentText(), QString("B0"));
+    typeSearch(box, "B0 ");
+    QCOMPARE(box->currentText(), QString("头孢克肟[P1]"));
+    leaveSearch(box);
+    QCOMPARE(edit("Edit1")->text(), QString("40"));
+    // Back in the box: one match goes straight into it; a drug without
+    // batch is found.
+    enterSearch(box);
+    QVERIFY(edit("Edit1")->text().isEmpty());
+    typeSearch(box, "A02");
+    QCOMPARE(box->currentText(), QString("布洛芬[]"));
+    leaveSearch(box);
+    QCOMPARE(edit("Edit1")->text(), QString("50"));
+    QCOMPARE(edit("Edit2")->text(), QString("1.00"));
+    QCOMPARE(edit("Edit3")->text(), QString("50.00"));
+    QCOMPARE(edit("Edit4")->text(), QString("50"));
+    QCOMPARE(control<QLabel>(&win(), "Label21")->text(), QString("片"));
 
     // The new count: negative or no number reads 0; the value follows.
-    win().Edit5->setText("-3");
-    QCOMPARE(win().Edit5->text(), QString("0"));
-    win().Edit5->setText("45");
-    QCOMPARE(win().Edit6->text(), QString("45.00"));
+    edit("Edit5")->setText("-3");
+    QCOMPARE(edit("Edit5")->text(), QString("0"));
+    edit("Edit5")->setText("45");
+    QCOMPARE(edit("Edit6")->text(), QString("45.00"));
 
     const auto submit = [&](const QString& reason) {
-        win().Edit7->setText(reason);
+        edit("Edit7")->setText(reason);
         messages_->clear();
         messages_->answer(Messages::Yes);
-        win().BitBtn11->click();
+        button("BitBtn11")->click();
     };
     submit("");
     QCOMPARE(messages_->texts(), QStringList{"请填写更改原因！"});
@@ -503,21 +522,50 @@ void StocktakeWindowTest::correctionSearchAndReasons()
     QCOMPARE(messages_->texts(), QStringList{"确定要更改此药品的盘点量吗？"});
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 1);
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A02'").toInt(), 45);
-    QCOMPARE(win().DBGridEh3->rowCount(), 1);
-    QVERIFY(win().BitBtn10->isEnabled());
+    QCOMPARE(grid("DBGridEh3")->rowCount(), 1);
+    QVERIFY(button("BitBtn10")->isEnabled());
 
     PrintCapture prints;
-    win().BitBtn10->click();
+    button("BitBtn10")->click();
     QCOMPARE(prints.lastReport().countLine, QString("共1条记录   共1页"));
     QCOMPARE(prints.lastReport().rows[0][5], QString("45"));
 
     // A drug the working table does not hold.
-    win().ComboBox12Enter();
-    win().ComboBox12->setEditText("没有的药[X]");
+    enterSearch(box);
+    box->setEditText("没有的药[X]");
     messages_->clear();
-    win().ComboBox12Exit();
+    leaveSearch(box);
     QVERIFY(messages_->isEmpty());
-    QCOMPARE(win().ComboBox12->currentText(), QString());
+    QCOMPARE(box->currentText(), QString());
+}
+
+// The pharmacy named in the question is the one started or applied after
+// the wait, whatever the tab's list shows by then.
+void StocktakeWindowTest::waitsActOnThePharmacyConfirmed()
+{
+    open(false);
+    toTab(1);
+    messages_->answer(Messages::Yes);
+    button("BitBtn5")->click();
+    QVERIFY(!list("ComboBox6")->isEnabled()); // the start's pharmacy stays put
+    QTRY_VERIFY(dataset("ADOQuery1")->isOpen());
+    QCOMPARE(win().westernState(), Stocktake::Entering);
+    QCOMPARE(Stocktake::readState(db(), PharmacyKind::Herbal), Stocktake::NotStarted);
+    finishEntry();
+    startEntry("中药房");
+    finishEntry();
+
+    toTab(4);
+    QCOMPARE(list("ComboBox13")->currentText(), QString("西药房"));
+    messages_->clear();
+    messages_->answer(Messages::Yes); // apply the Western stocktake
+    messages_->answer(Messages::No);  // no report
+    button("BitBtn13")->click();
+    choose(list("ComboBox13"), "中药房"); // during the wait
+    QTRY_COMPARE(Stocktake::readState(db(), PharmacyKind::Western), Stocktake::NotStarted);
+    QCOMPARE(Stocktake::readState(db(), PharmacyKind::Herbal), Stocktake::Entered);
+    QCOMPARE(statementsLike("Exec QYXinJiLu"), QStringList{"Exec QYXinJiLu 1,xiyaofang_temp_0,0"});
+    QCOMPARE(messages_->texts().first(), QString("确定要启用新的西药房记录吗？"));
 }
 
 void StocktakeWindowTest::missingProcedureKeepsTheStocktake()
@@ -530,12 +578,12 @@ void StocktakeWindowTest::missingProcedureKeepsTheStocktake()
     toTab(4);
     messages_->clear();
     messages_->answer(Messages::Yes);
-    win().BitBtn13->click();
+    button("BitBtn13")->click();
     QTRY_VERIFY(messages_->count() == 2);
     QCOMPARE(messages_->last().text, QString("数据库程序不存在，暂时不能启用新记录。\n\n请联系系统服务提供商!"));
     QCOMPARE(messages_->last().caption, QString("系统提示"));
     QCOMPARE(win().westernState(), Stocktake::Entered);
-    QVERIFY(win().BitBtn13->isEnabled());
+    QVERIFY(button("BitBtn13")->isEnabled());
     QCOMPARE(tableSnapshot(db(), {"xiyaofang", "pandianjilu"}), before);
     QVERIFY(statementsLike("select * into taizhangbak_").isEmpty());
 }
@@ -550,7 +598,7 @@ void StocktakeWindowTest::cancellingTheStocktakeKeepsTableAndCorrections()
     toTab(4);
     messages_->clear();
     messages_->answer(Messages::Yes);
-    win().BitBtn14->click();
+    button("BitBtn14")->click();
     QCOMPARE(messages_->texts().mid(0, 2), (QStringList{"确定要取消本次西药房盘点吗？", "取消完成！"}));
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
     QCOMPARE(db().scalar("select cancel from pandianjilu").toInt(), 1);
@@ -559,7 +607,7 @@ void StocktakeWindowTest::cancellingTheStocktakeKeepsTableAndCorrections()
     QCOMPARE(tableSnapshot(db(), {"xiyaofang"}), stock);
     // The corrections of a cancelled stocktake are no longer listed.
     toTab(3);
-    QCOMPARE(win().DBGridEh3->rowCount(), 0);
+    QCOMPARE(grid("DBGridEh3")->rowCount(), 0);
 }
 
 QTEST_MAIN(StocktakeWindowTest)

@@ -3,8 +3,10 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Dataset.h"
+#include "db/QuerySet.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Sql.h"
+#include "domain/Stock.h"
 
 #include <QStringEncoder>
 
@@ -23,10 +25,15 @@ QString firstText(Connection& db, const QString& sql)
     return v.isValid() ? v.toString().trimmed() : QString();
 }
 
-QString lastApplied(Connection& db, const QString& pharmacyCondition)
+QString pharmacyIs(PharmacyKind kind)
+{
+    return Pharmacy::nameCondition(QStringLiteral("yaokuname"), kind);
+}
+
+QString lastApplied(Connection& db, PharmacyKind kind)
 {
     const QVariant v = db.scalar(QStringLiteral("select  lurutime from pandianjilu where success=1 and cancel=0 and ")
-                                 + pharmacyCondition + QStringLiteral(" order by lurutime desc"));
+                                 + pharmacyIs(kind) + QStringLiteral(" order by lurutime desc"));
     if (!v.isValid() || v.isNull())
         return QStringLiteral("无记录");
     return Sql::dateTime(v.toDateTime());
@@ -40,37 +47,12 @@ bool tableExists(Connection& db, const QString& table)
 
 } // namespace
 
-PharmacyKind kindOf(const QString& pharmacy)
-{
-    return pharmacy == QStringLiteral("西药房") ? PharmacyKind::Western : PharmacyKind::Herbal;
-}
-
-QString recordName(PharmacyKind kind)
-{
-    return kind == PharmacyKind::Western ? QStringLiteral("西药房") : QStringLiteral("草药房");
-}
-
-QString pharmacyCondition(PharmacyKind kind)
-{
-    return kind == PharmacyKind::Western ? QStringLiteral("yaokuname='西药房'")
-                                         : QStringLiteral("(yaokuname='草药房' or yaokuname='中药房')");
-}
-
 State readState(Connection& db, PharmacyKind kind)
 {
-    if (kind == PharmacyKind::Western) {
-        if (hasRows(db, QStringLiteral("select  luru from pandianjilu where yaokuname='西药房' and luru=0 and cancel=0")))
-            return Entering;
-        if (hasRows(db, QStringLiteral("select  success from pandianjilu where yaokuname='西药房' and luru=1 and "
-                                       "success=0 and cancel=0 ")))
-            return Entered;
-        return NotStarted;
-    }
-    if (hasRows(db, QStringLiteral("select  luru from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') "
-                                   "and luru=0 and cancel=0")))
+    const QString rows = QStringLiteral("from pandianjilu where ") + pharmacyIs(kind);
+    if (hasRows(db, QStringLiteral("select  luru ") + rows + QStringLiteral(" and luru=0 and cancel=0")))
         return Entering;
-    if (hasRows(db, QStringLiteral("select  success from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') "
-                                   "and luru=1 and success=0 and cancel=0 ")))
+    if (hasRows(db, QStringLiteral("select  success ") + rows + QStringLiteral(" and luru=1 and success=0 and cancel=0 ")))
         return Entered;
     return NotStarted;
 }
@@ -79,14 +61,19 @@ QString workingTable(Connection& db, PharmacyKind kind, State state)
 {
     const QString cond = state == Entering ? QStringLiteral(" and luru=0 and cancel=0")
                                            : QStringLiteral(" and luru=1 and cancel=0 and success=0");
-    return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyCondition(kind)
-                             + cond);
+    return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyIs(kind) + cond);
 }
 
 QString lastStocktakeText(Connection& db)
 {
-    return QStringLiteral("上次西药房盘点时间：") + lastApplied(db, pharmacyCondition(PharmacyKind::Western))
-        + QStringLiteral("\r上次草药房盘点时间：") + lastApplied(db, pharmacyCondition(PharmacyKind::Herbal));
+    const QString western = lastApplied(db, PharmacyKind::Western);
+    const QString herbal = lastApplied(db, PharmacyKind::Herbal);
+    return QStringLiteral("上次西药房盘点时间：") + western + QStringLiteral("\r上次草药房盘点时间：") + herbal;
+}
+
+bool forbidden(Connection& db)
+{
+    return QuerySet::read(db).on(QStringLiteral("yaofangpandian"));
 }
 
 std::optional<QString> start(Connection& db, PharmacyKind kind, const QString& operatorName,
@@ -107,11 +94,13 @@ std::optional<QString> start(Connection& db, PharmacyKind kind, const QString& o
     db.execute(QStringLiteral("SELECT * INTO ") + table + QStringLiteral(" FROM ") + stock
                + (admin ? QStringLiteral("  where admin=") + Sql::quoted(*admin) : QStringLiteral(" ")));
     EnsureTableColumn(db, table, QStringLiteral("pandainvalue"), QStringLiteral("real  null"));
-    db.execute(QStringLiteral("update ") + table + QStringLiteral(" set pandainvalue=(smallamount-saleamount)"));
+    db.execute(QStringLiteral("update ") + table + QStringLiteral(" set pandainvalue=(") + Stock::onHandSql()
+               + QLatin1Char(')'));
     db.execute(QStringLiteral("insert into pandianjilu (lurutime, yaokuname, temptablename, operator, luru, success, "
                               "cancel) values (")
-               + Sql::quoted(Sql::dateTime(now)) + QLatin1Char(',') + Sql::quoted(recordName(kind)) + QLatin1Char(',')
-               + Sql::quoted(table) + QLatin1Char(',') + Sql::quoted(operatorName) + QStringLiteral(",0,0,0)"));
+               + Sql::quoted(Sql::dateTime(now)) + QLatin1Char(',') + Sql::quoted(Pharmacy::stocktakeName(kind))
+               + QLatin1Char(',') + Sql::quoted(table) + QLatin1Char(',') + Sql::quoted(operatorName)
+               + QStringLiteral(",0,0,0)"));
     t.commit();
     return table;
 }
@@ -141,13 +130,6 @@ QString cancelEntry(Connection& db, PharmacyKind kind)
     return table;
 }
 
-QString entryStatement(const QString& table, bool onlyNotEntered, const QString& order)
-{
-    return QStringLiteral("select  * from ") + table + QStringLiteral(" where ")
-        + (onlyNotEntered ? QStringLiteral(" (smallamount is null or smallamount='') ") : QStringLiteral(" 1=1 "))
-        + QStringLiteral(" order by ") + order;
-}
-
 QString orderColumn(const QString& choice)
 {
     if (choice == QStringLiteral("成本价格"))
@@ -155,6 +137,108 @@ QString orderColumn(const QString& choice)
     if (choice == QStringLiteral("预警值"))
         return QStringLiteral("alarm");
     return QStringLiteral("code");
+}
+
+QStringList drugTypes(Connection& db)
+{
+    const ResultSet rs = db.query(QStringLiteral("select * from yptype"));
+    const int type = rs.columnIndex(QStringLiteral("type"));
+    QStringList types;
+    for (const auto& row : rs.rows)
+        types << (type >= 0 ? row.at(type).toString() : QString());
+    return types;
+}
+
+QString stockListStatement(PharmacyKind kind, const std::optional<QString>& admin, const QString& type,
+                           const QString& order)
+{
+    QString condition = QStringLiteral(" where 1=1");
+    if (admin)
+        condition += QStringLiteral(" and admin=") + Sql::quoted(*admin);
+    if (!type.isEmpty())
+        condition += QStringLiteral(" and type=") + Sql::quoted(type);
+    return QStringLiteral("select * from ") + Pharmacy::stockTable(kind) + condition + QStringLiteral(" order by ")
+        + orderColumn(order);
+}
+
+QString entryStatement(const QString& table, bool onlyNotEntered, const QString& order)
+{
+    return QStringLiteral("select  * from ") + table + QStringLiteral(" where ")
+        + (onlyNotEntered ? QStringLiteral(" (smallamount is null or smallamount='') ") : QStringLiteral(" 1=1 "))
+        + QStringLiteral(" order by ") + order;
+}
+
+QString viewStatement(const QString& table, const QString& choice)
+{
+    const QString onHand = Stock::onHandSql();
+    QString condition = QStringLiteral(" where 1=1 ");
+    if (choice == QStringLiteral("盘点量大于库存量药品"))
+        condition = QStringLiteral(" where pandainvalue>") + onHand;
+    else if (choice == QStringLiteral("盘点量小于库存量药品"))
+        condition = QStringLiteral(" where pandainvalue<") + onHand;
+    else if (choice == QStringLiteral("盘点量等于库存量药品"))
+        condition = QStringLiteral(" where pandainvalue=") + onHand + QLatin1Char(' ');
+    return QStringLiteral("select (") + onHand + QStringLiteral(") as kucunnum,(pandainvalue-(") + onHand
+        + QStringLiteral(")) as cazhi, * from ") + table + QLatin1Char(' ') + condition + QStringLiteral(" order by code");
+}
+
+QString correctionsStatement(PharmacyKind kind)
+{
+    return QStringLiteral("select  a.* from pdchangejilu a,pandianjilu b where ")
+        + Pharmacy::nameCondition(QStringLiteral("a.yaokuname"), kind)
+        + QStringLiteral(" and a.temptablename=b.temptablename and b.luru=1 and b.success=0 and b.cancel=0 "
+                         "order by a.changetime");
+}
+
+QString DrugEntry::text() const
+{
+    return name + QLatin1Char('[') + batch + QLatin1Char(']');
+}
+
+DrugEntry DrugEntry::of(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('['));
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (open < 0)
+        return {text, {}};
+    return {text.left(open), close < open ? QString() : text.mid(open + 1, close - open - 1)};
+}
+
+QVector<DrugEntry> findByCode(Connection& db, const QString& table, const QString& code)
+{
+    const ResultSet rs = db.query(QStringLiteral("select * from ") + table + QStringLiteral(" where code like '%")
+                                  + Sql::text(code) + QStringLiteral("%'"));
+    const int name = rs.columnIndex(QStringLiteral("medication"));
+    const int batch = rs.columnIndex(QStringLiteral("pihao"));
+    QVector<DrugEntry> drugs;
+    for (const auto& row : rs.rows)
+        drugs << DrugEntry{row.value(name).toString(), row.value(batch).toString()};
+    return drugs;
+}
+
+double smallUnitCost(double costprice, double standard)
+{
+    return Stock::smallUnitPrice(costprice, standard).value_or(costprice);
+}
+
+double inBigUnits(double smallUnits, double standard)
+{
+    return standard == 0 ? smallUnits : smallUnits / standard;
+}
+
+std::optional<CountedDrug> countedDrug(Connection& db, const QString& table, const DrugEntry& drug)
+{
+    Dataset row(db);
+    row.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where medication =") + Sql::quoted(drug.name)
+               + (drug.batch.isEmpty() ? QStringLiteral(" and (pihao is null or pihao='')")
+                                       : QStringLiteral(" and pihao=") + Sql::quoted(drug.batch)));
+    row.open();
+    if (row.isEmpty())
+        return std::nullopt;
+    return CountedDrug{row.text(QStringLiteral("smallunit")), row.number(QStringLiteral("standard")),
+                       row.number(QStringLiteral("costprice")),
+                       Stock::onHand(row.number(QStringLiteral("smallamount")), row.number(QStringLiteral("saleamount"))),
+                       row.number(QStringLiteral("pandainvalue"))};
 }
 
 int gbkLength(const QString& text)
@@ -188,7 +272,7 @@ bool correct(Connection& db, const Correction& c, const QDateTime& now)
                        QStringLiteral("medication"), QStringLiteral("bigunit"), QStringLiteral("costprice"),
                        QStringLiteral("bigprice"), QStringLiteral("standard"), QStringLiteral("tebiejia"),
                        QStringLiteral("alarm"), QStringLiteral("pihao"), QStringLiteral("pandainvalue")};
-    if (kindOf(c.pharmacy) == PharmacyKind::Western)
+    if (Pharmacy::ofName(c.pharmacy) == PharmacyKind::Western)
         copied << QStringLiteral("type") << QStringLiteral("xiaoqi");
     for (const QString& field : std::as_const(copied)) {
         columns << field;
@@ -218,8 +302,8 @@ QString backupLedger(Connection& db, const QDateTime& now)
 
 QString applyStatement(PharmacyKind kind, const QString& table, bool adminRestriction)
 {
-    return QStringLiteral("Exec QYXinJiLu ") + (kind == PharmacyKind::Western ? QStringLiteral("1,") : QStringLiteral("0,"))
-        + table + QLatin1Char(',') + (adminRestriction ? QStringLiteral("1") : QStringLiteral("0"));
+    return QStringLiteral("Exec QYXinJiLu ") + QString::number(Pharmacy::flag(kind)) + QLatin1Char(',') + table
+        + QLatin1Char(',') + (adminRestriction ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool apply(Connection& db, PharmacyKind kind, const QString& table, bool adminRestriction, const QDateTime& now)
@@ -248,6 +332,37 @@ bool cancel(Connection& db, const QString& table)
     db.execute(QStringLiteral("update pandianjilu set cancel=1") + cond);
     t.commit();
     return true;
+}
+
+QVector<Summary> summaries(Connection& db, const QString& table)
+{
+    const QString quotedTable = Sql::quoted(table);
+    Dataset record(db);
+    record.setSql(QStringLiteral("select * from pandianjilu where temptablename=") + quotedTable
+                  + QStringLiteral(" and luru=1 and cancel=0 and success=1"));
+    record.open();
+    QVector<Summary> out;
+    for (record.first(); !record.eof(); record.next()) {
+        Summary s;
+        s.started = record.value(QStringLiteral("lurutime")).toDateTime();
+        s.applied = record.value(QStringLiteral("qiyongtime")).toDateTime();
+        Dataset counts(db);
+        counts.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" "));
+        counts.open();
+        for (counts.first(); !counts.eof(); counts.next()) {
+            const double unitCost = smallUnitCost(counts.number(QStringLiteral("costprice")),
+                                                  counts.number(QStringLiteral("standard")));
+            s.onHandValue += Stock::onHand(counts.number(QStringLiteral("smallamount")),
+                                           counts.number(QStringLiteral("saleamount")))
+                * unitCost;
+            s.countedValue += counts.number(QStringLiteral("pandainvalue")) * unitCost;
+        }
+        s.corrections = db.scalar(QStringLiteral("select count(*) from pdchangejilu where temptablename=") + quotedTable
+                                  + QStringLiteral(" "))
+                            .toLongLong();
+        out << s;
+    }
+    return out;
 }
 
 }
