@@ -113,7 +113,8 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
                            + QLatin1Char(' ') + type);
 }
 
-void UpgradeSchema(Connection& db)
+// The batch number repair and the one-time list with its marker.
+static void upgradeColumns(Connection& db)
 {
     Connection::Transaction t(db);
     for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("xiyaoku"), QStringLiteral("zhongyaofang"),
@@ -137,4 +138,23 @@ void UpgradeSchema(Connection& db)
     db.execute(QStringLiteral("if not exists (select * from addfieldjilu where jilu='") + kMarker
                + QStringLiteral("') insert into addfieldjilu(jilu) values('") + kMarker + QStringLiteral("')"));
     t.commit();
+}
+
+// The working tables of the prescription rankings, made when missing; the
+// ranking tab empties and fills them at each query, and they keep the last
+// rankings between starts.
+void EnsureRankingTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+                              " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)"));
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+                              " create table yishipaihang(doctor nvarchar(10),totalamount int)"));
+    t.commit();
+}
+
+void UpgradeSchema(Connection& db)
+{
+    upgradeColumns(db);
+    EnsureRankingTables(db);
 }

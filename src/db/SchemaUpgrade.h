@@ -31,5 +31,10 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 // "fayang070805" in addfieldjilu) adds the stocktake, settings, transfer-check
 // and ward identity columns and fills their defaults. The marker is written
 // last in the same transaction, so a start that fails part-way leaves no
-// marker and repeats the whole list next time.
+// marker and repeats the whole list next time. Then come the steps below,
+// each in its own transaction, on every start.
 void UpgradeSchema(Connection& db);
+
+// The rankings' working tables kaidanchaxun and yishipaihang, each created
+// when missing.
+void EnsureRankingTables(Connection& db);

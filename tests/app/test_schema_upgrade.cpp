@@ -105,6 +105,19 @@ QStringList adminChecks()
     };
 }
 
+// The rankings' working tables, made on every start when missing.
+QStringList rankingTables()
+{
+    return {
+        "BEGIN IMMEDIATE",
+        "if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+        " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)",
+        "if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+        " create table yishipaihang(doctor nvarchar(10),totalamount int)",
+        "COMMIT",
+    };
+}
+
 // The marker, written last and only once however many workstations upgrade.
 const QString kMarkerInsert = QStringLiteral(
     "if not exists (select * from addfieldjilu where jilu='fayang070805') insert into addfieldjilu(jilu) "
@@ -181,6 +194,7 @@ private slots:
         expected << "update weicaioutlog set status='未核' where status is null"
                  << "update weicaioutlog set xiaoqi='2028-02-29 09:30:00' where xiaoqi is null"
                  << kMarkerInsert << "COMMIT";
+        expected << rankingTables();
 
         for (int i = 0; i < std::min(sent.size(), expected.size()); ++i)
             QCOMPARE(sent.at(i), expected.at(i));
@@ -230,7 +244,7 @@ private slots:
         db->execute("insert into weicaioutlog (danhao) values ('WC002')");
 
         const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
-        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"});
+        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"} + rankingTables());
         QCOMPARE(rows(*db, "select pihao from xiyaofang where medication='维生素C片'"),
                  (QVector<QVector<QVariant>>{{"0000"}}));
         // The one-time list does not run again: the new log row keeps its nulls.
@@ -257,7 +271,8 @@ private slots:
         QCOMPARE(sent.mid(0, everyStart().size()), everyStart());
         for (const QString& s : sent.mid(everyStart().size()))
             QVERIFY2(!s.contains("alter table", Qt::CaseInsensitive), qPrintable(s));
-        QCOMPARE(sent.mid(sent.size() - 2), (QStringList{kMarkerInsert, "COMMIT"}));
+        const qsizetype tables = rankingTables().size();
+        QCOMPARE(sent.mid(sent.size() - tables - 2), (QStringList{kMarkerInsert, "COMMIT"} + rankingTables()));
 
         QCOMPARE(rows(*db, "select is_yfhj, yaofangadmin, chufangsishe, yaofangbaosun, yaofangpandian, kufangpandian, "
                            "yaofangjunjia, typeselect, chukujia, jiajialu from queryset"),
