@@ -60,6 +60,12 @@ QString Pharmacy::anyItemCondition(const QString& column)
         + itemCondition(column, PharmacyKind::Herbal) + QStringLiteral(")");
 }
 
+QString Pharmacy::itemList()
+{
+    return QStringLiteral("('") + chargeItem(PharmacyKind::Western) + QStringLiteral("','")
+        + chargeItem(PharmacyKind::Herbal) + QStringLiteral("')");
+}
+
 int Pharmacy::flag(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? 1 : 0;

@@ -31,5 +31,7 @@ QString itemCondition(const QString& column, PharmacyKind kind);
 // The condition that a column holds either pharmacy's charge item:
 // "(column='西药费' or column='草药费')".
 QString anyItemCondition(const QString& column);
+// Both pharmacies' charge items as a list for `in`: ('西药费','草药费').
+QString itemList();
 int flag(PharmacyKind kind);               // 1 / 0
 }

@@ -66,6 +66,7 @@ private slots:
         QCOMPARE(Pharmacy::anyItemCondition(QStringLiteral("a.item")),
                  QStringLiteral("(a.item='西药费' or a.item='草药费')"));
         QCOMPARE(Status::is(QStringLiteral("a.status"), Status::charged()), QStringLiteral("a.status='已付'"));
+        QCOMPARE(Pharmacy::itemList(), QStringLiteral("('西药费','草药费')"));
     }
 
     void dosesInSmallUnits()
