@@ -3,44 +3,29 @@
 // and the request lists of both pharmacies, waiting and processed within
 // whole days.
 
-#include "TestDatabase.h"
-#include "db/Connection.h"
-#include "db/Session.h"
+#include "StockCoreDesk.h"
 #include "stock/core/TransferPlan.h"
 
 #include <QtTest>
 
 namespace {
 
-struct Desk {
-    TestDatabase db;
-    Session session;
-
-    explicit Desk(bool admin = false)
-    {
-        session.connection = &db.connection();
-        session.AdminRestriction = admin;
-        session.CurrentUserName = QStringLiteral("冯玉兰");
-    }
+struct Desk : StockCoreDesk {
+    explicit Desk(bool admin = false) : StockCoreDesk(admin, QStringLiteral("冯玉兰")) {}
 
     void stock(const QString& table, const QString& name, int onHand, int alarm = 0,
                const QString& admin = QStringLiteral("冯玉兰"))
     {
-        db.connection().execute(QStringLiteral("insert into %1 (code, medication, smallunit, bigunit, standard, bigprice, "
-                                               "smallamount, saleamount, alarm, admin) values ('C-%2', '%2', '克', '袋', "
-                                               "1000, 50, %3, 10, %4, '%5')")
-                                    .arg(table, name)
-                                    .arg(onHand + 10)
-                                    .arg(alarm)
-                                    .arg(admin));
+        insert(table, {{"code", "C-" + name}, {"medication", name}, {"smallunit", "克"}, {"bigunit", "袋"},
+                       {"standard", 1000}, {"bigprice", 50.0}, {"smallamount", onHand + 10}, {"saleamount", 10},
+                       {"alarm", alarm}, {"admin", admin}});
     }
 
     void request(const QString& name, const QString& pharmacy, const QString& status, const QString& time2 = {})
     {
-        db.connection().execute(
-            QStringLiteral("insert into yaofangjihua (medication, amount, bigunit, time1, time2, status, yaofang) "
-                           "values ('%1', 10, '袋', '2026-02-01 08:00:00', %2, '%3', '%4')")
-                .arg(name, time2.isEmpty() ? QStringLiteral("NULL") : "'" + time2 + "'", status, pharmacy));
+        insert("yaofangjihua", {{"medication", name}, {"amount", 10}, {"bigunit", "袋"}, {"time1", "2026-02-01 08:00:00"},
+                                {"time2", time2.isEmpty() ? QVariant() : QVariant(time2)}, {"status", status},
+                                {"yaofang", pharmacy}});
     }
 
     // The drugs a statement lists, in name order.

@@ -2,10 +2,8 @@
 // of a small unit, alike in the loss list and the alarm list; the money of a
 // loss record; the quantity typed for a loss.
 
-#include "TestDatabase.h"
-#include "db/Connection.h"
+#include "StockCoreDesk.h"
 #include "db/Dataset.h"
-#include "db/Session.h"
 #include "stock/core/LossReturn.h"
 #include "stock/core/TransferPlan.h"
 
@@ -44,22 +42,16 @@ void StockRowFiguresTest::onHandAndSmallUnitPrice()
     QFETCH(int, saleamount);
     QFETCH(int, onHand);
     QFETCH(QVariant, price);
-    TestDatabase db;
-    Session session;
-    session.connection = &db.connection();
-    db.connection().execute(QStringLiteral("insert into xiyaofang (code, medication, bigprice, standard, smallamount, "
-                                           "saleamount, alarm) values ('A1', '阿莫西林胶囊', %1, %2, %3, %4, 10000)")
-                                .arg(bigprice)
-                                .arg(standard)
-                                .arg(smallamount)
-                                .arg(saleamount));
+    StockCoreDesk desk;
+    desk.insert("xiyaofang", {{"code", "A1"}, {"medication", "阿莫西林胶囊"}, {"bigprice", bigprice}, {"standard", standard},
+                              {"smallamount", smallamount}, {"saleamount", saleamount}, {"alarm", 10000}});
 
-    Dataset losses(db.connection());
-    losses.setSql(LossReturn::stockList(PharmacyKind::Western, QString(), session));
+    Dataset losses(desk.db.connection());
+    losses.setSql(LossReturn::stockList(PharmacyKind::Western, QString(), desk.session));
     losses.setCalculatedFields(LossReturn::stockFields(), LossReturn::calculateStock);
     losses.open();
-    Dataset alarms(db.connection());
-    alarms.setSql(TransferPlan::alarms({}, session));
+    Dataset alarms(desk.db.connection());
+    alarms.setSql(TransferPlan::alarms({}, desk.session));
     alarms.setCalculatedFields(TransferPlan::alarmFields(), TransferPlan::calculateAlarm);
     alarms.open();
 
@@ -92,14 +84,10 @@ void StockRowFiguresTest::recordMoney()
     QFETCH(int, standard);
     QFETCH(double, total);
     QFETCH(QVariant, costtotal);
-    TestDatabase db;
-    db.connection().execute(QStringLiteral("insert into xiyaofangbaosuntuiku (medication, jiage, shuliang, costprice, "
-                                           "standard, time) values ('阿莫西林胶囊', 1.25, %1, %2, %3, "
-                                           "'2026-03-01 10:00:00')")
-                                .arg(shuliang)
-                                .arg(costprice)
-                                .arg(standard));
-    Dataset records(db.connection());
+    StockCoreDesk desk;
+    desk.insert("xiyaofangbaosuntuiku", {{"medication", "阿莫西林胶囊"}, {"jiage", 1.25}, {"shuliang", shuliang},
+                                         {"costprice", costprice}, {"standard", standard}, {"time", "2026-03-01 10:00:00"}});
+    Dataset records(desk.db.connection());
     records.setSql(LossReturn::records(Period::wholeDays(QDate(2026, 3, 1), QDate(2026, 3, 1))));
     records.setCalculatedFields(LossReturn::recordFields(), LossReturn::calculateRecord);
     records.open();

@@ -3,40 +3,16 @@
 // document's pharmacy (in administration mode the user's rows only) and the
 // booking by the procedure of the document's kind.
 
-#include "TestDatabase.h"
-#include "db/Connection.h"
+#include "StockCoreDesk.h"
 #include "db/Dataset.h"
-#include "db/Session.h"
-#include "db/Sql.h"
 #include "stock/core/TransferReceipt.h"
 
 #include <QtTest>
 
 namespace {
 
-struct Desk {
-    TestDatabase db;
-    Session session;
-    QStringList trace;
-
-    explicit Desk(bool admin = false)
-    {
-        session.connection = &db.connection();
-        session.AdminRestriction = admin;
-        session.CurrentUserName = QStringLiteral("孙晓梅");
-        QObject::connect(&db.connection(), &Connection::statementSent, [this](const QString& sql) { trace << sql; });
-    }
-
-    void insert(const QString& table, const QVector<std::pair<QString, QVariant>>& columns)
-    {
-        QStringList names, values;
-        for (const auto& [name, value] : columns) {
-            names << name;
-            values << Sql::literal(value);
-        }
-        db.connection().execute(
-            QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), values.join(',')));
-    }
+struct Desk : StockCoreDesk {
+    using StockCoreDesk::StockCoreDesk;
 
     void stock(const QString& table, const QString& name, int standard, int smallamount, int saleamount,
                const QString& admin = QStringLiteral("孙晓梅"), const QString& bigunit = QStringLiteral("袋"))
@@ -58,18 +34,6 @@ struct Desk {
                              {"standard", standard}, {"storenum", storenum}, {"unittype", unittype},
                              {"medicationprice", 13.0}, {"costprice", 10.0}, {"bigprice", 13.0}, {"alarm", 0},
                              {"type", "中药"}, {"xiaoqi", "2028-01-31"}});
-    }
-
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        for (const auto& row : db.connection().query(sql).rows) {
-            QStringList cells;
-            for (const QVariant& v : row)
-                cells << v.toString();
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
     }
 
     // The first document the filter lists, with its lines.
