@@ -19,7 +19,6 @@
 #include "stocktake/StocktakeTab.h"
 #include "ui/Look.h"
 #include "ui/Messages.h"
-#include "ui/TMainForm.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -194,8 +193,6 @@ FilterLists TForm2::readFilterLists()
 void TForm2::CreateWindows()
 {
     entry_ = new Tentry(session_, this);
-    auto* mainForm = new TMainForm(session_.db(), this);
-    mainForm->setWindowFlag(Qt::Window); // never shown, not a part of this window
 }
 
 bool TForm2::FormShow()

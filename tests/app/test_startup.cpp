@@ -69,6 +69,15 @@ class StartupTest : public QObject {
 
     Connection& db() { return db_->connection(); }
 
+    // The reconciliation tables' step, its own transaction, starting at
+    // `begin`: where its commit is.
+    int reconciliationStepEnd(int begin) const
+    {
+        if (sent_.value(begin) != QStringLiteral("BEGIN IMMEDIATE") || !sent_.value(begin + 1).contains("'section'"))
+            return -1;
+        return static_cast<int>(sent_.indexOf(QStringLiteral("COMMIT"), begin));
+    }
+
     void settings(int login, int pricing, int draw, int admin)
     {
         db().execute(QString("insert into queryset (tongjishi, tongjifen, is_yflogin, is_yfhj, is_draw, yaofangadmin, "
@@ -163,15 +172,16 @@ private slots:
         // settings statements.
         QCOMPARE(sent_.mid(settingsStep + 8, 3), (QStringList{"COMMIT", "BEGIN IMMEDIATE", kFirstAdminCheck}));
         // The one-time list runs on this first start and ends with the marker
-        // and its commit; the login check and the lists of the first show
-        // follow at once.
+        // and its commit; the reconciliation tables' step, the login check and
+        // the lists of the first show follow at once.
         const int marker = sent_.indexOf(kMarkerInsert);
         QVERIFY(marker > sent_.indexOf(kMarkerLookup));
         QVERIFY(sent_.indexOf(kMarkerLookup) > pickLists);
         QCOMPARE(sent_.value(marker + 1), QStringLiteral("COMMIT"));
-        QCOMPARE(sent_.mid(marker + 2, kAfterUpgrade.size()), kAfterUpgrade);
+        const int reconciled = reconciliationStepEnd(marker + 2);
+        QCOMPARE(sent_.mid(reconciled + 1, kAfterUpgrade.size()), kAfterUpgrade);
         // Then the lists the other tabs show from the start, in this order.
-        int at = marker + kAfterUpgrade.size();
+        int at = reconciled + kAfterUpgrade.size();
         for (const QString& s : {QString("select * from yaofangjihua order by time1"),
                                  QString("select * from xiyaofang where alarm>=0"), QString("select * from chukujilu"),
                                  QString("select * from chukujilu where chukudanhao1=NULL and tuiku=0 order by chukudanhao2"),
@@ -195,7 +205,7 @@ private slots:
         const int lookup = sent_.indexOf(kMarkerLookup);
         QVERIFY(lookup > 0);
         QCOMPARE(sent_.value(lookup + 1), QStringLiteral("COMMIT"));
-        QCOMPARE(sent_.mid(lookup + 2, kAfterUpgrade.size()), kAfterUpgrade);
+        QCOMPARE(sent_.mid(reconciliationStepEnd(lookup + 2) + 1, kAfterUpgrade.size()), kAfterUpgrade);
     }
 
     void mainWindow()
@@ -233,7 +243,7 @@ private slots:
                 QVERIFY2(!child->isVisible(), child->metaObject()->className());
             }
         windows.sort();
-        QCOMPARE(windows, (QStringList{"TMainForm", "Tdetail", "Tentry", "Thuizong", "Tpandianreport",
+        QCOMPARE(windows, (QStringList{"Tdetail", "Tentry", "Thuizong", "Tpandianreport",
                                        "Tpandianviewreport", "Tpdchangereport", "Tprintkucun", "Tprintpan",
                                        "Tyaofangpandian"}));
 
