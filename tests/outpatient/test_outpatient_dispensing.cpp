@@ -162,10 +162,9 @@ void OutpatientDispensingTest::stockChecks_data()
         << QVector<CaseLine>{{a, 2.5, "盒", 1}} << QStringList{shortage(a, "2.50", "盒", "2.00")};
     QTest::newRow("same drug on two lines, 3 and 3 against 5")
         << QVector<CaseLine>{{b, 3, "袋", 1}, {b, 3, "袋", 1}} << QStringList{kRepeated};
-    // The counter checks one dose; the procedure refuses the six bags the
-    // three doses take from five on hand, and nothing changes.
+    // The six bags of three doses against five on hand.
     QTest::newRow("one line of 2 x 3 doses against 5")
-        << QVector<CaseLine>{{b, 2, "袋", 3}} << QStringList{"西药房药品“板蓝根颗粒”库存不足：现有5，需要6，未作改动。"};
+        << QVector<CaseLine>{{b, 2, "袋", 3}} << QStringList{shortage(b, "6.00", "袋", "5.00")};
     QTest::newRow("one line of 2 x 2 doses against 5") << QVector<CaseLine>{{b, 2, "袋", 2}} << QStringList{};
     QTest::newRow("unit neither small nor big") << QVector<CaseLine>{{w, 30, "支", 1}} << QStringList{};
     QTest::newRow("big unit with standard 0")
