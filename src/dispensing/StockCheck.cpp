@@ -8,13 +8,12 @@
 
 namespace {
 
-// A line from its fields; a line without doses is one dose.
+// A line from its fields.
 template <class Field>
 DispenseLine lineOf(const Field& field)
 {
-    const QVariant multiple = field("multiple");
     return {field("medication").toString(), field("amount").toDouble(), field("unit").toString(),
-            multiple.isNull() ? 1.0 : multiple.toDouble()};
+            doses(field("multiple"))};
 }
 
 // The first row's field of a result; null when there is no row or column.
@@ -25,6 +24,11 @@ QVariant firstRowField(const ResultSet& rs, const char* name)
 }
 
 } // namespace
+
+double doses(const QVariant& multiple)
+{
+    return multiple.isNull() ? 1.0 : multiple.toDouble();
+}
 
 QVector<DispenseLine> dispenseLines(const Dataset& lines)
 {

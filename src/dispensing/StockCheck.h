@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <QString>
+#include <QVariant>
 #include <QVector>
 #include <optional>
 
@@ -22,9 +23,12 @@ struct DispenseLine {
     double multiple = 1;
 };
 
-// The lines of an open prescription-lines dataset (medication, amount, unit,
-// multiple), in the dataset's order. A line without doses is one dose, as
+// A line's number of doses (multiple); a line without doses is one dose, as
 // the dispensing procedures take it.
+double doses(const QVariant& multiple);
+
+// The lines of an open prescription-lines dataset (medication, amount, unit,
+// multiple), in the dataset's order.
 QVector<DispenseLine> dispenseLines(const Dataset& lines);
 QVector<DispenseLine> dispenseLines(const ResultSet& lines);
 // The current line of the dataset.

@@ -4,7 +4,6 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "db/QuerySet.h"
 #include "db/Session.h"
 #include "db/Sql.h"
 #include "domain/Status.h"
@@ -65,11 +64,7 @@ void WardDispensing::repairNumbers(Connection& db)
 
 bool WardDispensing::stillWaiting(Connection& db, const WardPrescription& prescription)
 {
-    const ResultSet header = db.query(QStringLiteral("select * from wardbalancedetail where serialnumber='")
-                                      + Sql::text(prescription.serialnumber) + QStringLiteral("' and number='")
-                                      + Sql::text(prescription.number.toString()) + QLatin1Char('\''));
-    const int status = header.columnIndex(QStringLiteral("status"));
-    return !header.rows.isEmpty() && status >= 0 && header.rows.first()[status].toString() == Status::charged();
+    return Dispensing::stillWaiting(db, QStringLiteral("wardbalancedetail"), prescription.serialnumber, prescription.number);
 }
 
 void WardDispensing::markDispensed(Connection& db, const WardPrescription& prescription)
@@ -96,11 +91,6 @@ void WardDispensing::dispense(Connection& db, const QString& procedure, const Wa
                       {QStringLiteral("@ID"), ProcParam::Int, 0, prescription.id.toInt()},
                       {QStringLiteral("@FayaoName"), ProcParam::Char, 10, signatures.checker},
                       {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, signatures.fetcher}});
-}
-
-bool WardReturn::forbidden(Connection& db)
-{
-    return QuerySet::read(db).on(QStringLiteral("tuiyao"));
 }
 
 void WardReturn::returnLine(const Session& session, Dataset& lines, PharmacyKind kind, const Signatures& signatures,

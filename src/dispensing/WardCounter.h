@@ -4,6 +4,8 @@
 // dispensing one prescription through the database's procedure, and taking
 // dispensed lines back into the pharmacy's stock.
 
+#include "Dispensing.h"
+
 #include "domain/PharmacyKind.h"
 #include "domain/StatisticalDay.h"
 
@@ -15,13 +17,6 @@
 class Connection;
 class Dataset;
 struct Session;
-
-// Who signs a dispensing or a return: the checking pharmacist and the one
-// who fetches (or brings back) the drugs.
-struct Signatures {
-    QString checker;
-    QString fetcher;
-};
 
 // The queue as the pharmacist chose it.
 struct WardQueueFilter {
@@ -76,9 +71,6 @@ void dispense(Connection& db, const QString& procedure, const WardPrescription& 
 }
 
 namespace WardReturn {
-
-// queryset.tuiyao forbids returns.
-bool forbidden(Connection& db);
 
 enum class Mode { WholePrescription, SingleLine };
 // Takes the current line of `lines` back into the pharmacy's stock and marks

@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/QuerySet.h"
 #include "db/Session.h"
+#include "dispensing/Dispensing.h"
 #include "dispensing/StockCheck.h"
 #include "dispensing/WardCounter.h"
 #include "domain/PharmacyKind.h"
@@ -528,7 +529,7 @@ void InpatientTab::BitBtn2Click()
 
 bool InpatientTab::returnsForbidden()
 {
-    if (!WardReturn::forbidden(session_.db()))
+    if (!Dispensing::returnsForbidden(session_.db()))
         return false;
     Messages::info(QStringLiteral("退药功能被禁止！"));
     return true;

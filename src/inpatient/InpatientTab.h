@@ -33,6 +33,7 @@ public:
     void applySettings(const StartSettings& settings) override;
     // The department list.
     void openStartLists() override;
+    // How other screens have the tab read its queue again.
     void refresh() override { RefreshInpatientQueue(); }
 
 protected:

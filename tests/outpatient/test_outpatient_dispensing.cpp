@@ -70,7 +70,7 @@ void OutpatientDispensingTest::dispensesTheSelectedPrescription()
     rows.header("S1", "1", "西药费", "已付");
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 3);
     rows.line("S1", 1, 2, "阿莫西林胶囊", 1, "盒", 2);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("药师甲", "王五");
     MessageRecorder messages;
     counter.trace.clear();
@@ -126,7 +126,7 @@ void OutpatientDispensingTest::refusalsLeaveTheDatabaseAsItWas()
     rows.patient("S1");
     rows.header("S1", "1", "西药费", "已付");
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 1);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign(checker, "王五");
     if (change == QLatin1String("drop MZHFAYAO"))
         static_cast<EmbeddedBackend&>(counter.db.connection().backend()).unregisterProcedure("MZHFAYAO");
@@ -191,7 +191,7 @@ void OutpatientDispensingTest::stockChecks()
     rows.header("S1", "1", "西药费", "已付");
     for (int i = 0; i < lines.size(); ++i)
         rows.line("S1", 1, i + 1, lines[i].drug, lines[i].amount, lines[i].unit, lines[i].multiple);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("药师甲", "王五");
     const QStringList before = rows.snapshot();
     MessageRecorder messages;
@@ -215,7 +215,7 @@ void OutpatientDispensingTest::administrationModeUsesTheUsersStock()
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 1, "王药师");
     rows.header("S2", "1", "西药费", "已付", "2026-03-02 07:00:00");
     rows.line("S2", 1, 1, "维生素C片", 2, "片", 1, "王药师");
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("王药师", "王五");
     MessageRecorder messages;
 
@@ -280,7 +280,7 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
     rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
     rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
     rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
     counter.sign("药师甲", "王五");
     auto* timer = counter.tab->findChild<QTimer*>("Timer3");
@@ -378,7 +378,7 @@ void OutpatientDispensingTest::anotherSeatFirstIsTold()
     if (status == QStringLiteral("已发"))
         counter.find<QRadioButton>("RadioButton29")->click();
     else
-        counter.tab->RefreshOutpatientQueue();
+        counter.tab->refresh();
     counter.sign("药师甲", "王五");
     std::shared_ptr<Connection> other = EmbeddedDatabase::connect(counter.db.path());
     std::shared_ptr<Connection> mine = EmbeddedDatabase::connect(counter.db.path());
