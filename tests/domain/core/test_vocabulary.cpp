@@ -167,6 +167,14 @@ private slots:
         QCOMPARE(Status::is(QStringLiteral("status"), Status::requestWaiting()), QStringLiteral("status='未处理'"));
         QCOMPARE(Status::is(QStringLiteral("status"), Status::requestProcessed()), QStringLiteral("status='已处理'"));
     }
+
+    void lineQuantityInItsOwnUnit()
+    {
+        // 4 片 × 3 付 is 12 片; a big-unit line is that many big units.
+        QCOMPARE(Units::lineQuantity(4, 3), 12.0);
+        QCOMPARE(Units::lineQuantity(2.5, 1), 2.5);
+        QCOMPARE(Units::smallUnits(Units::of("盒", "片", "盒"), 2, 3, 10), Units::lineQuantity(2, 3) * 10);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
