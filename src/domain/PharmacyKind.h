@@ -33,3 +33,9 @@ QString itemCondition(const QString& column, PharmacyKind kind);
 QString anyItemCondition(const QString& column);
 int flag(PharmacyKind kind);               // 1 / 0
 }
+
+namespace Pharmacy {
+// The condition that a column names the section of either pharmacy's staff,
+// as the staff table yishi writes it: "column='西药房' or column='中药房'".
+QString staffCondition(const QString& column);
+}

@@ -132,6 +132,12 @@ private slots:
         QVERIFY(QuerySet::isOn(QStringLiteral("True")));
         QVERIFY(!QuerySet::isOn(QStringLiteral("0")));
     }
+
+    void staffOfThePharmacies()
+    {
+        QCOMPARE(Pharmacy::staffCondition(QStringLiteral("section")),
+                 QStringLiteral("section='西药房' or section='中药房'"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
