@@ -70,3 +70,9 @@ int Pharmacy::flag(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? 1 : 0;
 }
+
+QString Pharmacy::staffCondition(const QString& column)
+{
+    return nameCondition(column, PharmacyKind::Western) + QStringLiteral(" or ") + column + QStringLiteral("='")
+        + name(PharmacyKind::Herbal) + QStringLiteral("'");
+}

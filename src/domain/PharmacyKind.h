@@ -35,3 +35,9 @@ QString anyItemCondition(const QString& column);
 QString itemList();
 int flag(PharmacyKind kind);               // 1 / 0
 }
+
+namespace Pharmacy {
+// The condition that a column names the section of either pharmacy's staff,
+// as the staff table yishi writes it: "column='西药房' or column='中药房'".
+QString staffCondition(const QString& column);
+}

@@ -392,6 +392,27 @@ private slots:
         }
     }
 
+    // Each tab's close button closes the main window, which ends the run.
+    void closeButtonsCloseTheMainWindow()
+    {
+        settings(0, 1, 1, 0);
+        QCOMPARE(start(), Workstation::Start::Running);
+        TForm2* form = ws_->mainWindow();
+        for (const auto& [tab, name] :
+             {std::pair{"TabSheet1", "BitBtn5"}, std::pair{"TabSheet2", "BitBtn19"}, std::pair{"TabSheet3", "BitBtn11"},
+              std::pair{"TabSheet4", "BitBtn12"}, std::pair{"TabSheet7", "BitBtn27"}, std::pair{"TabSheet5", "BitBtn25"},
+              std::pair{"TabSheet9", "BitBtn37"}, std::pair{"TabSheet8", "BitBtn32"},
+              std::pair{"TabSheet10", "BitBtn40"}}) {
+            form->show();
+            auto* button = control<QPushButton>(tab, name);
+            QVERIFY2(button, name);
+            form->pageControl()->setCurrentWidget(form->findChild<QWidget*>(QString::fromLatin1(tab)));
+            QVERIFY2(button->isVisible(), name);
+            button->click();
+            QVERIFY2(!form->isVisible(), name);
+        }
+    }
+
     void cancelledLoginEndsTheStart()
     {
         settings(1, 1, 1, 0);

@@ -175,6 +175,12 @@ private slots:
         QCOMPARE(Units::lineQuantity(2.5, 1), 2.5);
         QCOMPARE(Units::smallUnits(Units::of("盒", "片", "盒"), 2, 3, 10), Units::lineQuantity(2, 3) * 10);
     }
+
+    void staffOfThePharmacies()
+    {
+        QCOMPARE(Pharmacy::staffCondition(QStringLiteral("section")),
+                 QStringLiteral("section='西药房' or section='中药房'"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
