@@ -9,7 +9,8 @@
 
 // One drug (or charge item) that a typed text finds.
 struct DrugMatch {
-    QString code;  // a typed text equal to it (letter case aside) is this drug's whole code
+    QString code;  // a typed text equal to it (letter case aside) is a whole code: for an
+                   // item found by its pinyin code, the look-up gives that one here
     QString name;  // what the box shows once the drug is found
     QString entry; // its line in the box's list
     QVariant key;  // what the screen needs to read the row again
