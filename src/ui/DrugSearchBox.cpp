@@ -63,7 +63,8 @@ void DrugSearchBox::typed(const QString& text)
         try {
             found = lookUp_(text);
         } catch (const DbError& e) {
-            reported_ = text; // the error box said why nothing was found
+            reported_ = text; // the error box says why nothing was found
+            list({});
             Messages::databaseError(e);
             return;
         }

@@ -31,8 +31,8 @@ using DrugLookUp = std::function<QList<DrugMatch>(const QString& typed)>;
 // arrows and Enter in the list, or a blank typed after the text) finds that
 // entry's drug. Leaving the box or Enter never takes an entry the pharmacist
 // did not choose: a text that matches no drug is reported by notFound, one
-// with several matches finds nothing until one is chosen; nor does the mouse
-// wheel turned over the box.
+// with several matches finds nothing until one is chosen. Nor does the mouse
+// wheel turned over the box choose anything.
 class DrugSearchBox : public QComboBox {
     Q_OBJECT
 public:
