@@ -228,6 +228,9 @@ bool TForm2::FormShow()
         page->openStartLists();
     PageControl1->setCurrentIndex(1);
     TabSheet2->RefreshOutpatientQueue();
+    // Upgrade steps added since run after the first show's statements, which
+    // keep their order.
+    EnsureChargingWorkingTables(db);
     return true;
 }
 

@@ -33,3 +33,12 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 // last in the same transaction, so a start that fails part-way leaves no
 // marker and repeats the whole list next time.
 void UpgradeSchema(Connection& db);
+
+// The three working tables the pharmacy's charging window enters a patient
+// into (tddatatemp, tdbalancedetailtemp, tdrecipetemp), made when missing
+// from the day tables todaydata, todaybalancedetail and todayrecipe: their
+// columns in their order, so that submission copies rows with "select *",
+// and no rows: a copied day row would stand in every stock figure and could
+// join a later patient whose serial number it shares. Runs once per start,
+// after the other steps.
+void EnsureChargingWorkingTables(Connection& db);

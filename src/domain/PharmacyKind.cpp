@@ -64,3 +64,8 @@ int Pharmacy::flag(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? 1 : 0;
 }
+
+bool Pharmacy::isDrugItem(const QString& item)
+{
+    return item == chargeItem(PharmacyKind::Western) || item == chargeItem(PharmacyKind::Herbal);
+}

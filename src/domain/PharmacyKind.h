@@ -32,4 +32,7 @@ QString itemCondition(const QString& column, PharmacyKind kind);
 // "(column='西药费' or column='草药费')".
 QString anyItemCondition(const QString& column);
 int flag(PharmacyKind kind);               // 1 / 0
+// Whether an item is either pharmacy's charge item ("西药费", "草药费"):
+// a charge of drugs, with prescription lines, rather than a service.
+bool isDrugItem(const QString& item);
 }

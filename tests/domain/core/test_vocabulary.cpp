@@ -132,6 +132,14 @@ private slots:
         QVERIFY(QuerySet::isOn(QStringLiteral("True")));
         QVERIFY(!QuerySet::isOn(QStringLiteral("0")));
     }
+
+    void drugItems()
+    {
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("西药费")));
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("草药费")));
+        QVERIFY(!Pharmacy::isDrugItem(QStringLiteral("诊查费")));
+        QVERIFY(!Pharmacy::isDrugItem(QString()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
