@@ -180,5 +180,8 @@ bool TForm2::FormShow()
         page->openStartLists();
     PageControl1->setCurrentIndex(kStartPage);
     pages_.at(kStartPage)->refresh();
+    // Upgrade steps added since run after the first show's statements, which
+    // keep their order.
+    EnsureChargingWorkingTables(db);
     return true;
 }

@@ -140,6 +140,20 @@ static void repairAndUpgradeOnce(Connection& db)
     t.commit();
 }
 
+void EnsureChargingWorkingTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    const std::pair<const char*, const char*> tables[] = {
+        {"tddatatemp", "todaydata"}, {"tdbalancedetailtemp", "todaybalancedetail"}, {"tdrecipetemp", "todayrecipe"}};
+    for (const auto& [work, day] : tables) {
+        if (!db.query(QStringLiteral("select name from sysobjects where name='%1' and type='U'").arg(QLatin1String(work)))
+                 .rows.isEmpty())
+            continue;
+        db.execute(QStringLiteral("select top 1 * into %1 from %2 where 1=0").arg(QLatin1String(work), QLatin1String(day)));
+    }
+    t.commit();
+}
+
 void EnsureReconciliationTables(Connection& db)
 {
     Connection::Transaction t(db);

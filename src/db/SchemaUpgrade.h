@@ -41,3 +41,12 @@ void UpgradeSchema(Connection& db);
 // (caiwuliebei), added where a table lacks it. A table the database lacks
 // gets none. Runs on every start, as the last step of UpgradeSchema.
 void EnsureReconciliationTables(Connection& db);
+
+// The three working tables the pharmacy's charging window enters a patient
+// into (tddatatemp, tdbalancedetailtemp, tdrecipetemp), made when missing
+// from the day tables todaydata, todaybalancedetail and todayrecipe: their
+// columns in their order, so that submission copies rows with "select *",
+// and no rows: a copied day row would stand in every stock figure and could
+// join a later patient whose serial number it shares. Runs once per start,
+// after the other steps.
+void EnsureChargingWorkingTables(Connection& db);

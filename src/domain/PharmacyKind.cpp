@@ -76,3 +76,8 @@ QString Pharmacy::staffCondition(const QString& column)
     return nameCondition(column, PharmacyKind::Western) + QStringLiteral(" or ") + column + QStringLiteral("='")
         + name(PharmacyKind::Herbal) + QStringLiteral("'");
 }
+
+bool Pharmacy::isDrugItem(const QString& item)
+{
+    return item == chargeItem(PharmacyKind::Western) || item == chargeItem(PharmacyKind::Herbal);
+}

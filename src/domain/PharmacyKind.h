@@ -34,6 +34,9 @@ QString anyItemCondition(const QString& column);
 // Both pharmacies' charge items as a list for `in`: ('西药费','草药费').
 QString itemList();
 int flag(PharmacyKind kind);               // 1 / 0
+// Whether an item is either pharmacy's charge item ("西药费", "草药费"):
+// a charge of drugs, with prescription lines, rather than a service.
+bool isDrugItem(const QString& item);
 }
 
 namespace Pharmacy {

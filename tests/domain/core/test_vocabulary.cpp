@@ -181,6 +181,14 @@ private slots:
         QCOMPARE(Pharmacy::staffCondition(QStringLiteral("section")),
                  QStringLiteral("section='西药房' or section='中药房'"));
     }
+
+    void drugItems()
+    {
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("西药费")));
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("草药费")));
+        QVERIFY(!Pharmacy::isDrugItem(QStringLiteral("诊查费")));
+        QVERIFY(!Pharmacy::isDrugItem(QString()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
