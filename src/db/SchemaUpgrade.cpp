@@ -181,8 +181,22 @@ void EnsureReconciliationTables(Connection& db)
     t.commit();
 }
 
+// The working tables of the prescription rankings, made when missing; the
+// ranking tab empties and fills them at each query, and they keep the last
+// rankings between starts.
+void EnsureRankingTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+                              " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)"));
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+                              " create table yishipaihang(doctor nvarchar(10),totalamount int)"));
+    t.commit();
+}
+
 void UpgradeSchema(Connection& db)
 {
     repairAndUpgradeOnce(db);
     EnsureReconciliationTables(db);
+    EnsureRankingTables(db);
 }

@@ -50,3 +50,8 @@ void EnsureReconciliationTables(Connection& db);
 // join a later patient whose serial number it shares. Runs once per start,
 // after the other steps.
 void EnsureChargingWorkingTables(Connection& db);
+
+
+// The rankings' working tables kaidanchaxun and yishipaihang, each created
+// when missing.
+void EnsureRankingTables(Connection& db);

@@ -105,6 +105,19 @@ QStringList adminChecks()
     };
 }
 
+// The rankings' working tables, made on every start when missing.
+QStringList rankingTables()
+{
+    return {
+        "BEGIN IMMEDIATE",
+        "if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+        " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)",
+        "if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+        " create table yishipaihang(doctor nvarchar(10),totalamount int)",
+        "COMMIT",
+    };
+}
+
 // The marker, written last and only once however many workstations upgrade.
 const QString kMarkerInsert = QStringLiteral(
     "if not exists (select * from addfieldjilu where jilu='fayang070805') insert into addfieldjilu(jilu) "
@@ -201,6 +214,7 @@ private slots:
         expected << "update weicaioutlog set status='未核' where status is null"
                  << "update weicaioutlog set xiaoqi='2028-02-29 09:30:00' where xiaoqi is null"
                  << kMarkerInsert << "COMMIT" << reconciliationStep(true);
+        expected << rankingTables();
 
         for (int i = 0; i < std::min(sent.size(), expected.size()); ++i)
             QCOMPARE(sent.at(i), expected.at(i));
@@ -250,7 +264,8 @@ private slots:
         db->execute("insert into weicaioutlog (danhao) values ('WC002')");
 
         const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
-        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"} + reconciliationStep(false));
+        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"} + reconciliationStep(false)
+                           + rankingTables());
         QCOMPARE(rows(*db, "select pihao from xiyaofang where medication='维生素C片'"),
                  (QVector<QVector<QVariant>>{{"0000"}}));
         // The one-time list does not run again: the new log row keeps its nulls.
@@ -278,7 +293,7 @@ private slots:
         for (const QString& s : sent.mid(everyStart().size()))
             QVERIFY2(!s.contains("alter table", Qt::CaseInsensitive), qPrintable(s));
         const int marker = static_cast<int>(sent.indexOf(kMarkerInsert));
-        QCOMPARE(sent.mid(marker), (QStringList{kMarkerInsert, "COMMIT"} + reconciliationStep(false)));
+        QCOMPARE(sent.mid(marker), (QStringList{kMarkerInsert, "COMMIT"} + reconciliationStep(false) + rankingTables()));
 
         QCOMPARE(rows(*db, "select is_yfhj, yaofangadmin, chufangsishe, yaofangbaosun, yaofangpandian, kufangpandian, "
                            "yaofangjunjia, typeselect, chukujia, jiajialu from queryset"),

@@ -33,6 +33,15 @@ const QString kFirstAdminCheck = "select * from syscolumns where name='yaofangad
 const QString kMarkerLookup = "select * from addfieldjilu where jilu='fayang070805'";
 const QString kMarkerInsert = "if not exists (select * from addfieldjilu where jilu='fayang070805') "
                               "insert into addfieldjilu(jilu) values('fayang070805')";
+// The rankings' working tables, the last step of the upgrade.
+const QStringList kWorkingTables = {
+    "BEGIN IMMEDIATE",
+    "if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+    " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)",
+    "if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+    " create table yishipaihang(doctor nvarchar(10),totalamount int)",
+    "COMMIT",
+};
 const QStringList kAfterUpgrade = {
     "select is_yflogin from queryset",
     "select * from yishi where section='西药房' or section='中药房'",
@@ -179,9 +188,11 @@ private slots:
         QVERIFY(sent_.indexOf(kMarkerLookup) > pickLists);
         QCOMPARE(sent_.value(marker + 1), QStringLiteral("COMMIT"));
         const int reconciled = reconciliationStepEnd(marker + 2);
-        QCOMPARE(sent_.mid(reconciled + 1, kAfterUpgrade.size()), kAfterUpgrade);
+        QCOMPARE(sent_.mid(reconciled + 1, kWorkingTables.size()), kWorkingTables);
+        const int upgraded = reconciled + 1 + kWorkingTables.size();
+        QCOMPARE(sent_.mid(upgraded, kAfterUpgrade.size()), kAfterUpgrade);
         // Then the lists the other tabs show from the start, in this order.
-        int at = reconciled + kAfterUpgrade.size();
+        int at = reconciled + kWorkingTables.size() + kAfterUpgrade.size();
         for (const QString& s : {QString("select * from yaofangjihua order by time1"),
                                  QString("select * from xiyaofang where alarm>=0"), QString("select * from chukujilu"),
                                  QString("select * from chukujilu where chukudanhao1=NULL and tuiku=0 order by chukudanhao2"),
@@ -205,7 +216,9 @@ private slots:
         const int lookup = sent_.indexOf(kMarkerLookup);
         QVERIFY(lookup > 0);
         QCOMPARE(sent_.value(lookup + 1), QStringLiteral("COMMIT"));
-        QCOMPARE(sent_.mid(reconciliationStepEnd(lookup + 2) + 1, kAfterUpgrade.size()), kAfterUpgrade);
+        const int reconciled = reconciliationStepEnd(lookup + 2);
+        QCOMPARE(sent_.mid(reconciled + 1, kWorkingTables.size()), kWorkingTables);
+        QCOMPARE(sent_.mid(reconciled + 1 + kWorkingTables.size(), kAfterUpgrade.size()), kAfterUpgrade);
     }
 
     void mainWindow()

@@ -70,7 +70,7 @@ void financeBench(Session& session, int runs)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        history->BitBtn38Click();
+        child<QPushButton>(*history, "BitBtn38")->click();
         QCoreApplication::sendPostedEvents(); // the grid paints; the next step waits for its timer
         first << clock.nsecsElapsed() / 1e6;
         shown = found->recordCount();

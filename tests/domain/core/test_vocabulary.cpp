@@ -189,6 +189,14 @@ private slots:
         QVERIFY(!Pharmacy::isDrugItem(QStringLiteral("诊查费")));
         QVERIFY(!Pharmacy::isDrugItem(QString()));
     }
+
+    void wholeDaysAsText()
+    {
+        // Single-digit months and days keep their zero; the end date first is put in order.
+        const PeriodText days = PeriodText::wholeDays(QDate(2026, 3, 5), QDate(2026, 1, 9));
+        QCOMPARE(days.start, QStringLiteral("2026-01-09 00:00:00"));
+        QCOMPARE(days.end, QStringLiteral("2026-03-05 23:59:59"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
