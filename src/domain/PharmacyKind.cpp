@@ -64,3 +64,8 @@ int Pharmacy::flag(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? 1 : 0;
 }
+
+QString Pharmacy::stocktakeName(PharmacyKind kind)
+{
+    return kind == PharmacyKind::Western ? name(kind) : QStringLiteral("草药房");
+}

@@ -33,3 +33,9 @@ QString itemCondition(const QString& column, PharmacyKind kind);
 QString anyItemCondition(const QString& column);
 int flag(PharmacyKind kind);               // 1 / 0
 }
+
+namespace Pharmacy {
+// The name a stocktake's record (pandianjilu) gives the pharmacy: "西药房" /
+// "草药房"; the stocktake's conditions accept either herbal name.
+QString stocktakeName(PharmacyKind kind);
+}

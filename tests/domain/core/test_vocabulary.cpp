@@ -132,6 +132,15 @@ private slots:
         QVERIFY(QuerySet::isOn(QStringLiteral("True")));
         QVERIFY(!QuerySet::isOn(QStringLiteral("0")));
     }
+
+    void stocktakeRecordNames()
+    {
+        // A stocktake's record names the herbal pharmacy "草药房", and the
+        // name reads back as the pharmacy it was written for.
+        QCOMPARE(Pharmacy::stocktakeName(PharmacyKind::Herbal), QStringLiteral("草药房"));
+        for (const PharmacyKind kind : {PharmacyKind::Western, PharmacyKind::Herbal})
+            QCOMPARE(Pharmacy::ofName(Pharmacy::stocktakeName(kind)), kind);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVocabulary)
