@@ -81,3 +81,8 @@ bool Pharmacy::isDrugItem(const QString& item)
 {
     return item == chargeItem(PharmacyKind::Western) || item == chargeItem(PharmacyKind::Herbal);
 }
+
+QString Pharmacy::stocktakeName(PharmacyKind kind)
+{
+    return kind == PharmacyKind::Western ? name(kind) : QStringLiteral("草药房");
+}

@@ -44,3 +44,9 @@ namespace Pharmacy {
 // as the staff table yishi writes it: "column='西药房' or column='中药房'".
 QString staffCondition(const QString& column);
 }
+
+namespace Pharmacy {
+// The name a stocktake's record (pandianjilu) gives the pharmacy: "西药房" /
+// "草药房"; the stocktake's conditions accept either herbal name.
+QString stocktakeName(PharmacyKind kind);
+}

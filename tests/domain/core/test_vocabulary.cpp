@@ -196,6 +196,15 @@ private slots:
         const PeriodText days = PeriodText::wholeDays(QDate(2026, 3, 5), QDate(2026, 1, 9));
         QCOMPARE(days.start, QStringLiteral("2026-01-09 00:00:00"));
         QCOMPARE(days.end, QStringLiteral("2026-03-05 23:59:59"));
+}
+
+    void stocktakeRecordNames()
+    {
+        // A stocktake's record names the herbal pharmacy "草药房", and the
+        // name reads back as the pharmacy it was written for.
+        QCOMPARE(Pharmacy::stocktakeName(PharmacyKind::Herbal), QStringLiteral("草药房"));
+        for (const PharmacyKind kind : {PharmacyKind::Western, PharmacyKind::Herbal})
+            QCOMPARE(Pharmacy::ofName(Pharmacy::stocktakeName(kind)), kind);
     }
 };
 
