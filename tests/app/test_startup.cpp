@@ -216,9 +216,9 @@ private slots:
         const int lookup = sent_.indexOf(kMarkerLookup);
         QVERIFY(lookup > 0);
         QCOMPARE(sent_.value(lookup + 1), QStringLiteral("COMMIT"));
-        const int reconciled = reconciliationStepEnd(lookup + 2);
-        QCOMPARE(sent_.mid(reconciled + 1, kWorkingTables.size()), kWorkingTables);
-        QCOMPARE(sent_.mid(reconciled + 1 + kWorkingTables.size(), kAfterUpgrade.size()), kAfterUpgrade);
+        const int reconciledAgain = reconciliationStepEnd(lookup + 2);
+        QCOMPARE(sent_.mid(reconciledAgain + 1, kWorkingTables.size()), kWorkingTables);
+        QCOMPARE(sent_.mid(reconciledAgain + 1 + kWorkingTables.size(), kAfterUpgrade.size()), kAfterUpgrade);
     }
 
     void mainWindow()

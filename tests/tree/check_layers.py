@@ -7,6 +7,10 @@
    each: the pharmacy-name condition, the status words inside statements and
    the small-unit price (also in C++: bigprice divided by standard).
 
+Files still on their way to a core are named in pending.txt beside this
+script: their findings are listed but pass, and a named file that has none
+left fails until it is struck from the list, so the list only shrinks.
+
 Usage: check_layers.py <src folder>. Prints each finding; exits 1 on any.
 """
 import os
@@ -93,10 +97,20 @@ def main():
             for lineno, line in enumerate(code.splitlines(), 1):
                 if any(pattern.search(lit) for lit in LITERAL.findall(line)):
                     findings.append(f"{rel}:{lineno}: {what} written outside {home}")
-    for f in findings:
+    pending_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending.txt")
+    pending = set()
+    if os.path.exists(pending_path):
+        with open(pending_path, encoding="utf-8") as f:
+            pending = {l.strip() for l in f if l.strip() and not l.startswith("#")}
+    failing = [f for f in findings if f.split(":", 1)[0] not in pending]
+    waiting = [f for f in findings if f.split(":", 1)[0] in pending]
+    for f in failing:
         print(f)
-    print(f"{len(findings)} finding(s) in {len(files)} files")
-    return 1 if findings else 0
+    done = sorted(p for p in pending if not any(f.startswith(p + ":") for f in findings))
+    for p in done:
+        print(f"{p}: no finding left: strike it from pending.txt")
+    print(f"{len(failing)} finding(s) in {len(files)} files; {len(waiting)} in the {len(pending)} pending file(s)")
+    return 1 if failing or done else 0
 
 
 if __name__ == "__main__":

@@ -47,30 +47,22 @@ PharmacyKind kindOf(const QString& pharmacy)
 
 QString recordName(PharmacyKind kind)
 {
-    return kind == PharmacyKind::Western ? QStringLiteral("西药房") : QStringLiteral("草药房");
+    return Pharmacy::stocktakeName(kind);
 }
 
 QString pharmacyCondition(PharmacyKind kind)
 {
-    return kind == PharmacyKind::Western ? QStringLiteral("yaokuname='西药房'")
-                                         : QStringLiteral("(yaokuname='草药房' or yaokuname='中药房')");
+    return Pharmacy::nameCondition(QStringLiteral("yaokuname"), kind);
 }
 
 State readState(Connection& db, PharmacyKind kind)
 {
-    if (kind == PharmacyKind::Western) {
-        if (hasRows(db, QStringLiteral("select  luru from pandianjilu where yaokuname='西药房' and luru=0 and cancel=0")))
-            return Entering;
-        if (hasRows(db, QStringLiteral("select  success from pandianjilu where yaokuname='西药房' and luru=1 and "
-                                       "success=0 and cancel=0 ")))
-            return Entered;
-        return NotStarted;
-    }
-    if (hasRows(db, QStringLiteral("select  luru from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') "
-                                   "and luru=0 and cancel=0")))
+    const QString condition = pharmacyCondition(kind);
+    if (hasRows(db, QStringLiteral("select  luru from pandianjilu where ") + condition
+                        + QStringLiteral(" and luru=0 and cancel=0")))
         return Entering;
-    if (hasRows(db, QStringLiteral("select  success from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') "
-                                   "and luru=1 and success=0 and cancel=0 ")))
+    if (hasRows(db, QStringLiteral("select  success from pandianjilu where ") + condition
+                        + QStringLiteral(" and luru=1 and success=0 and cancel=0 ")))
         return Entered;
     return NotStarted;
 }
