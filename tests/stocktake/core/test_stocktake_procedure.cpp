@@ -1,7 +1,7 @@
 // A stocktake in the database without the window: the working table, the
 // entry's end, corrections, and QYXinJiLu applying the counts to the stock.
 
-#include "StocktakeStock.h"
+#include "../StocktakeStock.h"
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
 #include "db/Clock.h"
