@@ -58,6 +58,9 @@ def includes_widgets_directly(text):
 
 def main():
     src = os.path.abspath(sys.argv[1])
+    if not os.path.isdir(os.path.join(QT_INCLUDE, "QtWidgets")):
+        print(f"no Qt Widgets headers under {QT_INCLUDE}: cannot tell which files have widgets")
+        return 1
     files = {}
     for root, _, names in os.walk(src):
         for n in names:
