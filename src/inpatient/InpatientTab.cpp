@@ -1,5 +1,7 @@
 #include "InpatientTab.h"
 
+#include "domain/TypedNumber.h"
+
 #include "TFrmAllDraw.h"
 
 #include "db/Clock.h"
@@ -31,7 +33,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -49,13 +52,6 @@ QGroupBox* groupBox(const char* name, const QString& title, QWidget* parent)
     return box;
 }
 
-// Leading whole number of a text: "60" -> 60, "15秒" -> 15, "abc" -> 0.
-int leadingInteger(const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+"));
-    const auto m = digits.match(text);
-    return m.hasMatch() ? m.captured(0).left(6).toInt() : 0;
-}
 
 } // namespace
 
@@ -350,7 +346,7 @@ void InpatientTab::RadioButton2Click()
 // runs and each tick rebuilds the queue.
 void InpatientTab::applyRefreshInterval()
 {
-    const int interval = leadingInteger(LabeledEdit1->text()) * 1000;
+    const int interval = std::clamp(TypedNumber::leadingInteger(LabeledEdit1->text()), 0, INT_MAX / 1000) * 1000;
     if (Timer1->interval() != interval)
         Timer1->setInterval(interval);
     if (RadioButton7->isChecked() && interval > 0) {

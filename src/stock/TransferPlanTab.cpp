@@ -3,6 +3,7 @@
 #include "StockControls.h"
 #include "stock/core/StockStatements.h"
 #include "stock/core/TransferPlan.h"
+#include "domain/TypedNumber.h"
 
 #include "db/Clock.h"
 #include "db/Dataset.h"
@@ -212,7 +213,7 @@ void TransferPlanTab::RefreshAlarmList()
     } else {
         filter.category = TransferPlan::Category::Quantity;
         filter.comparison = ComboBox3->currentText();
-        filter.quantity = TransferPlan::leadingInteger(Edit1->text());
+        filter.quantity = TypedNumber::leadingInteger(Edit1->text());
     }
     ADOQuery4->setSql(TransferPlan::alarms(filter, session_));
     ADOQuery4->open();
@@ -270,12 +271,12 @@ void TransferPlanTab::BitBtn6Click()
 
 void TransferPlanTab::Edit1Exit()
 {
-    Edit1->setText(QString::number(TransferPlan::leadingInteger(Edit1->text())));
+    Edit1->setText(QString::number(TypedNumber::leadingInteger(Edit1->text())));
 }
 
 void TransferPlanTab::Edit2Exit()
 {
-    if (TransferPlan::leadingInteger(Edit2->text()) <= 0)
+    if (TypedNumber::leadingInteger(Edit2->text()) <= 0)
         Edit2->setText(QStringLiteral("1"));
 }
 

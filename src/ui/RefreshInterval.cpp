@@ -1,5 +1,7 @@
 #include "RefreshInterval.h"
 
+#include "domain/TypedNumber.h"
+
 #include "Messages.h"
 #include "db/DbError.h"
 #include "db/Session.h"
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 RefreshInterval::RefreshInterval(Session& session, QAbstractButton* automatic, QLineEdit* seconds, QTimer* timer,
@@ -28,16 +31,8 @@ RefreshInterval::RefreshInterval(Session& session, QAbstractButton* automatic, Q
 
 int RefreshInterval::seconds(const QString& text)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
     // As many seconds as the timer's milliseconds can hold.
-    qint64 n = 0;
-    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
-        n = std::min<qint64>(n * 10 + (t[i].unicode() - '0'), INT_MAX / 1000);
-    return negative ? 0 : static_cast<int>(n);
+    return std::clamp(TypedNumber::leadingInteger(text), 0, INT_MAX / 1000);
 }
 
 void RefreshInterval::apply()

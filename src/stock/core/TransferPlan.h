@@ -62,8 +62,4 @@ int requestAmount(PharmacyKind pharmacy);
 // "1、阿莫西林胶囊 批号:B1  库存量：20片\r\n".
 QString batchList(const Dataset& stock);
 
-// The whole number a text starts with, as "%d" reads it (blanks, a sign,
-// digits); 0 when it starts with none.
-int leadingInteger(const QString& text);
-
 }

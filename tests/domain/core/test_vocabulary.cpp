@@ -8,6 +8,7 @@
 #include "domain/Money.h"
 #include "domain/PharmacyKind.h"
 #include "domain/StatisticalDay.h"
+#include "domain/TypedNumber.h"
 #include "domain/Status.h"
 #include "domain/Stock.h"
 #include "domain/Units.h"
@@ -205,6 +206,24 @@ private slots:
         QCOMPARE(Pharmacy::stocktakeName(PharmacyKind::Herbal), QStringLiteral("草药房"));
         for (const PharmacyKind kind : {PharmacyKind::Western, PharmacyKind::Herbal})
             QCOMPARE(Pharmacy::ofName(Pharmacy::stocktakeName(kind)), kind);
+    }
+
+    void typedWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("digits") << "60" << 60;
+        QTest::newRow("with a unit") << "15秒" << 15;
+        QTest::newRow("blanks and a sign") << " -3" << -3;
+        QTest::newRow("no number") << "abc" << 0;
+        QTest::newRow("beyond an int") << "99999999999999999999" << INT_MAX;
+        QTest::newRow("far below") << "-99999999999999999999" << -INT_MAX;
+    }
+    void typedWholeNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QCOMPARE(TypedNumber::leadingInteger(text), number);
     }
 };
 
