@@ -4,6 +4,8 @@
 #include "db/SchemaUpgrade.h"
 #include "db/embedded/EmbeddedDatabase.h"
 
+#include "Traced.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,15 +37,6 @@ const char* const kOldDatabase[] = {
     "create table wardbalancedetail (serialnumber nvarchar(50) null)",
     "create table wardbalancetemp1 (serialnumber nvarchar(50) null)",
 };
-
-QStringList traced(Connection& db, const std::function<void()>& work)
-{
-    QStringList statements;
-    const auto c = QObject::connect(&db, &Connection::statementSent, [&](const QString& s) { statements << s; });
-    work();
-    QObject::disconnect(c);
-    return statements;
-}
 
 void startUpgrade(Connection& db)
 {

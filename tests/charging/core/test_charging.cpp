@@ -5,6 +5,7 @@
 
 #include "TableSnapshot.h"
 #include "TestDatabase.h"
+#include "Traced.h"
 
 #include "charging/core/Charging.h"
 #include "db/Connection.h"
@@ -16,15 +17,6 @@
 using Charging::ItemKind;
 
 namespace {
-
-QStringList traced(Connection& db, const std::function<void()>& work)
-{
-    QStringList statements;
-    const auto c = QObject::connect(&db, &Connection::statementSent, [&](const QString& s) { statements << s; });
-    work();
-    QObject::disconnect(c);
-    return statements;
-}
 
 int count(Connection& db, const QString& sql)
 {

@@ -3,6 +3,7 @@
 // its tables.
 
 #include "TestDatabase.h"
+#include "Traced.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/SchemaUpgrade.h"
@@ -11,15 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList traced(Connection& db, const std::function<void()>& work)
-{
-    QStringList statements;
-    const auto c = QObject::connect(&db, &Connection::statementSent, [&](const QString& s) { statements << s; });
-    work();
-    QObject::disconnect(c);
-    return statements;
-}
 
 QStringList columnsOf(Connection& db, const QString& table)
 {
