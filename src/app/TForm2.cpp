@@ -1,9 +1,9 @@
 #include "TForm2.h"
 
 #include "Tentry.h"
+#include "app/core/StartUp.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "inpatient/InpatientTab.h"
@@ -19,7 +19,6 @@
 #include "stocktake/StocktakeTab.h"
 #include "ui/Look.h"
 #include "ui/Messages.h"
-#include "ui/TMainForm.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -30,43 +29,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("青岚药房发药及管理系统");
-const QString kAll = QStringLiteral("全部");
-
-// Values of a one-column result in result order; null reads as empty text.
-QStringList column(Connection& db, const QString& sql)
-{
-    QStringList values;
-    const ResultSet rs = db.query(sql);
-    for (const auto& row : rs.rows)
-        values << (row.isEmpty() ? QString() : row.first().toString());
-    return values;
-}
-
-// "全部", the first statement's values, then those of the second not yet listed.
-QStringList mergedList(Connection& db, const QString& first, const QString& second)
-{
-    QStringList items{kAll};
-    items << column(db, first);
-    for (const QString& value : column(db, second))
-        if (!items.contains(value))
-            items << value;
-    return items;
-}
-
-// The first row's value of a settings column; a queryset without rows cannot
-// give one and stops the start.
-QVariant setting(Connection& db, const QString& sql, const QString& name)
-{
-    const ResultSet rs = db.query(sql);
-    if (rs.rows.isEmpty() || rs.rows.first().isEmpty())
-        throw DbError(QStringLiteral("表 queryset 中没有设置记录，无法读取 ") + name + QStringLiteral("。"));
-    return rs.rows.first().first();
-}
-
-bool isTrue(const QVariant& v)
-{
-    return v.isValid() && !v.isNull() && v.toInt() != 0;
-}
+// The outpatient counter: the tab the workstation opens on.
+constexpr int kStartPage = 1;
 
 } // namespace
 
@@ -111,10 +75,8 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     resize(client);
     setMinimumSize(client);
 
-    TabSheet1 = new InpatientTab(session_);
-    TabSheet2 = new OutpatientTab(session_);
-    addPage(TabSheet1, QStringLiteral("住院发药"));
-    addPage(TabSheet2, QStringLiteral("门诊发药"));
+    addPage(new InpatientTab(session_), QStringLiteral("住院发药"));
+    addPage(new OutpatientTab(session_), QStringLiteral("门诊发药"));
     addPage(new TransferPlanTab(session_), QStringLiteral("调拨计划"));
     addPage(new TransferCheckTab(session_), QStringLiteral("调拨核对"));
     addPage(new StocktakeTab(session_), QStringLiteral("药房盘点"));
@@ -168,34 +130,24 @@ void TForm2::FormCreate()
     for (PharmacyPage* page : pages_)
         page->fillFilterLists(lists);
     EnsureSettingsColumns(session_.db());
-    PageControl1->setCurrentIndex(1);
+    PageControl1->setCurrentIndex(kStartPage);
 }
 
-// The filter lists of the query tabs: "全部", the values of the first
-// statement, then those of the second not yet listed. Ward operators follow
-// the outpatient ones without comparison: a cashier who also charges on the
-// wards is listed twice.
+// The filter lists of the query tabs; their statements go in this order.
 FilterLists TForm2::readFilterLists()
 {
     Connection& db = session_.db();
     FilterLists lists;
-    lists.doctors = mergedList(db, QStringLiteral("select distinct doctor from yishi  "),
-                               QStringLiteral("select distinct doctor from balancedetail "));
-    lists.sections = mergedList(db, QStringLiteral("select distinct section from section  "),
-                                QStringLiteral("select distinct section from balancedetail "));
-    lists.methods = mergedList(db, QStringLiteral("select distinct jiesuanfangshi from jiesuan  "),
-                               QStringLiteral("select distinct jiesuanfangshi from balancedetail "));
-    lists.operators = mergedList(db, QStringLiteral("select distinct name from caozuo where degree = '收费员'  "),
-                                 QStringLiteral("select distinct operator from balancedetail "));
-    lists.operators << column(db, QStringLiteral("select distinct operator from wardbalancedetail "));
+    lists.doctors = StartUp::doctors(db);
+    lists.sections = StartUp::sections(db);
+    lists.methods = StartUp::settlementMethods(db);
+    lists.operators = StartUp::cashiers(db);
     return lists;
 }
 
 void TForm2::CreateWindows()
 {
     entry_ = new Tentry(session_, this);
-    auto* mainForm = new TMainForm(session_.db(), this);
-    mainForm->setWindowFlag(Qt::Window); // never shown, not a part of this window
 }
 
 bool TForm2::FormShow()
@@ -207,40 +159,29 @@ bool TForm2::FormShow()
     UpgradeSchema(db);
 
     session_.AdminRestriction = false;
-    const bool login =
-        isTrue(setting(db, QStringLiteral("select is_yflogin from queryset"), QStringLiteral("is_yflogin")));
+    const bool login = StartUp::loginRequired(db);
     if (login) {
         if (!entry_ || entry_->exec() != QDialog::Accepted)
             return false;
-        session_.AdminRestriction = isTrue(db.scalar(QStringLiteral("select yaofangadmin from  queryset")));
+        session_.AdminRestriction = StartUp::adminRestriction(db);
     }
     userLabel_->setText(login ? QStringLiteral("用户：") + session_.CurrentUserName : QStringLiteral("未登录"));
-    const QStringList staff = signatureStaff(login);
+    // After a login the user alone signs.
+    const QStringList staff = login ? QStringList{session_.CurrentUserName} : StartUp::pharmacyStaff(db);
     for (PharmacyPage* page : pages_)
         page->setSignatureLists(staff, login);
 
     StartSettings settings;
-    settings.pricing = isTrue(setting(db, QStringLiteral("select is_yfhj from queryset"), QStringLiteral("is_yfhj")));
-    settings.draw = isTrue(setting(db, QStringLiteral("select is_draw from queryset"), QStringLiteral("is_draw")));
+    settings.pricing = StartUp::pricingAtCounter(db);
+    settings.draw = StartUp::wardDraw(db);
     for (PharmacyPage* page : pages_)
         page->applySettings(settings);
     for (PharmacyPage* page : pages_)
         page->openStartLists();
-    PageControl1->setCurrentIndex(1);
-    TabSheet2->RefreshOutpatientQueue();
+    PageControl1->setCurrentIndex(kStartPage);
+    pages_.at(kStartPage)->refresh();
+    // Upgrade steps added since run after the first show's statements, which
+    // keep their order.
+    EnsureChargingWorkingTables(db);
     return true;
-}
-
-// After a login the user alone signs; without login the staff of both
-// pharmacies, in table order.
-QStringList TForm2::signatureStaff(bool loggedIn)
-{
-    if (loggedIn)
-        return {session_.CurrentUserName};
-    QStringList staff;
-    const ResultSet rs = session_.db().query(QStringLiteral("select * from yishi where section='西药房' or section='中药房'"));
-    const int doctor = rs.columnIndex(QStringLiteral("doctor"));
-    for (const auto& row : rs.rows)
-        staff << (doctor >= 0 ? row.at(doctor).toString() : QString());
-    return staff;
 }

@@ -7,8 +7,6 @@
 #include <QWidget>
 
 struct Session;
-class InpatientTab;
-class OutpatientTab;
 class PharmacyPage;
 class QLabel;
 class QStatusBar;
@@ -42,13 +40,10 @@ private:
     void addPage(PharmacyPage* page, const QString& caption);
     void showPageState(); // the current tab's rows, refresh time and refresh mode
     FilterLists readFilterLists();
-    QStringList signatureStaff(bool loggedIn);
 
     Session& session_;
     QTabWidget* PageControl1;
     QList<PharmacyPage*> pages_; // in tab order
-    InpatientTab* TabSheet1;
-    OutpatientTab* TabSheet2;
     Tentry* entry_ = nullptr;
 
     // The status bar: who works, what the current tab shows, the last action.

@@ -1,10 +1,8 @@
 #include "Tentry.h"
 
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "app/core/Login.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
@@ -126,12 +124,8 @@ void Tentry::BitBtn1Click()
         return;
     }
     try {
-        Dataset user(session_.db());
-        user.setSql(QStringLiteral("select * from caozuo"));
-        user.addLine(QStringLiteral("where code='") + Sql::text(Edit1->text()) + QStringLiteral("' and password='")
-                     + Sql::text(Edit2->text()) + QStringLiteral("' and (xyf=1 or zyf=1 or degree='管理员')"));
-        user.open();
-        if (user.isEmpty()) {
+        const std::optional<QString> name = Login::userName(session_.db(), Edit1->text(), Edit2->text());
+        if (!name) {
             Messages::warn(QStringLiteral("用户身份未通过验证！\r请检查“用户代码”与“密码”是否合法。"),
                            QStringLiteral("警告！"));
             Edit1->setFocus();
@@ -147,12 +141,10 @@ void Tentry::BitBtn1Click()
                 Messages::warn(QStringLiteral("两次输入新密码不一样,请确认!"));
                 return;
             }
-            // Plain text: the hospital's other workstations check the same column.
-            session_.db().execute(QStringLiteral("Update caozuo set password='") + Sql::text(Edit3->text())
-                                  + QStringLiteral("' where code ='") + Sql::text(Edit1->text()) + QLatin1Char('\''));
+            Login::changePassword(session_.db(), Edit1->text(), Edit3->text());
         }
         session_.CurrentUserCode = Edit1->text().trimmed();
-        session_.CurrentUserName = user.text(QStringLiteral("name"));
+        session_.CurrentUserName = *name;
         accept();
     } catch (const DbError& e) {
         Messages::databaseError(e);

@@ -3,13 +3,10 @@
 #include "charging/core/Charging.h"
 
 #include "db/Clock.h"
-#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
 #include "domain/PharmacyKind.h"
-#include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
@@ -26,15 +23,7 @@
 #include <QShowEvent>
 #include <QTableView>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-const QString kWesternKind = QStringLiteral("西药处方");
-const QString kHerbalKind = QStringLiteral("草药处方");
-const QString kCustomKind = QStringLiteral("自定义项");
-const QString kStandardKind = QStringLiteral("标准代码");
 
 // Search-list entries: an 11-character key field, then the name.
 constexpr int kKeyWidth = 11;
@@ -70,23 +59,28 @@ QComboBox* comboBox(QWidget* parent, const char* name, int x, int y, int width, 
     return box;
 }
 
+// The kind a kind list names; the window knows four and takes an unknown
+// one for Western drugs.
+Charging::ItemKind kindOf(const QString& name)
+{
+    return Charging::kindOf(name).value_or(Charging::ItemKind::Western);
+}
+
+// The pricing figures of a drug's stock row.
+Charging::DrugUnits drugUnits(const Dataset& row)
+{
+    return {.smallunit = row.text(QStringLiteral("smallunit")),
+            .bigunit = row.text(QStringLiteral("bigunit")),
+            .standard = row.number(QStringLiteral("standard")),
+            .bigprice = row.number(QStringLiteral("bigprice"))};
+}
+
 // A whole number as the pharmacist types it, or nothing.
 std::optional<int> wholeNumber(const QString& text)
 {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(n) : std::nullopt;
-}
-
-// The highest unit price taken: a mistyped exponent would otherwise be charged.
-constexpr double kHighestPrice = 999999.99;
-
-// A price: a plain decimal number from 0 to kHighestPrice.
-std::optional<double> price(const QString& text)
-{
-    bool ok = false;
-    const double p = text.trimmed().toDouble(&ok);
-    return ok && p >= 0 && p <= kHighestPrice ? std::optional<double>(p) : std::nullopt;
 }
 
 } // namespace
@@ -299,12 +293,8 @@ void THJForm::showEvent(QShowEvent* event)
 
 void THJForm::FormShow()
 {
-    Charging::ensureWorkingTables(session_.db());
     fillLists();
-    BtnJiezhang->setEnabled(!session_.db()
-                                 .query(QStringLiteral("select top 1 * from todaydata where operator='")
-                                        + Sql::text(session_.CurrentUserName) + QLatin1Char('\''))
-                                 .rows.isEmpty());
+    BtnJiezhang->setEnabled(Charging::hasDayCharges(session_.db(), session_.CurrentUserName));
     buildSerialNumber();
     for (QComboBox* list : {CBoxPaytype, CBoxYishi, CBoxItem, CBoxHesuan})
         list->setCurrentIndex(list->count() > 0 ? 0 : -1);
@@ -319,40 +309,20 @@ void THJForm::FormShow()
 
 void THJForm::fillLists()
 {
-    Connection& db = session_.db();
-    const auto firstColumn = [&db](const QString& sql) {
-        QStringList values;
-        for (const auto& row : db.query(sql).rows)
-            values << row.first().toString();
-        return values;
-    };
-    const QStringList doctors = firstColumn(QStringLiteral("select doctor from yishi where popedom=1"));
+    const Charging::PickLists lists = Charging::pickLists(session_.db());
     CBoxYishi->clear();
-    CBoxYishi->addItems(doctors.isEmpty() ? QStringList{QStringLiteral("未命名")} : doctors);
+    CBoxYishi->addItems(lists.doctors);
     CBoxPaytype->clear();
-    CBoxPaytype->addItems(firstColumn(QStringLiteral("select jiesuanfangshi from jiesuan ")));
-    // Only the four kinds the window knows how to search and price.
+    CBoxPaytype->addItems(lists.payments);
     CBoxItem->clear();
-    for (const QString& kind : firstColumn(QStringLiteral("select item from huajiaxuanze")))
-        if (QStringList{kWesternKind, kHerbalKind, kCustomKind, kStandardKind}.contains(kind.trimmed()))
-            CBoxItem->addItem(kind.trimmed());
+    CBoxItem->addItems(lists.kinds);
     CBoxHesuan->clear();
-    CBoxHesuan->addItems(firstColumn(QStringLiteral("select section from section")));
+    CBoxHesuan->addItems(lists.departments);
 }
 
 void THJForm::buildSerialNumber()
 {
-    Connection& db = session_.db();
-    const QString user = Sql::text(session_.CurrentUserName);
-    const auto settled = db.query(QStringLiteral("select * from jiezhangjilu where jiezhangoperator='") + user
-                                  + QLatin1Char('\''))
-                             .rows.size();
-    const auto patients = db.query(QStringLiteral("select * from tddatatemp where operator='") + user
-                                   + QStringLiteral("' union select * from todaydata where operator='") + user
-                                   + QLatin1Char('\''))
-                              .rows.size();
-    SN->setText(session_.CurrentUserCode + QLatin1Char('-') + QString::number(settled + 1) + QLatin1Char('-')
-                + QString::number(patients + 1));
+    SN->setText(Charging::serialNumber(session_.db(), session_.CurrentUserName, session_.CurrentUserCode));
 }
 
 void THJForm::ClearItemEntry()
@@ -366,18 +336,6 @@ void THJForm::ClearItemEntry()
 }
 
 // ------------------------------------------------------------ entry panel
-
-THJForm::Kind THJForm::kind() const
-{
-    const QString text = CBoxItem->currentText();
-    if (text == kHerbalKind)
-        return Kind::Herbal;
-    if (text == kCustomKind)
-        return Kind::Custom;
-    if (text == kStandardKind)
-        return Kind::Standard;
-    return Kind::Western;
-}
 
 void THJForm::CBoxItemEnter()
 {
@@ -394,7 +352,7 @@ void THJForm::CBoxItemExit()
         CBoxItem->setCurrentIndex(0);
     NewPrescriptionPending = true;
     Edit6->setText(QStringLiteral("1"));
-    Edit6->setEnabled(isDrug(kind()));
+    Edit6->setEnabled(Charging::isDrug(kindOf(CBoxItem->currentText())));
 }
 
 // Entering the search box offers the first items of the kind, in their
@@ -403,15 +361,8 @@ void THJForm::CBoxMedEnter()
 {
     ClearItemEntry();
     ListPicked = false;
-    QString sql;
-    switch (kind()) {
-    case Kind::Western: sql = QStringLiteral("select top 10 * from xiyaofang  order by times"); break;
-    case Kind::Herbal: sql = QStringLiteral("select top 10 * from zhongyaofang  order by times"); break;
-    case Kind::Custom: sql = QStringLiteral("select top 10 * from shoufei  order by times"); break;
-    case Kind::Standard: sql = QStringLiteral("select top 10 * from  stdcode  order by times"); break;
-    }
     Dataset rows(session_.db());
-    rows.setSql(sql);
+    rows.setSql(Charging::firstItemsStatement(kindOf(CBoxItem->currentText())));
     rows.open();
     const QSignalBlocker quiet(CBoxMed);
     filling_ = true;
@@ -428,27 +379,8 @@ void THJForm::CBoxMedChange(const QString& text)
     if (filling_)
         return;
     try {
-        const QString t = Sql::text(text);
-        QString sql;
-        switch (kind()) {
-        case Kind::Western:
-        case Kind::Herbal:
-            sql = QStringLiteral("select * from ") + Pharmacy::stockTable(kind() == Kind::Western ? PharmacyKind::Western
-                                                                                                 : PharmacyKind::Herbal)
-                + QStringLiteral(" where code like '%") + t.toUpper() + QStringLiteral("%' or code like '%")
-                + t.toLower() + QStringLiteral("%' order by times");
-            break;
-        case Kind::Custom:
-            sql = QStringLiteral("select * from shoufei where code like '%") + t + QStringLiteral("%' or py like '%") + t
-                + QStringLiteral("%' order by times");
-            break;
-        case Kind::Standard:
-            sql = QStringLiteral("select * from  stdcode where code like '%") + t + QStringLiteral("%' or py like '%")
-                + t + QStringLiteral("%' order by times");
-            break;
-        }
         Dataset rows(session_.db());
-        rows.setSql(sql);
+        rows.setSql(Charging::searchStatement(kindOf(CBoxItem->currentText()), text));
         rows.open();
         if (ListPicked)
             return;
@@ -482,7 +414,7 @@ void THJForm::fillSearchList(Dataset& rows, int limit)
 // padded to eleven, then the name.
 QString THJForm::searchEntry(const Dataset& rows) const
 {
-    const bool drug = isDrug(kind());
+    const bool drug = Charging::isDrug(kindOf(CBoxItem->currentText()));
     const QString key = rows.text(drug ? QStringLiteral("code") : QStringLiteral("py")).toLower().left(kKeyLength);
     return key.leftJustified(kKeyWidth, QLatin1Char(' '))
         + rows.text(drug ? QStringLiteral("medication") : QStringLiteral("item"));
@@ -505,26 +437,10 @@ void THJForm::CBoxMedExit()
 void THJForm::lookUp(const QString& name)
 {
     Edit2->setText(QStringLiteral("1"));
-    const Kind k = kind();
-    const QString n = Sql::text(name);
-    switch (k) {
-    case Kind::Western:
-    case Kind::Herbal:
-        ADOQuery1->setSql(QStringLiteral("select * from ")
-                          + Pharmacy::stockTable(k == Kind::Western ? PharmacyKind::Western : PharmacyKind::Herbal)
-                          + QStringLiteral("  where medication = '") + n + QLatin1Char('\''));
-        if (session_.AdminRestriction)
-            ADOQuery1->addLine(session_.adminLine());
-        break;
-    case Kind::Custom:
-        ADOQuery1->setSql(QStringLiteral("select * from shoufei where item = '") + n + QLatin1Char('\''));
-        break;
-    case Kind::Standard:
-        ADOQuery1->setSql(QStringLiteral("select * from stdcode where item = '") + n + QLatin1Char('\''));
-        break;
-    }
+    const Charging::ItemKind k = kindOf(CBoxItem->currentText());
+    ADOQuery1->setSql(Charging::lookUpStatement(k, name, session_.adminLine()));
     ADOQuery1->open();
-    lookedUpKind_ = k;
+    lookedUpKind_ = CBoxItem->currentText();
     if (ADOQuery1->isEmpty()) {
         // Back to the search box when going on to the entry; going back
         // to the kind list or to the patient stays possible.
@@ -541,21 +457,20 @@ void THJForm::lookUp(const QString& name)
     }
     const QSignalBlocker quiet(CBoxUnit);
     CBoxUnit->clear();
-    if (isDrug(k)) {
+    if (Charging::isDrug(k)) {
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("smallunit")));
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("bigunit")));
         CBoxUnit->setCurrentIndex(0);
         showDrugPrice();
-        ShownStock = shownStock(name);
+        ShownStock = Charging::availableStock(session_.db(), name, ADOQuery1->number(QStringLiteral("smallamount")),
+                                              ADOQuery1->number(QStringLiteral("saleamount")));
         Edit4->setText(QString::number(ShownStock));
-        CBoxHesuan->setEditText(Pharmacy::name(k == Kind::Western ? PharmacyKind::Western : PharmacyKind::Herbal));
+        CBoxHesuan->setEditText(Pharmacy::name(Charging::pharmacy(k)));
     } else {
-        if (k == Kind::Standard) {
-            PriceColumn = session_.db().scalar(QStringLiteral("select pricestd from queryset")).toString().trimmed();
-            Edit3->setText(QString::asprintf("%.2f", ADOQuery1->number(PriceColumn)));
-        } else {
-            Edit3->setText(QString::asprintf("%.2f", ADOQuery1->number(QStringLiteral("price"))));
-        }
+        if (k == Charging::ItemKind::Standard)
+            PriceColumn = Charging::standardPriceColumn(session_.db());
+        const QString column = k == Charging::ItemKind::Standard ? PriceColumn : QStringLiteral("price");
+        Edit3->setText(Charging::priceText(k, ADOQuery1->number(column)));
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("unit")));
         CBoxUnit->setCurrentIndex(0);
         CBoxHesuan->setEditText(ADOQuery1->text(QStringLiteral("checkto")));
@@ -564,47 +479,21 @@ void THJForm::lookUp(const QString& name)
         Edit6->setText(QStringLiteral("1"));
 }
 
-// The price of one unit of the chosen unit: the small-unit price (three
-// decimals for Western drugs, two for herbal), or the big-unit price when
-// the big unit is chosen. A row without standard has no small-unit price.
+// The price of one unit of the chosen unit; a row without standard shows
+// none.
 void THJForm::showDrugPrice()
 {
-    const double bigprice = ADOQuery1->number(QStringLiteral("bigprice"));
-    const int standard = ADOQuery1->integer(QStringLiteral("standard"));
-    const char* format = lookedUpKind_ == Kind::Western ? "%.3f" : "%.2f";
-    const bool big = CBoxUnit->currentIndex() == 1
-        && ADOQuery1->text(QStringLiteral("bigunit")) != ADOQuery1->text(QStringLiteral("smallunit"));
-    if (big)
-        Edit3->setText(QString::asprintf(format, bigprice));
-    else if (standard > 0)
-        Edit3->setText(QString::asprintf(format, bigprice / standard));
+    const std::optional<double> price = Charging::unitPrice(drugUnits(*ADOQuery1), CBoxUnit->currentText());
+    if (price)
+        Edit3->setText(Charging::priceText(kindOf(lookedUpKind_), *price));
     else
         Edit3->clear();
 }
 
 void THJForm::CBoxUnitChange()
 {
-    if (ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && isDrug(lookedUpKind_))
+    if (ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && Charging::isDrug(kindOf(lookedUpKind_)))
         showDrugPrice();
-}
-
-// Small units on hand less every unpaid line of the drug: outpatient and
-// ward lines waiting at the pharmacy, and lines in any open charging window.
-// Whatever cannot be promised whole is not offered.
-int THJForm::shownStock(const QString& medication)
-{
-    Connection& db = session_.db();
-    double pending = 0;
-    for (const char* table : {"todayrecipe", "wardrecipe", "tdrecipetemp"}) {
-        const ResultSet rs = db.query(QStringLiteral("select medication,amount from %1 where medication='")
-                                          .arg(QLatin1String(table))
-                                      + Sql::text(medication) + QStringLiteral("' and status='已付'"));
-        for (const auto& row : rs.rows)
-            pending += row[1].toDouble();
-    }
-    const double onHand =
-        ADOQuery1->number(QStringLiteral("smallamount")) - ADOQuery1->number(QStringLiteral("saleamount"));
-    return static_cast<int>(std::floor(onHand - pending + 1e-9));
 }
 
 // ------------------------------------------------------------------ grids
@@ -616,29 +505,22 @@ void THJForm::DBGridEh1CellClick()
         linesNumber_.clear();
         if (!ADOQuery2->isOpen() || ADOQuery2->isEmpty())
             return;
-        const QString item = ADOQuery2->text(QStringLiteral("item"));
-        if (item == Pharmacy::chargeItem(PharmacyKind::Western) || item == Pharmacy::chargeItem(PharmacyKind::Herbal))
+        if (Pharmacy::isDrugItem(ADOQuery2->text(QStringLiteral("item"))))
             openLines(ADOQuery2->text(QStringLiteral("number")));
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
 }
 
-QString THJForm::serialCondition() const
-{
-    return QStringLiteral(" where serialnumber='") + Sql::text(serialNumber()) + QLatin1Char('\'');
-}
-
 void THJForm::openHeaders()
 {
-    ADOQuery2->setSql(QStringLiteral("select * from tdbalancedetailtemp") + serialCondition());
+    ADOQuery2->setSql(Charging::headersStatement(serialNumber()));
     ADOQuery2->open();
 }
 
 void THJForm::openLines(const QString& number)
 {
-    ADOQuery3->setSql(QStringLiteral("select * from tdrecipetemp") + serialCondition() + QStringLiteral(" and number='")
-                      + Sql::text(number) + QLatin1Char('\''));
+    ADOQuery3->setSql(Charging::linesStatement(serialNumber(), number));
     ADOQuery3->open();
     linesNumber_ = number;
 }
@@ -676,16 +558,15 @@ void THJForm::addCharge()
         Edit6->setFocus();
         return;
     }
-    const Kind k = kind();
-    const bool drug = isDrug(k);
-    const qint64 q = qint64(*quantity) * *doses; // beyond int when both are large
-    const bool lookedUp = ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && lookedUpKind_ == k;
+    const Charging::ItemKind k = kindOf(CBoxItem->currentText());
+    const bool drug = Charging::isDrug(k);
+    const bool lookedUp = ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && kindOf(lookedUpKind_) == k;
     if (drug) {
         // The stock figure is in small units; a line in the big unit takes
         // `standard` of them per unit.
-        const bool big = lookedUp && CBoxUnit->currentText() == ADOQuery1->text(QStringLiteral("bigunit"))
-            && CBoxUnit->currentText() != ADOQuery1->text(QStringLiteral("smallunit"));
-        const qint64 smallUnits = big ? q * ADOQuery1->integer(QStringLiteral("standard")) : q;
+        const double smallUnits = lookedUp
+            ? Charging::smallUnits(drugUnits(*ADOQuery1), CBoxUnit->currentText(), *quantity, *doses)
+            : double(*quantity) * *doses;
         if (ShownStock < smallUnits) {
             Messages::warn(QStringLiteral("药品库存量不够病人需求!"));
             Edit2->setFocus();
@@ -701,109 +582,42 @@ void THJForm::addCharge()
         CBoxMed->setFocus();
         return;
     }
-    const std::optional<double> unitPrice = price(Edit3->text());
+    const std::optional<double> unitPrice = Charging::typedPrice(Edit3->text());
     if (!unitPrice) {
         Messages::warn(QStringLiteral("单价必须是0到999999.99之间的数字!"));
         Edit3->setFocus();
         return;
     }
 
-    Connection& db = session_.db();
-    const QString serial = serialNumber();
-    const QString name = Edit1->text().trimmed();
-    const QString sex = RBtn1->isChecked() ? QStringLiteral("男") : QStringLiteral("女");
-    const QString doctor = CBoxYishi->currentText();
-    const QString payment = CBoxPaytype->currentText();
-    const QString user = session_.CurrentUserName;
-    const PharmacyKind pharmacy = k == Kind::Herbal ? PharmacyKind::Herbal : PharmacyKind::Western;
-    QString section = DoctorSection;
-    QString number = CurrentNumber;
-    const bool newHeader = NewPrescriptionPending;
-    {
-        Connection::Transaction transaction(db);
-        if (!PatientRowWritten) {
-            const ResultSet found = db.query(QStringLiteral("select section from yishi where doctor='") + Sql::text(doctor)
-                                             + QLatin1Char('\''));
-            if (!found.rows.isEmpty())
-                section = found.rows.first().first().toString();
-            Charging::insertRow(session_.db(), QStringLiteral("tddatatemp"),
-                      {{"serialnumber", serial}, {"name", name}, {"sex", sex}, {"age", Edit5->text()},
-                       {"doctor", doctor}, {"jiesuanfangshi", payment}, {"section", section}, {"time", OpeningTime},
-                       {"[修改状态]", 0}, {"totalprice", 0}, {"status", Status::charged()}, {"operator", user},
-                       {"month", 0}});
-        }
-        const Charging::Values common = {
-            {"name", name},       {"sex", sex},   {"age", Edit5->text()}, {"time", OpeningTime},
-            {"doctor", doctor},   {"section", section}, {"jiesuanfangshi", payment}, {"operator", user},
-            {"status", Status::charged()}, {"fixtoint", true}, {"discount", 0}, {"month", 0},
-        };
-        if (newHeader) {
-            const auto headers =
-                db.query(QStringLiteral("select * from tdbalancedetailtemp") + serialCondition()).rows.size();
-            number = QString::number(headers + 1);
-            Charging::Values header = common + Charging::Values{{"serialnumber", serial}, {"number", number}, {"jiashou", 0}};
-            if (drug) {
-                // Its money follows its lines (priceHeader).
-                header += Charging::Values{{"code", k == Kind::Western ? QStringLiteral("XYF") : QStringLiteral("CYF")},
-                                 {"item", Pharmacy::chargeItem(pharmacy)}, {"unit", QStringLiteral("付")},
-                                 {"checkto", Pharmacy::name(pharmacy)}, {"caiwu", Pharmacy::chargeItem(pharmacy)},
-                                 {"amount", *doses}, {"unitprice", 0}, {"totalprice", 0}, {"trueprice", 0},
-                                 {"shou", 0}};
-            } else {
-                // A charge item: its quantity at its price.
-                const double money = *quantity * *unitPrice;
-                header += Charging::Values{{"code", ADOQuery1->value(QStringLiteral("code"))},
-                                 {"item", ADOQuery1->value(QStringLiteral("item"))},
-                                 {"unit", ADOQuery1->value(QStringLiteral("unit"))},
-                                 {"checkto", CBoxHesuan->currentText()},
-                                 {"caiwu", ADOQuery1->value(QStringLiteral("caiwu"))}, {"amount", *quantity},
-                                 {"unitprice", *unitPrice}, {"totalprice", money}, {"trueprice", money},
-                                 {"shou", money}};
-            }
-            Charging::insertRow(session_.db(), QStringLiteral("tdbalancedetailtemp"), header);
-        }
-        if (drug) {
-            Charging::insertRow(session_.db(), QStringLiteral("tdrecipetemp"),
-                      common
-                          + Charging::Values{{"serialnumber", serial}, {"number", number.toInt()},
-                                   {"code", ADOQuery1->value(QStringLiteral("code"))},
-                                   {"medication", ADOQuery1->value(QStringLiteral("medication"))},
-                                   {"pihao", ADOQuery1->value(QStringLiteral("pihao"))},
-                                   {"type", ADOQuery1->value(QStringLiteral("type"))}, {"amount", q},
-                                   {"unit", CBoxUnit->currentText()}, {"unitprice", *unitPrice},
-                                   {"price", *unitPrice * q}, {"multiple", 1},
-                                   {"caiwu", Pharmacy::chargeItem(pharmacy)}, {"zhenduanfei", 0}, {"number2", 0},
-                                   {"totalunitprice", 0}, {"totalcount", 0}, {"totaltruecount", 0}});
-            priceHeader(number);
-        }
-        transaction.commit();
-    }
+    const Charging::Patient patient{.serialNumber = serialNumber(),
+                                    .name = Edit1->text().trimmed(),
+                                    .sex = RBtn1->isChecked() ? QStringLiteral("男") : QStringLiteral("女"),
+                                    .age = Edit5->text(),
+                                    .doctor = CBoxYishi->currentText(),
+                                    .payment = CBoxPaytype->currentText(),
+                                    .user = session_.CurrentUserName,
+                                    .openingTime = OpeningTime};
+    const Charging::Addition addition{.kind = k,
+                                      .row = [this](const QString& field) { return ADOQuery1->value(field); },
+                                      .quantity = *quantity,
+                                      .doses = *doses,
+                                      .unitPrice = *unitPrice,
+                                      .unit = CBoxUnit->currentText(),
+                                      .checkto = CBoxHesuan->currentText()};
+    const Charging::Progress progress =
+        Charging::add(session_.db(), patient,
+                      {.patientRowWritten = PatientRowWritten, .section = DoctorSection, .number = CurrentNumber,
+                       .newPrescription = NewPrescriptionPending},
+                      addition);
     // The window's state follows only what was written.
-    PatientRowWritten = true;
-    DoctorSection = section;
-    CurrentNumber = number;
-    if (drug)
-        NewPrescriptionPending = false;
+    PatientRowWritten = progress.patientRowWritten;
+    DoctorSection = progress.section;
+    CurrentNumber = progress.number;
+    NewPrescriptionPending = progress.newPrescription;
     openHeaders();
     if (drug)
-        openLines(number);
+        openLines(CurrentNumber);
     CBoxMed->setFocus();
-}
-
-// A drug prescription's money is the money of its lines: `unitprice` is the
-// money of one dose (the header's doses), the totals the lines' sum.
-void THJForm::priceHeader(const QString& number)
-{
-    Connection& db = session_.db();
-    const QString where = serialCondition() + QStringLiteral(" and number='") + Sql::text(number) + QLatin1Char('\'');
-    double money = 0;
-    for (const auto& row : db.query(QStringLiteral("select price from tdrecipetemp") + where).rows)
-        money += row.first().toDouble();
-    const double doses = db.scalar(QStringLiteral("select amount from tdbalancedetailtemp") + where).toDouble();
-    const QString total = Sql::number(money);
-    db.execute(QStringLiteral("update tdbalancedetailtemp set unitprice=") + Sql::number(doses > 0 ? money / doses : money)
-               + QStringLiteral(",totalprice=") + total + QStringLiteral(",trueprice=") + total + QStringLiteral(",shou=")
-               + total + where);
 }
 
 // -------------------------------------------------------------- deleting
@@ -831,23 +645,7 @@ void THJForm::deleteLine()
     const QString medication = ADOQuery3->text(QStringLiteral("medication"));
     if (!Messages::ask(QStringLiteral("确认删除药品: %1 ?").arg(medication)))
         return;
-    Connection& db = session_.db();
-    const QString where = serialCondition() + QStringLiteral(" and number='") + Sql::text(number) + QLatin1Char('\'');
-    QHash<QString, QString> renumbered;
-    {
-        Connection::Transaction transaction(db);
-        db.execute(QStringLiteral("delete from tdrecipetemp") + where + QStringLiteral(" and medication='")
-                   + Sql::text(medication) + QLatin1Char('\''));
-        if (db.query(QStringLiteral("select * from tdrecipetemp") + where).rows.isEmpty()) {
-            db.execute(QStringLiteral("delete from tdbalancedetailtemp") + where);
-            renumbered = renumberHeaders();
-        } else {
-            priceHeader(number);
-            renumbered.insert(number, number);
-        }
-        transaction.commit();
-    }
-    followRenumbering(renumbered);
+    followRenumbering(Charging::deleteLine(session_.db(), serialNumber(), number, medication));
 }
 
 void THJForm::deleteHeader()
@@ -858,49 +656,12 @@ void THJForm::deleteHeader()
     const QString item = ADOQuery2->text(QStringLiteral("item"));
     if (!Messages::ask(QStringLiteral("确认删除项目: %1 ?").arg(item)))
         return;
-    Connection& db = session_.db();
-    const QString where = serialCondition() + QStringLiteral(" and number='") + Sql::text(number) + QLatin1Char('\'');
-    QHash<QString, QString> renumbered;
-    {
-        Connection::Transaction transaction(db);
-        if (item == Pharmacy::chargeItem(PharmacyKind::Western) || item == Pharmacy::chargeItem(PharmacyKind::Herbal))
-            db.execute(QStringLiteral("delete from tdrecipetemp") + where);
-        db.execute(QStringLiteral("delete from tdbalancedetailtemp") + where + QStringLiteral(" and item='")
-                   + Sql::text(item) + QLatin1Char('\''));
-        renumbered = renumberHeaders();
-        transaction.commit();
-    }
-    followRenumbering(renumbered);
-}
-
-// The headers left are numbered 1, 2, 3 … again in their order, and their
-// lines follow them. Returns each remaining header's old number with its new
-// one.
-QHash<QString, QString> THJForm::renumberHeaders()
-{
-    Connection& db = session_.db();
-    QVector<int> numbers;
-    for (const auto& row :
-         db.query(QStringLiteral("select number from tdbalancedetailtemp") + serialCondition()).rows)
-        numbers << row.first().toInt();
-    std::sort(numbers.begin(), numbers.end());
-    QHash<QString, QString> renumbered;
-    for (int i = 0; i < numbers.size(); ++i) {
-        const QString from = QString::number(numbers[i]);
-        const QString to = QString::number(i + 1);
-        renumbered.insert(from, to);
-        if (from == to)
-            continue;
-        const QString where = serialCondition() + QStringLiteral(" and number='") + from + QLatin1Char('\'');
-        db.execute(QStringLiteral("update tdbalancedetailtemp set number='") + to + QLatin1Char('\'') + where);
-        db.execute(QStringLiteral("update tdrecipetemp set number=") + to + where);
-    }
-    return renumbered;
+    followRenumbering(Charging::deleteHeader(session_.db(), serialNumber(), number, item));
 }
 
 // The prescription being filled and the lines on screen keep following
 // their header under its new number; a header that went takes them along.
-void THJForm::followRenumbering(const QHash<QString, QString>& renumbered)
+void THJForm::followRenumbering(const Charging::Renumbering& renumbered)
 {
     if (!CurrentNumber.isEmpty()) {
         if (renumbered.contains(CurrentNumber))
@@ -947,6 +708,7 @@ void THJForm::BtnPutClick()
 
 void THJForm::BtnExitClick()
 {
+    const Session::Busy busy(session_);
     if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"), QStringLiteral("是否退出药房划价?"),
                        Messages::Yes | Messages::No)
         == Messages::No)
@@ -956,24 +718,13 @@ void THJForm::BtnExitClick()
 
 void THJForm::done(int result)
 {
+    // Whatever was not submitted is discarded; closing is never refused.
     try {
-        discardWorkingRows();
+        Charging::discard(session_.db(), serialNumber());
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
     QDialog::done(result);
-}
-
-// Whatever was not submitted is discarded; closing is never refused.
-void THJForm::discardWorkingRows()
-{
-    Connection& db = session_.db();
-    const QString serial = Sql::text(serialNumber());
-    Connection::Transaction transaction(db);
-    for (const char* table : {"tddatatemp", "tdbalancedetailtemp", "tdrecipetemp"})
-        db.execute(QStringLiteral("delete from %1 where serialnumber='").arg(QLatin1String(table)) + serial
-                   + QLatin1Char('\''));
-    transaction.commit();
 }
 
 // ------------------------------------------------------------- settlement

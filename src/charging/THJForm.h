@@ -19,7 +19,8 @@ class QRadioButton;
 // prescriptions and their lines are collected in the working tables
 // (tddatatemp, tdbalancedetailtemp, tdrecipetemp) and submitted into the
 // day's outpatient tables, where the outpatient counter dispenses them.
-// The cashier's takings are settled from here too. Built anew for each
+// The cashier's takings are settled from here too. What it reads and writes
+// comes from the charging core (Charging). Built anew for each
 // patient and shown modally; closing it discards what was not submitted.
 class THJForm : public QDialog {
     Q_OBJECT
@@ -40,9 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The four kinds of what can be charged here.
-    enum class Kind { Western, Herbal, Custom, Standard };
-
     void buildScreen();
     void buildFlow();
 
@@ -53,8 +51,6 @@ private:
     void ClearItemEntry();
 
     // Entry panel.
-    Kind kind() const;
-    static bool isDrug(Kind kind) { return kind == Kind::Western || kind == Kind::Herbal; }
     void CBoxItemEnter();
     void CBoxItemExit();
     void CBoxMedEnter();
@@ -64,7 +60,6 @@ private:
     void fillSearchList(Dataset& rows, int limit);
     QString searchEntry(const Dataset& rows) const;
     void lookUp(const QString& name);
-    int shownStock(const QString& medication);
     void showDrugPrice();
 
     // Grids.
@@ -82,11 +77,7 @@ private:
     void addCharge();
     void deleteLine();
     void deleteHeader();
-    void priceHeader(const QString& number);
-    QHash<QString, QString> renumberHeaders();
     void followRenumbering(const QHash<QString, QString>& renumbered);
-    void discardWorkingRows();
-    QString serialCondition() const;
 
     Session& session_;
     Dataset* ADOQuery1; // the looked-up drug stock row, shoufei row or stdcode row
@@ -103,7 +94,7 @@ private:
     int ShownStock = 0;
     QString DoctorSection;
     QString PriceColumn;
-    Kind lookedUpKind_ = Kind::Western; // kind of the row ADOQuery1 holds
+    QString lookedUpKind_; // the kind (as CBoxItem names it) of the row ADOQuery1 holds
     QString linesNumber_;               // header whose lines ADOQuery3 shows
     bool opened_ = false;
     bool filling_ = false; // the search list is being rebuilt, not typed

@@ -113,7 +113,8 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
                            + QLatin1Char(' ') + type);
 }
 
-void UpgradeSchema(Connection& db)
+// The repairs of every start and the one-time list.
+static void repairAndUpgradeOnce(Connection& db)
 {
     Connection::Transaction t(db);
     for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("xiyaoku"), QStringLiteral("zhongyaofang"),
@@ -137,4 +138,65 @@ void UpgradeSchema(Connection& db)
     db.execute(QStringLiteral("if not exists (select * from addfieldjilu where jilu='") + kMarker
                + QStringLiteral("') insert into addfieldjilu(jilu) values('") + kMarker + QStringLiteral("')"));
     t.commit();
+}
+
+void EnsureChargingWorkingTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    const std::pair<const char*, const char*> tables[] = {
+        {"tddatatemp", "todaydata"}, {"tdbalancedetailtemp", "todaybalancedetail"}, {"tdrecipetemp", "todayrecipe"}};
+    for (const auto& [work, day] : tables) {
+        if (!db.query(QStringLiteral("select name from sysobjects where name='%1' and type='U'").arg(QLatin1String(work)))
+                 .rows.isEmpty())
+            continue;
+        db.execute(QStringLiteral("select top 1 * into %1 from %2 where 1=0").arg(QLatin1String(work), QLatin1String(day)));
+    }
+    t.commit();
+}
+
+void EnsureReconciliationTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    // An ALTER on a table the database lacks would fail: a hospital without a
+    // finance category list simply has none.
+    const auto addOrderColumn = [&db](const QString& table) {
+        if (!db.query(QStringLiteral("select * from syscolumns where name='px' and id=object_id('") + table
+                      + QStringLiteral("') "))
+                 .rows.isEmpty())
+            return;
+        if (db.query(QStringLiteral("select 1 from sysobjects where id=object_id('") + table
+                     + QStringLiteral("') and type='U'"))
+                .rows.isEmpty())
+            return;
+        addColumnIfMissing(db, table, QStringLiteral("px"), QStringLiteral("ALTER TABLE ") + table
+                                                                 + QStringLiteral(" ADD [px] tinyint"));
+    };
+    addOrderColumn(QStringLiteral("section"));
+    addOrderColumn(QStringLiteral("caiwuliebei"));
+    db.execute(QStringLiteral(
+        "if not exists (select 1 from  sysobjects where  id = object_id('dbo.caiwuhuizong')  and   type = 'U') "
+        "create table dbo.caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,zhuyuan real default(0) "
+        "null,heji real default(0) null) "));
+    addOrderColumn(QStringLiteral("caiwuhuizong"));
+    t.commit();
+}
+
+// The working tables of the prescription rankings, made when missing; the
+// ranking tab empties and fills them at each query, and they keep the last
+// rankings between starts.
+void EnsureRankingTables(Connection& db)
+{
+    Connection::Transaction t(db);
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+                              " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)"));
+    db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+                              " create table yishipaihang(doctor nvarchar(10),totalamount int)"));
+    t.commit();
+}
+
+void UpgradeSchema(Connection& db)
+{
+    repairAndUpgradeOnce(db);
+    EnsureReconciliationTables(db);
+    EnsureRankingTables(db);
 }

@@ -31,5 +31,27 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 // "fayang070805" in addfieldjilu) adds the stocktake, settings, transfer-check
 // and ward identity columns and fills their defaults. The marker is written
 // last in the same transaction, so a start that fails part-way leaves no
-// marker and repeats the whole list next time.
+// marker and repeats the whole list next time. Then, each in a transaction of
+// its own, the steps declared below, in their order.
 void UpgradeSchema(Connection& db);
+
+// The reconciliation report's tables: its working table caiwuhuizong, created
+// when missing, and the display order column px (tinyint) of caiwuhuizong,
+// of the accounting departments (section) and of the finance categories
+// (caiwuliebei), added where a table lacks it. A table the database lacks
+// gets none. Runs on every start, as the last step of UpgradeSchema.
+void EnsureReconciliationTables(Connection& db);
+
+// The three working tables the pharmacy's charging window enters a patient
+// into (tddatatemp, tdbalancedetailtemp, tdrecipetemp), made when missing
+// from the day tables todaydata, todaybalancedetail and todayrecipe: their
+// columns in their order, so that submission copies rows with "select *",
+// and no rows: a copied day row would stand in every stock figure and could
+// join a later patient whose serial number it shares. Runs once per start,
+// after the other steps.
+void EnsureChargingWorkingTables(Connection& db);
+
+
+// The rankings' working tables kaidanchaxun and yishipaihang, each created
+// when missing.
+void EnsureRankingTables(Connection& db);

@@ -60,9 +60,26 @@ QString Pharmacy::anyItemCondition(const QString& column)
         + itemCondition(column, PharmacyKind::Herbal) + QStringLiteral(")");
 }
 
+QString Pharmacy::itemList()
+{
+    return QStringLiteral("('") + chargeItem(PharmacyKind::Western) + QStringLiteral("','")
+        + chargeItem(PharmacyKind::Herbal) + QStringLiteral("')");
+}
+
 int Pharmacy::flag(PharmacyKind kind)
 {
     return kind == PharmacyKind::Western ? 1 : 0;
+}
+
+QString Pharmacy::staffCondition(const QString& column)
+{
+    return nameCondition(column, PharmacyKind::Western) + QStringLiteral(" or ") + column + QStringLiteral("='")
+        + name(PharmacyKind::Herbal) + QStringLiteral("'");
+}
+
+bool Pharmacy::isDrugItem(const QString& item)
+{
+    return item == chargeItem(PharmacyKind::Western) || item == chargeItem(PharmacyKind::Herbal);
 }
 
 QString Pharmacy::stocktakeName(PharmacyKind kind)

@@ -31,7 +31,24 @@ QString itemCondition(const QString& column, PharmacyKind kind);
 // The condition that a column holds either pharmacy's charge item:
 // "(column='西药费' or column='草药费')".
 QString anyItemCondition(const QString& column);
+// Both pharmacies' charge items as a list for `in`: ('西药费','草药费').
+QString itemList();
 int flag(PharmacyKind kind);               // 1 / 0
+// Whether an item is either pharmacy's charge item ("西药费", "草药费"):
+// a charge of drugs, with prescription lines, rather than a service.
+bool isDrugItem(const QString& item);
+}
+
+namespace Pharmacy {
+// The condition that a column names the section of either pharmacy's staff,
+// as the staff table yishi writes it: "column='西药房' or column='中药房'".
+QString staffCondition(const QString& column);
+}
+
+namespace Pharmacy {
+// The name a stocktake's record (pandianjilu) gives the pharmacy: "西药房" /
+// "草药房"; the stocktake's conditions accept either herbal name.
+QString stocktakeName(PharmacyKind kind);
 }
 
 namespace Pharmacy {

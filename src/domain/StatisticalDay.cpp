@@ -36,3 +36,10 @@ Period StatisticalDay::containing(const QDateTime& moment) const
     const QDate day = moment.time() < cutoff_ ? moment.date().addDays(-1) : moment.date();
     return period(day, day.addDays(1));
 }
+
+PeriodText PeriodText::wholeDays(QDate first, QDate last)
+{
+    const Period days = Period::wholeDays(first, last);
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return {days.start.toString(format), days.end.toString(format)};
+}

@@ -39,3 +39,14 @@ public:
 private:
     QTime cutoff_{0, 0};
 };
+
+// The bounds of whole days as the statements write them, the time written
+// also at midnight: from "2026-03-05 00:00:00" to "2026-03-07 23:59:59".
+struct PeriodText {
+    QString start;
+    QString end;
+
+    // Period::wholeDays of the dates, as text; reversed dates are taken in
+    // order.
+    static PeriodText wholeDays(QDate first, QDate last);
+};

@@ -27,3 +27,13 @@ inline QString notReturnable()
     return QStringLiteral("该记录不能退药，可能已经被其他程序或操作人员改写，现在程序将强制刷新一次数据，刷新后请再查看。");
 }
 }
+
+// The states of a warehouse transfer document (chukujilu, weicaioutlog) and
+// of a pharmacy's transfer request to the warehouse (yaofangjihua), as the
+// warehouse's workstations and the pharmacy's write them.
+namespace Status {
+inline QString transferUnchecked() { return QStringLiteral("未核"); } // issued, not yet checked by the pharmacy
+inline QString transferChecked() { return QStringLiteral("已核"); }   // checked into the pharmacy's stock
+inline QString requestWaiting() { return QStringLiteral("未处理"); }  // waiting for the warehouse
+inline QString requestProcessed() { return QStringLiteral("已处理"); } // processed by the warehouse
+}

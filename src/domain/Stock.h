@@ -17,4 +17,9 @@ inline QString onHandSql() { return QStringLiteral("smallamount-saleamount"); }
 // The price of one small unit; none for a row without a standard.
 std::optional<double> smallUnitPrice(double bigprice, double standard);
 
+// The money of `smallUnits` small units at `bigprice` a big unit of
+// `standard` small units: 0 when price × units is 0, whatever the standard;
+// none for a row without a standard.
+std::optional<double> smallUnitsMoney(double bigprice, double smallUnits, double standard);
+
 }

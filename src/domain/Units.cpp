@@ -18,3 +18,9 @@ double Units::smallUnits(LineUnit unit, double amount, double multiple, double s
     }
     return 0;
 }
+
+double Units::lineQuantity(double amount, double multiple)
+{
+    // Counted in its own unit, a line is a line of the small unit.
+    return smallUnits(LineUnit::Small, amount, multiple, 1);
+}

@@ -15,4 +15,8 @@ LineUnit of(const QString& unit, const QString& smallunit, const QString& biguni
 // Small units of amount x multiple in `unit`; 0 for a line in neither unit.
 double smallUnits(LineUnit unit, double amount, double multiple, double standard);
 
+// A line's whole quantity in its own unit, over all its doses: amount x
+// multiple (4 片 taken 3 times is 12 片).
+double lineQuantity(double amount, double multiple);
+
 }

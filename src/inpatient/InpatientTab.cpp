@@ -1,14 +1,18 @@
 #include "InpatientTab.h"
 
+#include "domain/TypedNumber.h"
+
 #include "TFrmAllDraw.h"
 
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/QuerySet.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "dispensing/Dispensing.h"
 #include "dispensing/StockCheck.h"
+#include "dispensing/WardCounter.h"
 #include "domain/PharmacyKind.h"
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
@@ -29,12 +33,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -48,18 +52,6 @@ QGroupBox* groupBox(const char* name, const QString& title, QWidget* parent)
     return box;
 }
 
-PharmacyKind kindOfItem(const QString& item)
-{
-    return item == QStringLiteral("草药费") ? PharmacyKind::Herbal : PharmacyKind::Western;
-}
-
-// Leading whole number of a text: "60" -> 60, "15秒" -> 15, "abc" -> 0.
-int leadingInteger(const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^\\d+"));
-    const auto m = digits.match(text);
-    return m.hasMatch() ? m.captured(0).left(6).toInt() : 0;
-}
 
 } // namespace
 
@@ -96,13 +88,8 @@ void InpatientTab::applySettings(const StartSettings& settings)
 
 void InpatientTab::openStartLists()
 {
-    const ResultSet rs = session_.db().query(QStringLiteral("select * from section where type='住院'"));
-    QStringList items{QStringLiteral("全部")};
-    const int section = rs.columnIndex(QStringLiteral("section"));
-    for (const auto& row : rs.rows)
-        items << (section >= 0 ? row.at(section).toString() : QString());
     ComboBoxkeshi->clear();
-    ComboBoxkeshi->addItems(items);
+    ComboBoxkeshi->addItems(QStringList{QStringLiteral("全部")} + WardQueue::departments(session_.db()));
     ComboBoxkeshi->setCurrentIndex(0);
     // The pharmacist's own choices of the last start.
     restoreChoices();
@@ -359,7 +346,7 @@ void InpatientTab::RadioButton2Click()
 // runs and each tick rebuilds the queue.
 void InpatientTab::applyRefreshInterval()
 {
-    const int interval = leadingInteger(LabeledEdit1->text()) * 1000;
+    const int interval = std::clamp(TypedNumber::leadingInteger(LabeledEdit1->text()), 0, INT_MAX / 1000) * 1000;
     if (Timer1->interval() != interval)
         Timer1->setInterval(interval);
     if (RadioButton7->isChecked() && interval > 0) {
@@ -387,6 +374,26 @@ void InpatientTab::RefreshInpatientQueue()
     rebuildQueue({});
 }
 
+WardQueueFilter InpatientTab::queueFilter(const Period& period) const
+{
+    WardQueueFilter filter;
+    filter.waiting = waitingView();
+    if (RadioButton4->isChecked())
+        filter.kind = PharmacyKind::Western;
+    else if (RadioButton5->isChecked())
+        filter.kind = PharmacyKind::Herbal;
+    const QString section = ComboBoxkeshi->currentText();
+    if (!section.isEmpty() && section != QStringLiteral("全部"))
+        filter.department = section;
+    filter.period = period;
+    switch (RadioGroup1->checkedId()) {
+    case 0: filter.order = WardQueueFilter::Order::WardNumber; break;
+    case 2: filter.order = WardQueueFilter::Order::DispensingTime; break;
+    default: filter.order = WardQueueFilter::Order::Time; break;
+    }
+    return filter;
+}
+
 void InpatientTab::rebuildQueue(const QVariant& keepId)
 {
     try {
@@ -400,23 +407,12 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
         QDate endDate = DateTimePicker6->dateTime() == endShown_ ? endDate_ : DateTimePicker6->date();
         if (startDate > endDate)
             std::swap(startDate, endDate);
-        const ResultSet settings = session_.db().query(QStringLiteral("select * from queryset"));
-        int hour = 0;
-        int minute = 0;
-        if (!settings.rows.isEmpty()) {
-            const int h = settings.columnIndex(QStringLiteral("tongjishi"));
-            const int m = settings.columnIndex(QStringLiteral("tongjifen"));
-            hour = h < 0 ? 0 : settings.rows.first()[h].toInt();
-            minute = m < 0 ? 0 : settings.rows.first()[m].toInt();
-        }
-        const QTime cutoff(hour, minute);
-        const QDateTime from(startDate, cutoff);
-        const QDateTime to = QDateTime(endDate, cutoff).addMSecs(-1);
-        DateTimePicker5->setDateTime(from);
-        DateTimePicker6->setDateTime(to);
+        const Period period = QuerySet::read(session_.db()).statisticalDay().period(startDate, endDate);
+        DateTimePicker5->setDateTime(period.start);
+        DateTimePicker6->setDateTime(period.end);
         // The pickers show dates; the exact moments at the cut-off are in their tips.
-        DateTimePicker5->setToolTip(from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        DateTimePicker6->setToolTip(to.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        DateTimePicker5->setToolTip(period.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        DateTimePicker6->setToolTip(period.end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         endDate_ = endDate;
         endShown_ = DateTimePicker6->dateTime();
 
@@ -424,35 +420,8 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
 
         const bool waiting = waitingView();
         ADOQuery2->setMaster(nullptr);
-        ADOQuery1->setSql(QStringLiteral("select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b"));
-        if (RadioButton4->isChecked())
-            ADOQuery1->addLine(QStringLiteral("where a.item='西药费'"));
-        else if (RadioButton5->isChecked())
-            ADOQuery1->addLine(QStringLiteral("where a.item='草药费'"));
-        else
-            ADOQuery1->addLine(QStringLiteral("where (a.item='西药费' or a.item='草药费')"));
-        if (waiting) {
-            ADOQuery1->addLine(QStringLiteral("and a.status='已付'"));
-            DBGridEh1->setBackgroundColor(kWaitingColor);
-        }
-        ADOQuery1->addLine(QStringLiteral("and a.wardnumber=b.wardnumber"));
-        const QString section = ComboBoxkeshi->currentText();
-        if (!section.isEmpty() && section != QStringLiteral("全部"))
-            ADOQuery1->addLine(QStringLiteral("and a.section='") + Sql::text(section) + QLatin1Char('\''));
-        if (!waiting) {
-            ADOQuery1->addLine(QStringLiteral("and a.status='已发'"));
-            DBGridEh1->setBackgroundColor(kDispensedColor);
-            ADOQuery1->addLine(QStringLiteral("and a.time between '") + Sql::dateTime(from) + QStringLiteral("' and '")
-                               + Sql::dateTime(to) + QLatin1Char('\''));
-        }
-        if (session_.AdminRestriction)
-            ADOQuery1->addLine(QStringLiteral(" and a.serialnumber in(select serialnumber from wardrecipe where admin='")
-                               + Sql::text(session_.CurrentUserName) + QStringLiteral("')"));
-        switch (RadioGroup1->checkedId()) {
-        case 0: ADOQuery1->addLine(QStringLiteral(" order by a.wardnumber")); break;
-        case 2: ADOQuery1->addLine(QStringLiteral(" order by fayaotime")); break;
-        default: ADOQuery1->addLine(QStringLiteral(" order by time")); break;
-        }
+        ADOQuery1->setSql(WardQueue::statement(queueFilter(period), session_));
+        DBGridEh1->setBackgroundColor(waiting ? kWaitingColor : kDispensedColor);
         ADOQuery1->open();
         ADOQuery1->last();
         if (keepId.isValid())
@@ -461,11 +430,7 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
             ADOQuery2->close();
             return;
         }
-        ADOQuery2->setSql(
-            waiting ? QStringLiteral("select * from wardrecipe where serialnumber=:serialnumber and number=:number "
-                                     "and status='已付' order by number2")
-                    : QStringLiteral("select * from wardrecipe where serialnumber=:serialnumber and number=:number "
-                                     "and status='已发' order by number2"));
+        ADOQuery2->setSql(WardQueue::linesStatement(waiting));
         ADOQuery2->setParam(QStringLiteral("serialnumber"), ADOQuery1->value(QStringLiteral("serialnumber")));
         ADOQuery2->setParam(QStringLiteral("number"), ADOQuery1->value(QStringLiteral("number")));
         ADOQuery2->open();
@@ -473,6 +438,17 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
+}
+
+WardPrescription InpatientTab::chosenPrescription() const
+{
+    return {ADOQuery1->value(QStringLiteral("id")), ADOQuery1->text(QStringLiteral("serialnumber")),
+            ADOQuery1->value(QStringLiteral("number")), ADOQuery1->text(QStringLiteral("item"))};
+}
+
+Signatures InpatientTab::signatures() const
+{
+    return {ComboBox1->currentText(), ComboBox2->currentText()};
 }
 
 // Blanks are no signature.
@@ -492,24 +468,15 @@ void InpatientTab::BitBtn2Click()
             return;
         // The prescription chosen when the button was pressed is the one
         // dispensed, whatever the pharmacist answers below.
-        const QVariant id = ADOQuery1->value(QStringLiteral("id"));
-        const QString serialnumber = ADOQuery1->text(QStringLiteral("serialnumber"));
-        const QVariant number = ADOQuery1->value(QStringLiteral("number"));
-        const QString item = ADOQuery1->text(QStringLiteral("item"));
+        const WardPrescription p = chosenPrescription();
         const QString patient = ADOQuery1->text(QStringLiteral("name"));
         if (signaturesMissing())
             return;
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
             return;
         Connection& db = session_.db();
-        db.execute(QStringLiteral("update wardbalancedetail set number='1' where number='' or number is null"));
-        db.execute(QStringLiteral("update wardrecipe set number='1' where number='' or number is null"));
-
-        const ResultSet header = db.query(QStringLiteral("select * from wardbalancedetail where serialnumber='")
-                                          + Sql::text(serialnumber) + QStringLiteral("' and number='")
-                                          + Sql::text(number.toString()) + QLatin1Char('\''));
-        const int status = header.columnIndex(QStringLiteral("status"));
-        if (header.rows.isEmpty() || status < 0 || header.rows.first()[status].toString() != Status::charged()) {
+        WardDispensing::repairNumbers(db);
+        if (!WardDispensing::stillWaiting(db, p)) {
             Messages::info(Status::notDispensable());
             RefreshInpatientQueue();
             return;
@@ -519,35 +486,27 @@ void InpatientTab::BitBtn2Click()
         ADOQuery2->open();
         if (ADOQuery2->isEmpty()) {
             Messages::info(QStringLiteral("处方明细中无药品！不能发药。"));
-            db.execute(QStringLiteral("update wardbalancedetail set status='已发' where id=") + id.toString());
+            WardDispensing::markDispensed(db, p);
             RefreshInpatientQueue();
             return;
         }
 
-        const PharmacyKind kind = kindOfItem(item);
-        const StockFindings found = StockCheck(session_, kind, StockRules::inpatient()).run(dispenseLines(*ADOQuery2));
+        const StockFindings found =
+            StockCheck(session_, p.kind(), StockRules::inpatient()).run(dispenseLines(*ADOQuery2));
         Messages::infoEach(found.notices);
         if (!found.dispensable)
             return;
 
         BitBtn2->setEnabled(false);
-        const QString procedure = session_.AdminRestriction ? QStringLiteral("ZHYFAYAOFG") : QStringLiteral("ZHYFAYAO");
+        const QString procedure = WardDispensing::procedure(session_);
         if (!db.procedureExists(procedure)) {
             Messages::warn(QStringLiteral("数据库程序不存在，暂时不能住院发药。\n\n请联系系统服务提供商!"),
                            QStringLiteral("系统提示"));
             BitBtn2->setEnabled(true);
             return;
         }
-        bool numeric = false;
-        const int n = number.toString().toInt(&numeric);
-        db.callProcedure(procedure,
-                         {{QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(kind)},
-                          {QStringLiteral("@SerialNumber"), ProcParam::Char, 50, serialnumber},
-                          {QStringLiteral("@Number"), ProcParam::SmallInt, 0, numeric ? QVariant(n) : number},
-                          {QStringLiteral("@ID"), ProcParam::Int, 0, id.toInt()},
-                          {QStringLiteral("@FayaoName"), ProcParam::Char, 10, ComboBox1->currentText()},
-                          {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, ComboBox2->currentText()}});
-        emit actionDone(QStringLiteral("已发药：") + serialnumber + QLatin1Char(' ') + patient);
+        WardDispensing::dispense(db, procedure, p, signatures());
+        emit actionDone(QStringLiteral("已发药：") + p.serialnumber + QLatin1Char(' ') + patient);
         RefreshInpatientQueue();
         BitBtn2->setEnabled(true);
     } catch (const DbError& e) {
@@ -566,83 +525,17 @@ void InpatientTab::BitBtn2Click()
 
 bool InpatientTab::returnsForbidden()
 {
-    const ResultSet settings = session_.db().query(QStringLiteral("select * from queryset"));
-    const int c = settings.columnIndex(QStringLiteral("tuiyao"));
-    if (settings.rows.isEmpty() || c < 0 || !settings.rows.first()[c].toBool())
+    if (!Dispensing::returnsForbidden(session_.db()))
         return false;
     Messages::info(QStringLiteral("退药功能被禁止！"));
     return true;
 }
 
-// Takes the current line of ADOQuery2 back into the pharmacy's stock and
-// marks it waiting again with the return's signatures. A drug no longer in
-// stock gets a new stock row holding the returned quantity. The quantity is
-// the line's amount times its doses, as dispensing took it out.
-void InpatientTab::returnCurrentLine(ReturnMode mode)
+// A new stock row for a returned drug is of unknown type while the queue
+// shows Western prescriptions.
+void InpatientTab::returnCurrentLine(const WardPrescription& p, WardReturn::Mode mode)
 {
-    Dataset& line = *ADOQuery2;
-    const QString medication = line.text(QStringLiteral("medication"));
-    const QString unit = line.text(QStringLiteral("unit"));
-    const double amount = line.number(QStringLiteral("amount"));
-    const QVariant multipleValue = line.value(QStringLiteral("multiple"));
-    const double doses = multipleValue.isNull() ? 1.0 : multipleValue.toDouble();
-    const double quantity = amount * doses;
-
-    Dataset stock(session_.db());
-    stock.setSql(stockLookupSql(kindOfItem(ADOQuery1->text(QStringLiteral("item"))), medication, session_));
-    stock.open();
-    if (stock.isEmpty()) {
-        stock.append();
-        stock.setValue(QStringLiteral("producingarea"), QStringLiteral("退药未知"));
-        stock.setValue(QStringLiteral("smallunit"), unit);
-        stock.setValue(QStringLiteral("bigunit"), unit);
-        stock.setValue(QStringLiteral("standard"), 1);
-        stock.setValue(QStringLiteral("storeamount"), quantity);
-        stock.setValue(QStringLiteral("smallamount"), std::llround(quantity));
-        stock.setValue(QStringLiteral("saleamount"), 0);
-        stock.setValue(QStringLiteral("code"), line.value(QStringLiteral("code")));
-        stock.setValue(QStringLiteral("medication"), medication);
-        stock.setValue(QStringLiteral("costprice"), line.value(QStringLiteral("unitprice")));
-        stock.setValue(QStringLiteral("bigprice"), line.value(QStringLiteral("unitprice")));
-        stock.setValue(QStringLiteral("tebiejia"), 0);
-        stock.setValue(QStringLiteral("times"), 1);
-        stock.setValue(QStringLiteral("alarm"), 5);
-        stock.setValue(QStringLiteral("pihao"), line.value(QStringLiteral("pihao")));
-        if (RadioButton4->isChecked())
-            stock.setValue(QStringLiteral("type"), QStringLiteral("退药未知"));
-        stock.post();
-    } else {
-        const QString smallunit = stock.text(QStringLiteral("smallunit"));
-        const QString bigunit = stock.text(QStringLiteral("bigunit"));
-        double back = 0;
-        switch (Units::of(unit, smallunit, bigunit)) {
-        case Units::LineUnit::Small: back = quantity; break;
-        case Units::LineUnit::Big: back = quantity * stock.number(QStringLiteral("standard")); break;
-        case Units::LineUnit::Other:
-            // Not a unit of the stock row: no stock to give back; a single
-            // return leaves such a line alone.
-            if (mode == ReturnMode::SingleLine)
-                return;
-            break;
-        }
-        if (back != 0) {
-            stock.edit();
-            stock.setValue(QStringLiteral("saleamount"),
-                           std::llround(stock.number(QStringLiteral("saleamount")) - back));
-            stock.post();
-        }
-    }
-    line.edit();
-    line.setValue(QStringLiteral("fayao"), ComboBox1->currentText());
-    line.setValue(QStringLiteral("quyao"), ComboBox2->currentText());
-    line.setValue(QStringLiteral("status"), Status::charged());
-    line.post();
-}
-
-void InpatientTab::resetHeaderToWaiting()
-{
-    session_.db().execute(QStringLiteral("update wardbalancedetail set status='已付' where id=")
-                          + ADOQuery1->value(QStringLiteral("id")).toString());
+    WardReturn::returnLine(session_, *ADOQuery2, p.kind(), signatures(), mode, RadioButton4->isChecked());
 }
 
 void InpatientTab::BitBtn3Click()
@@ -653,18 +546,19 @@ void InpatientTab::BitBtn3Click()
             return;
         if (ADOQuery1->isEmpty())
             return;
+        const WardPrescription p = chosenPrescription();
+        const QString done = QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ')
+                             + ADOQuery1->text(QStringLiteral("name"));
         if (signaturesMissing())
             return;
         if (!Messages::ask(QStringLiteral("确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
-        const QString done = QStringLiteral("已退药：") + ADOQuery1->text(QStringLiteral("serialnumber"))
-                             + QLatin1Char(' ') + ADOQuery1->text(QStringLiteral("name"));
         // All lines, their stock and the header go back together or not at all.
         {
             Connection::Transaction transaction(session_.db());
             for (ADOQuery2->first(); !ADOQuery2->eof(); ADOQuery2->next())
-                returnCurrentLine(ReturnMode::WholePrescription);
-            resetHeaderToWaiting();
+                returnCurrentLine(p, WardReturn::Mode::WholePrescription);
+            WardReturn::resetHeader(session_.db(), p);
             transaction.commit();
         }
         emit actionDone(done);
@@ -683,23 +577,24 @@ void InpatientTab::BitBtn28Click()
             return;
         if (!ADOQuery2->isOpen() || ADOQuery2->isEmpty())
             return;
+        const WardPrescription p = chosenPrescription();
+        const QString medication = ADOQuery2->text(QStringLiteral("medication"));
+        const QString done = QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ')
+                             + ADOQuery1->text(QStringLiteral("name")) + QLatin1Char(' ') + medication;
         if (signaturesMissing())
             return;
-        if (!Messages::ask(QStringLiteral("确定要对名称为:“") + ADOQuery2->text(QStringLiteral("medication"))
-                           + QStringLiteral("”数量为: “") + QString::number(ADOQuery2->number(QStringLiteral("amount")))
+        if (!Messages::ask(QStringLiteral("确定要对名称为:“") + medication + QStringLiteral("”数量为: “")
+                           + QString::number(ADOQuery2->number(QStringLiteral("amount")))
                            + QStringLiteral("”的药品进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
-        const QString done = QStringLiteral("已退药：") + ADOQuery1->text(QStringLiteral("serialnumber"))
-                             + QLatin1Char(' ') + ADOQuery1->text(QStringLiteral("name")) + QLatin1Char(' ')
-                             + ADOQuery2->text(QStringLiteral("medication"));
         bool lastLine = false;
         {
             Connection::Transaction transaction(session_.db());
-            returnCurrentLine(ReturnMode::SingleLine);
+            returnCurrentLine(p, WardReturn::Mode::SingleLine);
             ADOQuery2->requery();
             lastLine = ADOQuery2->isEmpty();
             if (lastLine)
-                resetHeaderToWaiting();
+                WardReturn::resetHeader(session_.db(), p);
             transaction.commit();
         }
         emit actionDone(done);

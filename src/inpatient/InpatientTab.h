@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispensing/WardCounter.h"
 #include "ui/PharmacyPage.h"
 
 #include <QDateTime>
@@ -32,6 +33,7 @@ public:
     void applySettings(const StartSettings& settings) override;
     // The department list.
     void openStartLists() override;
+    // How other screens have the tab read its queue again.
     void refresh() override { RefreshInpatientQueue(); }
 
 protected:
@@ -49,13 +51,14 @@ private:
     void BitBtn28Click();
     void BtnDrawClick();
 
-    enum class ReturnMode { WholePrescription, SingleLine };
     bool returnsForbidden();
     bool signaturesMissing();
-    void returnCurrentLine(ReturnMode mode);
-    void resetHeaderToWaiting();
+    WardPrescription chosenPrescription() const;
+    Signatures signatures() const;
+    void returnCurrentLine(const WardPrescription& p, WardReturn::Mode mode);
     void applyRefreshInterval();
     bool waitingView() const;
+    WardQueueFilter queueFilter(const Period& period) const;
     // The queue as RefreshInpatientQueue builds it; with `keepId` the header
     // of that id stays current while it is still listed.
     void rebuildQueue(const QVariant& keepId);

@@ -5,9 +5,10 @@
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "db/Sql.h"
+#include "dispensing/StockCheck.h"
+#include "dispensing/WardDraw.h"
 #include "domain/PharmacyKind.h"
 #include "domain/Status.h"
-#include "dispensing/StockCheck.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -130,25 +131,21 @@ void TFrmAllDraw::FormCreate()
 {
     try {
         Connection& db = session_.db();
-        const ResultSet sections =
-            db.query(QStringLiteral("select section from section where type='住院' and section not like '%药房'"));
-        if (sections.rows.isEmpty()) {
+        const QStringList departments = WardDraw::departments(db);
+        if (departments.isEmpty()) {
             error(QStringLiteral("数据库有误，请联系系统服务提供商!"));
             return;
         }
-        for (const auto& row : sections.rows)
-            ComboKeshi->addItem(row.first().toString());
+        ComboKeshi->addItems(departments);
         ComboKeshi->setCurrentIndex(0);
 
-        const ResultSet staff = db.query(QStringLiteral("select doctor from yishi where section like '%药房'"));
-        if (staff.rows.isEmpty()) {
+        const QStringList staff = WardDraw::pharmacyStaff(db);
+        if (staff.isEmpty()) {
             error(QStringLiteral("数据库有误，请联系系统服务提供商!"));
             return;
         }
-        for (const auto& row : staff.rows) {
-            ComboHedui->addItem(row.first().toString());
-            ComboQuyao->addItem(row.first().toString());
-        }
+        ComboHedui->addItems(staff);
+        ComboQuyao->addItems(staff);
         ComboHedui->setCurrentIndex(-1);
         ComboQuyao->setCurrentIndex(-1);
     } catch (const DbError& e) {
@@ -165,66 +162,46 @@ void TFrmAllDraw::showEvent(QShowEvent* event)
     Label1->setText(QStringLiteral("请护士将本科室\n需要的所有药品\n全部录入完毕后\n再进行全部领取"));
 }
 
-bool TFrmAllDraw::western() const
+PharmacyKind TFrmAllDraw::kind() const
 {
-    return ChkXiyao->isChecked();
+    return ChkXiyao->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal;
 }
 
 void TFrmAllDraw::RefreshDrawList()
 {
     try {
-        spGrpBox->setTitle(western() ? QStringLiteral("科室病人西药处方全部药品清单")
-                                     : QStringLiteral("科室病人草药处方全部药品清单"));
-        ADOQuerylist->setSql(QStringLiteral("select distinct medication from wardrecipe")
-                             + QStringLiteral(" where section='") + Sql::text(ComboKeshi->currentText())
-                             + QStringLiteral("' and status='已付'")
-                             + (western() ? QStringLiteral(" and caiwu='西药费'") : QStringLiteral(" and caiwu='草药费'")));
+        spGrpBox->setTitle(kind() == PharmacyKind::Western ? QStringLiteral("科室病人西药处方全部药品清单")
+                                                           : QStringLiteral("科室病人草药处方全部药品清单"));
+        ADOQuerylist->setSql(WardDraw::drugsStatement(ComboKeshi->currentText(), kind()));
         ADOQuerylist->open();
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
 }
 
-// What the department waits for of one drug, in small units, priced at the
-// pharmacy's small-unit price. Lines of both kinds with the drug's name count.
+// What the department waits for of one drug, in small units over all doses,
+// priced at the pharmacy's small-unit price.
 void TFrmAllDraw::ADOQuerylistCalcFields(Dataset::Row& row)
 {
-    Connection& db = session_.db();
-    const QString drug = row.value(QStringLiteral("medication")).toString();
-    const ResultSet lines = db.query(QStringLiteral("select * from wardrecipe where section='")
-                                     + Sql::text(ComboKeshi->currentText()) + QStringLiteral("' and status='已付'")
-                                     + QStringLiteral(" and medication='") + Sql::text(drug) + QLatin1Char('\''));
-    const ResultSet stock = db.query(
-        stockLookupSql(western() ? PharmacyKind::Western : PharmacyKind::Herbal, drug, session_));
-    const auto stockField = [&](const char* name) {
-        const int c = stock.columnIndex(QLatin1String(name));
-        return stock.rows.isEmpty() || c < 0 ? QVariant() : stock.rows.first()[c];
-    };
-    const QString bigunit = stockField("bigunit").toString();
-    const double standard = stockField("standard").toDouble();
-    const int amountColumn = lines.columnIndex(QStringLiteral("amount"));
-    const int unitColumn = lines.columnIndex(QStringLiteral("unit"));
-    double total = 0;
-    for (const auto& line : lines.rows) {
-        const double amount = line[amountColumn].toDouble();
-        total += !stock.rows.isEmpty() && line[unitColumn].toString() == bigunit ? standard * amount : amount;
-    }
-    row.setValue(QStringLiteral("totalamount"), total);
-    row.setValue(QStringLiteral("unit"), stockField("smallunit"));
-    row.setValue(QStringLiteral("standard"), stockField("standard"));
-    // Without a stock row or a standard there is no small-unit price.
-    if (standard != 0) {
-        const double unitprice = stockField("bigprice").toDouble() / standard;
-        row.setValue(QStringLiteral("unitprice"), unitprice);
-        row.setValue(QStringLiteral("totalprice"), unitprice * total);
-    }
+    const WardDraw::DrugNeed need =
+        WardDraw::need(session_, ComboKeshi->currentText(), kind(), row.value(QStringLiteral("medication")).toString());
+    row.setValue(QStringLiteral("totalamount"), need.total);
+    row.setValue(QStringLiteral("unit"), need.smallunit);
+    row.setValue(QStringLiteral("standard"), need.standard);
+    if (need.unitprice)
+        row.setValue(QStringLiteral("unitprice"), *need.unitprice);
+    if (need.totalprice)
+        row.setValue(QStringLiteral("totalprice"), *need.totalprice);
 }
 
+// The department, the kind, the signatures and the list's figures are the
+// ones on the window when the button was pressed, whatever is answered.
 void TFrmAllDraw::BtnAllDrawClick()
 {
+    const Session::Busy busy(session_);
     try {
         Connection& db = session_.db();
-        if (db.query(QStringLiteral("select name from sysobjects where name='AllDraw' and type='P'")).rows.isEmpty()) {
+        if (!WardDraw::procedureInstalled(db)) {
             error(QStringLiteral("数据库程序不存在，当前不能进行护士代领科室全部药品操作!\n请联系系统服务提供商！"));
             return;
         }
@@ -236,32 +213,24 @@ void TFrmAllDraw::BtnAllDrawClick()
             Messages::show(Messages::Kind::Information, kCaption, QStringLiteral("请确认处方正确后签名!"));
             return;
         }
+        const QString department = ComboKeshi->currentText();
+        const PharmacyKind drawn = kind();
+        const QString checker = ComboHedui->currentText();
+        const QString nurse = ComboQuyao->currentText();
+        QVector<DrawNeed> needs;
+        for (int r = 0; r < ADOQuerylist->recordCount(); ++r)
+            needs.push_back({ADOQuerylist->valueAt(r, QStringLiteral("medication")).toString(),
+                             ADOQuerylist->valueAt(r, QStringLiteral("totalamount")).toDouble()});
         if (!Messages::ask(QStringLiteral("请确认是否全部领取？"), kCaption))
             return;
 
-        const QString table = western() ? QStringLiteral("xiyaofang") : QStringLiteral("zhongyaofang");
-        for (int r = 0; r < ADOQuerylist->recordCount(); ++r) {
-            const QString drug = ADOQuerylist->valueAt(r, QStringLiteral("medication")).toString();
-            QString sql = QStringLiteral("select medication,smallamount,saleamount from ") + table
-                + QStringLiteral(" where medication='") + Sql::text(drug) + QLatin1Char('\'');
-            if (session_.AdminRestriction)
-                sql += QLatin1Char('\n') + session_.adminLine();
-            const ResultSet stock = db.query(sql);
-            if (stock.rows.isEmpty()) {
-                error(QStringLiteral("药房中没有找到药品---") + drug + QStringLiteral("---的相关数据,可能该药品的信息已经被删除!"));
-                return;
-            }
-            const auto& s = stock.rows.first();
-            const double onHand = s[1].toDouble() - s[2].toDouble();
-            if (ADOQuerylist->valueAt(r, QStringLiteral("totalamount")).toDouble() > onHand) {
-                error(QStringLiteral("检测到药品---") + drug
-                      + QStringLiteral("---的库存量小于当前需求数量.\n请药房调拨该药品后再次进行发药操作!"));
-                return;
-            }
+        const StockFindings found = checkDraw(session_, drawn, needs);
+        if (!found.dispensable) {
+            for (const QString& notice : found.notices)
+                error(notice);
+            return;
         }
-        db.execute(QStringLiteral("Exec AllDraw ") + (western() ? QStringLiteral("1,'") : QStringLiteral("0,'"))
-                   + Sql::text(ComboKeshi->currentText()) + QStringLiteral("','") + Sql::text(ComboHedui->currentText())
-                   + QStringLiteral("','") + Sql::text(ComboQuyao->currentText()) + QLatin1Char('\''));
+        WardDraw::draw(db, drawn, department, checker, nurse);
         RefreshDrawList();
     } catch (const DbError& e) {
         // Another counter drew the listed lines meanwhile: nothing was drawn

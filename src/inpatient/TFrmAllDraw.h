@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "domain/PharmacyKind.h"
 
 #include <QDialog>
 
@@ -22,19 +23,18 @@ public:
     TFrmAllDraw(Session& session, QWidget* parent = nullptr);
     ~TFrmAllDraw() override;
 
-    // Rebuilds the drug list of the chosen department and kind.
-    void RefreshDrawList();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls();
     void FormCreate();
+    // Rebuilds the drug list of the chosen department and kind.
+    void RefreshDrawList();
     void ADOQuerylistCalcFields(Dataset::Row& row);
     void BtnAllDrawClick();
     void spSkinButton1Click();
-    bool western() const;
+    PharmacyKind kind() const;
 
     Session& session_;
     Dataset* ADOQuerylist;

@@ -8,7 +8,8 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "dispensing/Dispensing.h"
+#include "dispensing/OutpatientCounter.h"
 #include "dispensing/StockCheck.h"
 #include "domain/Status.h"
 #include "ui/Messages.h"
@@ -16,41 +17,16 @@
 #include <QComboBox>
 #include <QPushButton>
 
-namespace {
-
-// The queue row a dispensing or return acts on, read once when the button is
-// pressed.
-struct SelectedPrescription {
-    QString serialnumber;
-    QVariant number;
-    QString item;
-    QVariant unitprice;
-    QString name;
-
-    PharmacyKind kind() const
-    {
-        return item == Pharmacy::chargeItem(PharmacyKind::Western) ? PharmacyKind::Western : PharmacyKind::Herbal;
-    }
-};
-
-SelectedPrescription selected(const Dataset& queue)
+OutpatientPrescription OutpatientTab::chosenPrescription() const
 {
-    return {queue.text(QStringLiteral("serialnumber")), queue.value(QStringLiteral("number")),
-            queue.text(QStringLiteral("item")), queue.value(QStringLiteral("unitprice")),
-            queue.text(QStringLiteral("name"))};
+    return {ADOQuery10->text(QStringLiteral("serialnumber")), ADOQuery10->value(QStringLiteral("number")),
+            ADOQuery10->text(QStringLiteral("item")), ADOQuery10->value(QStringLiteral("unitprice"))};
 }
 
-// The prescription number as the return statement writes it, unquoted: a
-// whole number, else (a number the charging side wrote otherwise) quoted
-// text, so that nothing typed elsewhere runs as part of the statement.
-QString numberLiteral(const QVariant& number)
+Signatures OutpatientTab::signatures() const
 {
-    bool whole = false;
-    const int n = number.toString().trimmed().toInt(&whole);
-    return whole ? QString::number(n) : Sql::quoted(number.toString());
+    return {ComboBox5->currentText(), ComboBox6->currentText()};
 }
-
-} // namespace
 
 void OutpatientTab::BitBtn17Click()
 {
@@ -60,7 +36,8 @@ void OutpatientTab::BitBtn17Click()
     try {
         // The prescription chosen when the button was pressed is the one
         // dispensed, whatever the pharmacist answers below.
-        const SelectedPrescription p = selected(*ADOQuery10);
+        const OutpatientPrescription p = chosenPrescription();
+        const QString patient = ADOQuery10->text(QStringLiteral("name"));
         if (signaturesMissing()) {
             Messages::info(QStringLiteral("请签字！"));
             return;
@@ -69,12 +46,7 @@ void OutpatientTab::BitBtn17Click()
             return;
         Connection& db = session_.db();
 
-        // Another seat may have dispensed or changed it since the queue was read.
-        const ResultSet header = db.query(QStringLiteral("select * from todaybalancedetail where serialnumber='")
-                                          + Sql::text(p.serialnumber) + QStringLiteral("' and number='")
-                                          + Sql::text(p.number.toString()) + QLatin1Char('\''));
-        const int status = header.columnIndex(QStringLiteral("status"));
-        if (header.rows.isEmpty() || status < 0 || header.rows.first().at(status).toString() != Status::charged()) {
+        if (!OutpatientDispensing::stillWaiting(db, p)) {
             Messages::info(Status::notDispensable());
             RefreshOutpatientQueue();
             return;
@@ -94,20 +66,15 @@ void OutpatientTab::BitBtn17Click()
 
         // A second click cannot start a second dispensing while this one runs.
         BitBtn17->setEnabled(false);
-        const QString procedure = session_.AdminRestriction ? QStringLiteral("MZHFAYAOFG") : QStringLiteral("MZHFAYAO");
+        const QString procedure = OutpatientDispensing::procedure(session_);
         if (!db.procedureExists(procedure)) {
             Messages::warn(QStringLiteral("数据库程序不存在，暂时不能门诊发药。\n\n请联系系统服务提供商!"),
                            QStringLiteral("系统提示"));
             BitBtn17->setEnabled(true);
             return;
         }
-        db.callProcedure(procedure,
-                         {{QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(p.kind())},
-                          {QStringLiteral("@SerialNumber"), ProcParam::Char, 50, p.serialnumber},
-                          {QStringLiteral("@Number"), ProcParam::SmallInt, 0, p.number.toInt()},
-                          {QStringLiteral("@FayaoName"), ProcParam::Char, 10, ComboBox5->currentText()},
-                          {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, ComboBox6->currentText()}});
-        emit actionDone(QStringLiteral("已发药：") + p.serialnumber + QLatin1Char(' ') + p.name);
+        OutpatientDispensing::dispense(db, procedure, p, signatures());
+        emit actionDone(QStringLiteral("已发药：") + p.serialnumber + QLatin1Char(' ') + patient);
         RefreshOutpatientQueue();
         BitBtn17->setEnabled(true);
     } catch (const DbError& e) {
@@ -123,11 +90,10 @@ void OutpatientTab::BitBtn16Click()
         return;
     const Session::Busy busy(session_);
     try {
-        const SelectedPrescription p = selected(*ADOQuery10);
+        const OutpatientPrescription p = chosenPrescription();
+        const QString patient = ADOQuery10->text(QStringLiteral("name"));
         Connection& db = session_.db();
-        const ResultSet settings = db.query(QStringLiteral("select * from queryset"));
-        const int tuiyao = settings.columnIndex(QStringLiteral("tuiyao"));
-        if (!settings.rows.isEmpty() && tuiyao >= 0 && settings.rows.first().at(tuiyao).toInt() != 0) {
+        if (Dispensing::returnsForbidden(db)) {
             Messages::info(QStringLiteral("退药功能被禁止！"));
             return;
         }
@@ -139,19 +105,14 @@ void OutpatientTab::BitBtn16Click()
             return;
 
         BitBtn16->setEnabled(false);
-        // The plain procedure stands for both variants.
-        if (!db.procedureExists(QStringLiteral("MZHTuiYao"))) {
+        if (!OutpatientReturn::procedureInstalled(db)) {
             Messages::warn(QStringLiteral("数据库程序不存在，暂时不能退药。\n\n请联系系统服务提供商!"),
                            QStringLiteral("系统提示"));
             BitBtn16->setEnabled(true);
             return;
         }
-        db.execute((session_.AdminRestriction ? QStringLiteral("Exec MZHTuiYaoFG ") : QStringLiteral("Exec MZHTuiYao "))
-                   + QString::number(Pharmacy::flag(p.kind())) + QStringLiteral(",'") + Sql::text(p.serialnumber)
-                   + QStringLiteral("',") + numberLiteral(p.number) + QStringLiteral(",'")
-                   + Sql::text(ComboBox5->currentText()) + QStringLiteral("','") + Sql::text(ComboBox6->currentText())
-                   + QStringLiteral("',") + Sql::number(p.unitprice.toDouble()));
-        emit actionDone(QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ') + p.name);
+        OutpatientReturn::returnPrescription(db, session_, p, signatures());
+        emit actionDone(QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ') + patient);
         BitBtn16->setEnabled(true);
         RefreshOutpatientQueue();
     } catch (const DbError& e) {

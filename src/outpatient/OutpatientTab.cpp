@@ -4,11 +4,10 @@
 
 #include "charging/THJForm.h"
 
-#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
 #include "ui/QueueSearch.h"
@@ -80,7 +79,7 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
     connect(RadioButton28, &QRadioButton::clicked, this, &OutpatientTab::RadioButton28Click);
     connect(RadioButton29, &QRadioButton::clicked, this, &OutpatientTab::RadioButton29Click);
     LabeledEdit2->installEventFilter(this);
-    connect(DBGridEh7, &DataGrid::rowDoubleClicked, this, &OutpatientTab::DBGridEh7DblClick);
+    connect(DBGridEh7, &DataGrid::rowDoubleClicked, this, [this] { handled(&OutpatientTab::DBGridEh7DblClick); });
     connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
     connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
     closesWindow(BitBtn19);
@@ -100,14 +99,8 @@ void OutpatientTab::buildDatasets()
     // The lines of the queue's current prescription, in line order, with the
     // quantity and money over all doses.
     ADOQuery11 = named(new Dataset(session_.db(), this), "ADOQuery11");
-    ADOQuery11->setSql(QStringLiteral("select * from todayrecipe "));
-    ADOQuery11->addLine(QStringLiteral("where serialnumber=:serialnumber"));
-    ADOQuery11->addLine(QStringLiteral("and number=:number order by number2"));
-    ADOQuery11->setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, [](Dataset::Row& row) {
-        const double multiple = row.value(QStringLiteral("multiple")).toDouble();
-        row.setValue(QStringLiteral("num"), row.value(QStringLiteral("amount")).toDouble() * multiple);
-        row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
-    });
+    ADOQuery11->setSql(OutpatientQueue::linesStatement());
+    ADOQuery11->setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, &OutpatientQueue::lineTotals);
     // No prescription until the queue opens.
     ADOQuery11->setParam(QStringLiteral("serialnumber"), QVariant());
     ADOQuery11->setParam(QStringLiteral("number"), QVariant());
@@ -262,13 +255,6 @@ void OutpatientTab::openStartLists()
     BitBtn17->setEnabled(!RadioButton29->isChecked());
 }
 
-void OutpatientTab::NormalizeAdminColumns()
-{
-    Connection& db = session_.db();
-    db.execute(QStringLiteral("update todayrecipe set admin='' where admin is null"));
-    db.execute(QStringLiteral("update xiyaofang set admin='' where admin is null"));
-}
-
 void OutpatientTab::applyRefreshInterval()
 {
     const int seconds = refreshSeconds(LabeledEdit2->text());
@@ -295,28 +281,18 @@ void OutpatientTab::RefreshOutpatientQueue()
 void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
 {
     applyRefreshInterval();
-    NormalizeAdminColumns();
+    OutpatientQueue::normalizeAdminColumns(session_.db());
 
+    OutpatientQueueFilter filter;
+    filter.waiting = RadioButton28->isChecked();
+    if (RadioButton20->isChecked())
+        filter.kind = PharmacyKind::Western;
+    else if (RadioButton21->isChecked())
+        filter.kind = PharmacyKind::Herbal;
     // Reopened with the new text in place: closing first would re-run the
     // lines once for no prescription.
-    ADOQuery10->setSql(QStringLiteral("select * from todaybalancedetail"));
-    if (RadioButton20->isChecked())
-        ADOQuery10->addLine(QStringLiteral("where item='西药费'"));
-    else if (RadioButton21->isChecked())
-        ADOQuery10->addLine(QStringLiteral("where item='草药费'"));
-    else
-        ADOQuery10->addLine(QStringLiteral("where (item='西药费' or item='草药费')"));
-    if (RadioButton28->isChecked()) {
-        ADOQuery10->addLine(QStringLiteral("and status='已付'"));
-        DBGridEh7->setBackgroundColor(kWaitingColour);
-    } else {
-        ADOQuery10->addLine(QStringLiteral("and status='已发'"));
-        DBGridEh7->setBackgroundColor(kDispensedColour);
-    }
-    if (session_.AdminRestriction)
-        ADOQuery10->addLine(QStringLiteral(" and serialnumber in(select serialnumber from todayrecipe where admin='")
-                            + Sql::text(session_.CurrentUserName) + QStringLiteral("')"));
-    ADOQuery10->addLine(QStringLiteral("order by time"));
+    ADOQuery10->setSql(OutpatientQueue::statement(filter, session_));
+    DBGridEh7->setBackgroundColor(filter.waiting ? kWaitingColour : kDispensedColour);
     ADOQuery10->open();
     // The newest prescription is the one the pharmacist works on next.
     ADOQuery10->last();
@@ -327,12 +303,7 @@ void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
 // A refresh from a button, a choice or the interval edit.
 void OutpatientTab::refreshHandled()
 {
-    const Session::Busy busy(session_);
-    try {
-        RefreshOutpatientQueue();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    handled(&OutpatientTab::RefreshOutpatientQueue);
 }
 
 // Coming back to the tab refreshes the queue. The main window's first show
@@ -407,11 +378,7 @@ void OutpatientTab::DBGridEh7DblClick()
 {
     if (!ADOQuery10->isOpen() || ADOQuery10->isEmpty())
         return;
-    try {
-        detail_->showCharges(ADOQuery10->text(QStringLiteral("serialnumber")), ADOQuery10->text(QStringLiteral("name")));
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    detail_->showCharges(ADOQuery10->text(QStringLiteral("serialnumber")), ADOQuery10->text(QStringLiteral("name")));
 }
 
 // The pharmacy charges a patient itself; what was submitted joins the queue.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dispensing/OutpatientCounter.h"
 #include "ui/PharmacyPage.h"
 
 struct Session;
@@ -31,6 +32,7 @@ public:
     void applySettings(const StartSettings& settings) override;
     // The queue and its lines.
     void openStartLists() override;
+    // How other screens have the tab read its queue again.
     void refresh() override { RefreshOutpatientQueue(); }
 
     // The patient charge detail window, built with the tab and reused.
@@ -45,7 +47,6 @@ private:
     void buildScreen();
     void buildDatasets();
 
-    void NormalizeAdminColumns();
     void applyRefreshInterval();
     void showRefreshMode(); // on the status bar
     // Event handlers: each catches a database error at its boundary.
@@ -60,6 +61,10 @@ private:
     void BtnHJSFClick();
 
     bool signaturesMissing() const;
+    // The queue's current prescription and the signatures, as the pharmacist
+    // chose them when pressing a button.
+    OutpatientPrescription chosenPrescription() const;
+    Signatures signatures() const;
     // A database error of a dispensing or return call: the procedure's
     // refusal of a prescription another seat changed first is shown like the
     // counter's own re-read, with the button enabled again and the queue

@@ -2,7 +2,7 @@
 
 #include "db/Dataset.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
 
 #include <QDialogButtonBox>
@@ -78,11 +78,9 @@ Tdetail::Tdetail(Session& session, QWidget* parent) : QDialog(parent), session_(
 
 void Tdetail::showCharges(const QString& serialnumber, const QString& name)
 {
-    ADOQuery1->setSql(QStringLiteral("select * from todaybalancedetail where serialnumber='") + Sql::text(serialnumber)
-                      + QLatin1Char('\''));
+    ADOQuery1->setSql(ChargeDetail::ofSerialNumber(serialnumber));
     ADOQuery1->open();
-    ADOQuery2->setSql(QStringLiteral("select * from todaybalancedetail where name='") + Sql::text(name)
-                      + QLatin1Char('\''));
+    ADOQuery2->setSql(ChargeDetail::ofPatient(name));
     ADOQuery2->open();
     exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "queries/core/Filter.h"
+
 #include <QComboBox>
 
 // A filter pick list of the query tabs: "全部" or a value from the list,
@@ -13,10 +15,4 @@ inline QComboBox* filterList(const char* name, QWidget* parent)
     list->setMaxVisibleItems(30);
     list->setMinimumWidth(120);
     return list;
-}
-
-// A filter is in force when its text is neither empty nor "全部".
-inline bool filterInForce(const QString& text)
-{
-    return !text.isEmpty() && text != QStringLiteral("全部");
 }

@@ -1,15 +1,15 @@
 #include "FundsTab.h"
 
 #include "FilterList.h"
-#include "StatisticsDay.h"
 #include "Thuizong.h"
+#include "core/FundStatistics.h"
 
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/QuerySet.h"
 #include "db/Session.h"
-#include "db/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -39,13 +39,6 @@ QGroupBox* radioGroup(const char* name, const QString& title, const QList<QRadio
         layout->addWidget(b);
     }
     return box;
-}
-
-// A settlement method as a column name of the statement: a quoted alias, so
-// that a method with a blank, a bracket or a quote still names its column.
-QString methodColumn(const QString& method)
-{
-    return Sql::quoted(method);
 }
 
 } // namespace
@@ -177,58 +170,31 @@ void FundsTab::BitBtn33Click()
 void FundsTab::runStatistics()
 {
     Connection& db = session_.db();
-    // Settled charges paid by a method the hospital no longer lists count as cash.
-    db.execute(QStringLiteral("update balancedetail set jiesuanfangshi='现金' where jiesuanfangshi not in (select jiesuanfangshi from jiesuan)"));
+    FundStatistics::countUnlistedMethodsAsCash(db);
     ADOQuery12->close();
     ADOQuery12->setSql(QString());
 
-    const bool inpatient = RadioButton40->isChecked();
-    const bool settled = !inpatient && RadioButton35->isChecked();
-    const bool byDoctor = RadioButton41->isChecked();
-    const QString group = byDoctor ? QStringLiteral("SELECT doctor AS 开单医师, ") : QStringLiteral("SELECT section AS 开单科室, ");
-    if (inpatient) {
-        ADOQuery12->addLine(group + QStringLiteral("SUM(totalprice) AS 药费, SUM(totalprice) AS 合计 FROM wardbalancedetail where (status='已发')")
-                            + (byDoctor ? QString() : QStringLiteral(" ")));
-    } else {
-        // One column per settlement method: the charge less its surcharge.
-        const QString table = settled ? QStringLiteral("balancedetail") : QStringLiteral("todaybalancedetail");
-        const ResultSet methods = db.query(QStringLiteral("select distinct jiesuanfangshi FROM ") + table
-                                           + QStringLiteral(" where (status ='已付' or status='已发') and (item='西药费' or item='草药费')"));
-        QString columns;
-        for (const auto& row : methods.rows) {
-            // A line without a method matches no column; it counts in 合计.
-            const QString method = row.value(0).toString();
-            if (method.isEmpty())
-                continue;
-            columns += QStringLiteral("SUM(CASE ") + table + QStringLiteral(".jiesuanfangshi  WHEN '") + Sql::text(method)
-                       + QStringLiteral("' THEN ") + table + QStringLiteral(".trueprice-") + table
-                       + QStringLiteral(".jiashou  ELSE '' END) AS ") + methodColumn(method) + QStringLiteral(",");
-        }
-        ADOQuery12->addLine(group + columns + QStringLiteral(" SUM(jiashou) AS 诊断费 ,SUM(trueprice) AS '合计' FROM ") + table
-                            + QStringLiteral(" where (status='已发' or status='已付')") + (settled ? QStringLiteral(" ") : QString()));
-    }
+    FundStatistics::Query query;
+    query.data = RadioButton40->isChecked()   ? FundStatistics::Data::Inpatient
+                 : RadioButton35->isChecked() ? FundStatistics::Data::Settled
+                                              : FundStatistics::Data::Unsettled;
+    query.byDoctor = RadioButton41->isChecked();
+    const QStringList methods =
+        query.data == FundStatistics::Data::Inpatient ? QStringList() : FundStatistics::methods(db, query.data);
     const QString op = ComboBox15->currentText();
     if (filterInForce(op))
-        ADOQuery12->addLine(QStringLiteral(" and operator = '") + Sql::text(op) + QStringLiteral("'"));
+        query.operatorName = op;
     if (RadioButton36->isChecked())
-        ADOQuery12->addLine(QStringLiteral(" and item='西药费'"));
+        query.kind = PharmacyKind::Western;
     else if (RadioButton37->isChecked())
-        ADOQuery12->addLine(QStringLiteral(" and item='草药费'"));
-    else
-        ADOQuery12->addLine(QStringLiteral(" and (item='西药费' or item='草药费')"));
+        query.kind = PharmacyKind::Herbal;
 
-    if (DateTimePicker13->date() > DateTimePicker12->date()) {
-        const QDate later = DateTimePicker13->date();
-        DateTimePicker13->setDate(DateTimePicker12->date());
-        DateTimePicker12->setDate(later);
-    }
-    StatisticsDay::applyCutoff(DateTimePicker13, DateTimePicker12, StatisticsDay::cutoff(db));
-    const QString column = inpatient ? QStringLiteral("fayaotime") : settled ? QStringLiteral("jiezhangtime") : QStringLiteral("time");
-    ADOQuery12->addLine(QStringLiteral(" and ") + column + QStringLiteral(" between '")
-                        + Sql::dateTime(DateTimePicker13->dateTime()) + QStringLiteral("' and '")
-                        + Sql::dateTime(DateTimePicker12->dateTime()) + QStringLiteral("'"));
-    ADOQuery12->addLine(byDoctor ? QStringLiteral(" GROUP BY doctor ORDER BY doctor ")
-                                 : QStringLiteral(" GROUP BY section ORDER BY section "));
+    // The statistical days from the start date to the end date.
+    query.period = QuerySet::read(db).statisticalDay().period(DateTimePicker13->date(), DateTimePicker12->date());
+    DateTimePicker13->setDateTime(query.period.start);
+    DateTimePicker12->setDateTime(query.period.end);
+    for (const QString& line : FundStatistics::lines(query, methods))
+        ADOQuery12->addLine(line);
     ADOQuery12->open();
     showColumns();
 

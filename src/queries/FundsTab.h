@@ -24,11 +24,10 @@ public:
     // The reconciliation window's ward patients.
     void openStartLists() override;
 
+private:
     void BitBtn33Click(); // 查询(&Q)
     void BitBtn31Click(); // 打印(&P)
     void Button1Click();  // 科室对帐(&K)
-
-private:
     void buildControls();
     void runStatistics();
     void showColumns();

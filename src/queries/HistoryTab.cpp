@@ -6,7 +6,8 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "domain/StatisticalDay.h"
+#include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Messages.h"
@@ -87,7 +88,7 @@ void HistoryTab::buildControls()
     Edit9 = named(new QLineEdit(this), "Edit9");
     ComboBox13 = filterList("ComboBox13", this);
     ComboBox14 = choiceList("ComboBox14",
-                            {QStringLiteral("全部"), QStringLiteral("已退"), QStringLiteral("已发"), QStringLiteral("已付")}, this);
+                            {QStringLiteral("全部"), Status::returned(), Status::dispensed(), Status::charged()}, this);
     ComboBox11 = filterList("ComboBox11", this);
     ComboBox12 = filterList("ComboBox12", this);
     Edit10 = named(new QLineEdit(this), "Edit10");
@@ -198,98 +199,38 @@ void HistoryTab::search()
 {
     stepTimer_->stop();
     search_ = {};
-    const QString ageText = Edit9->text();
-    if (!ageText.isEmpty()) {
-        const int age = ageText.toInt(); // text that is no number counts as 0
-        if (age > 120 || age < 1) {
-            Messages::warn(QStringLiteral("你输入的年龄可能有错，请改正！"));
-            Edit9->setFocus();
-            Edit9->clear();
-            return;
-        }
+    if (!HistorySearch::ageAccepted(Edit9->text())) {
+        Messages::warn(QStringLiteral("你输入的年龄可能有错，请改正！"));
+        Edit9->setFocus();
+        Edit9->clear();
+        return;
     }
-    if (DateTimePicker16->dateTime() > DateTimePicker17->dateTime()) {
-        const QDateTime later = DateTimePicker16->dateTime();
-        DateTimePicker16->setDateTime(DateTimePicker17->dateTime());
-        DateTimePicker17->setDateTime(later);
-    }
-    // Whole days: the start day from midnight, the end day to its last second.
-    const QString start = DateTimePicker16->date().toString(QStringLiteral("yyyy-M-d 00:00:00"));
-    const QString end = DateTimePicker17->date().toString(QStringLiteral("yyyy-M-d 23:59:59"));
+    const auto [first, last] = Period::ordered(DateTimePicker16->date(), DateTimePicker17->date());
+    DateTimePicker16->setDate(first);
+    DateTimePicker17->setDate(last);
 
-    const bool ward = RadioButton49->isChecked();
-    QString columns, where, lines;
-    if (!ward) {
-        columns = QStringLiteral(
-            "select serialnumber as '流水号',number as '处方号',name as '姓名',sex as '性别',age as '年龄',trueprice as "
-            "'计费',jiesuanfangshi as '结算方式',status as '状态',caiwu as '类别',doctor as '医师',section as '开单科室',"
-            "time as '发生时间',jiezhangtime as '结帐时间',operator as '操作员'");
-        where = QStringLiteral(" from balancedetail where jiezhangtime between '") + start + QStringLiteral("'and '") + end
-                + QStringLiteral("'");
-        lines = QStringLiteral(
-            "select medication as '药品名称',amount as '数量',unit as '单位',unitprice as '单价',recipe.amount*unitprice as "
-            "'金额',recipe.jiesuanfangshi as '结算方式',recipe.status as '状态',recipe.caiwu as '类别' from recipe where "
-            "recipe.serialnumber=:流水号 and recipe.number=:处方号");
-        search_.serialColumn = QStringLiteral("balancedetail.serialnumber");
-    } else {
-        columns = QStringLiteral(
-            "SELECT wardbalancedetail.serialnumber AS 流水号,number as '处方号', wardbeinhospital.name AS 姓名,"
-            "wardbeinhospital.sex AS 性别, wardbeinhospital.age AS 年龄,wardbalancedetail.totalprice AS 计费,"
-            "wardbeinhospital.paytype as '结算方式' , wardbalancedetail.status AS 状态,  wardbalancedetail.caiwu AS 类别, "
-            "wardbalancedetail.doctor AS 医师,     wardbalancedetail.section AS 开单科室, wardbalancedetail.[time] AS "
-            "发生时间,wardbalancedetail.fayaotime as 发药时间,wardbalancedetail.operator AS 操作员");
-        where = QStringLiteral(
-                    " FROM wardbalancedetail INNER JOIN  wardbeinhospital ON wardbalancedetail.wardnumber = "
-                    "wardbeinhospital.wardnumber  where (time between '")
-                + start + QStringLiteral("'and '") + end + QStringLiteral("')");
-        lines = QStringLiteral(
-            " select medication as '药品名称',amount as '数量',unit as '单位',unitprice as '单价',wardrecipe.price as "
-            "'金额',wardbeinhospital.paytype as '结算方式',wardrecipe.status as '状态',wardrecipe.caiwu as '类别' from "
-            "wardrecipe INNER JOIN  wardbeinhospital ON wardrecipe.wardnumber = wardbeinhospital.wardnumber where "
-            "wardrecipe.serialnumber=:流水号 and wardrecipe.number=:处方号");
-        search_.serialColumn = QStringLiteral("wardbalancedetail.serialnumber");
-    }
-
+    HistoryFilter filter;
     if (RadioButton43->isChecked())
-        where += QStringLiteral("and caiwu = '西药费'");
+        filter.kind = PharmacyKind::Western;
     else if (RadioButton44->isChecked())
-        where += QStringLiteral("and caiwu = '草药费'");
-    else
-        where += QStringLiteral("and (caiwu = '西药费' or caiwu = '草药费')");
-    if (!Edit8->text().isEmpty())
-        where += QStringLiteral(" and name like '%") + Sql::text(Edit8->text()) + QStringLiteral("%'");
-    if (!ageText.isEmpty())
-        where += QStringLiteral(" and age =") + Sql::quoted(ageText);
-    if (!Edit10->text().isEmpty())
-        where += (ward ? QStringLiteral(" and wardbalancedetail.serialnumber =") : QStringLiteral(" and balancedetail.serialnumber = "))
-                 + Sql::quoted(Edit10->text());
-    if (!ComboBox9->currentText().isEmpty())
-        where += QStringLiteral(" and sex =") + Sql::quoted(ComboBox9->currentText());
-    if (filterInForce(ComboBox10->currentText()))
-        where += (ward ? QStringLiteral(" and wardbalancedetail.operator =") : QStringLiteral(" and operator ="))
-                 + Sql::quoted(ComboBox10->currentText());
-    if (filterInForce(ComboBox11->currentText()))
-        where += QStringLiteral(" and doctor =") + Sql::quoted(ComboBox11->currentText());
-    if (filterInForce(ComboBox14->currentText())) {
-        where += QStringLiteral(" and status =") + Sql::quoted(ComboBox14->currentText());
-        lines += QStringLiteral(" and status =") + Sql::quoted(ComboBox14->currentText());
-    }
-    if (filterInForce(ComboBox12->currentText()))
-        where += QStringLiteral(" and section=") + Sql::quoted(ComboBox12->currentText());
-    if (filterInForce(ComboBox13->currentText())) {
-        const QString method = Sql::quoted(ComboBox13->currentText());
-        where += (ward ? QStringLiteral(" and wardbeinhospital.paytype=") : QStringLiteral(" and jiesuanfangshi=")) + method;
-        lines += (ward ? QStringLiteral(" and wardbeinhospital.paytype=") : QStringLiteral(" and jiesuanfangshi =")) + method;
-    }
+        filter.kind = PharmacyKind::Herbal;
+    filter.ward = RadioButton49->isChecked();
+    filter.first = first;
+    filter.last = last;
+    filter.name = Edit8->text();
+    filter.age = Edit9->text();
+    filter.serial = Edit10->text();
+    filter.sex = ComboBox9->currentText();
+    filter.op = ComboBox10->currentText();
+    filter.doctor = ComboBox11->currentText();
+    filter.status = ComboBox14->currentText();
+    filter.section = ComboBox12->currentText();
+    filter.method = ComboBox13->currentText();
+    search_.statements.emplace(filter);
 
-    search_.columns = columns;
-    search_.fromWhere = where;
-    search_.totals = QStringLiteral("select sum(")
-                     + (ward ? QStringLiteral("wardbalancedetail.totalprice") : QStringLiteral("trueprice"))
-                     + QStringLiteral(") as 计费") + where;
-    ADOQuery21->setSql(lines);
+    ADOQuery21->setSql(search_.statements->lines());
     ADOQuery21->setMaster(ADOQuery20);
-    ADOQuery20->setSql(stepStatement(kStepRows));
+    ADOQuery20->setSql(search_.statements->step(kStepRows, search_.lastSerial));
     ADOQuery20->open();
     search_.rowsDone = readStep(0, kStepRows);
     search_.done = false;
@@ -300,30 +241,12 @@ void HistoryTab::search()
     stepTimer_->start(0);
 }
 
-QString HistoryTab::stepStatement(int prescriptions) const
-{
-    QString after;
-    if (!search_.lastSerial.isNull())
-        after = QStringLiteral(" and ") + search_.serialColumn + QStringLiteral(" > ") + Sql::quoted(search_.lastSerial);
-    // A step holds every row of its prescriptions, found by serial number.
-    return search_.columns + search_.fromWhere + after + QStringLiteral(" and ") + search_.serialColumn
-           + QStringLiteral(" in (select top %1 ").arg(prescriptions) + search_.serialColumn + search_.fromWhere + after
-           + QStringLiteral(" order by ") + search_.serialColumn + QStringLiteral(") order by 流水号");
-}
-
 bool HistoryTab::readStep(int firstRow, int prescriptions)
 {
-    int found = 0;
-    QString serial;
-    for (int r = firstRow; r < ADOQuery20->recordCount(); ++r) {
-        const QString s = ADOQuery20->valueAt(r, QStringLiteral("流水号")).toString();
-        if (found == 0 || s != serial)
-            ++found;
-        serial = s;
-    }
-    if (found > 0)
-        search_.lastSerial = serial;
-    return found < prescriptions;
+    const HistorySearch::StepRead step = HistorySearch::read(*ADOQuery20, firstRow);
+    if (step.prescriptions > 0)
+        search_.lastSerial = step.lastSerial;
+    return step.prescriptions < prescriptions;
 }
 
 void HistoryTab::readNextStep()
@@ -339,12 +262,12 @@ void HistoryTab::readNextStep()
         if (!search_.totalsShown) {
             // The footer's sum covers every prescription found, however
             // many steps their rows take to arrive.
-            const QVariant total = session_.db().scalar(search_.totals);
+            const QVariant total = session_.db().scalar(search_.statements->totals());
             DBGridEh19->setFooterText(QStringLiteral("计费"), DisplayFormat::number(total.toDouble(), QStringLiteral("0.00")));
             search_.totalsShown = true;
         } else if (!search_.rowsDone) {
             const int first = ADOQuery20->recordCount();
-            ADOQuery20->fetchMore(stepStatement(kLaterStepRows));
+            ADOQuery20->fetchMore(search_.statements->step(kLaterStepRows, search_.lastSerial));
             search_.rowsDone = readStep(first, kLaterStepRows);
         }
     } catch (const DbError& e) {

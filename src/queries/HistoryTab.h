@@ -1,6 +1,10 @@
 #pragma once
 
+#include "queries/core/History.h"
+
 #include "ui/PharmacyPage.h"
+
+#include <optional>
 
 class Dataset;
 class DataGrid;
@@ -26,9 +30,6 @@ public:
     void applyDateDefaults(const QDateTime& now) override;
     void fillFilterLists(const FilterLists& lists) override;
 
-    void BitBtn38Click(); // 查询（&Q）
-    void BitBtn41Click(); // 重置（&R）
-
     // Prescriptions of the first step, which shows at once, and of each
     // later step: every step reads the search's conditions again, so the
     // later ones are larger.
@@ -40,11 +41,10 @@ public:
 
 private:
     void buildControls();
+    void BitBtn38Click(); // 查询（&Q）
+    void BitBtn41Click(); // 重置（&R）
     void search();
     void readNextStep();
-    // The statement of the next `prescriptions` prescriptions after the
-    // last serial number read.
-    QString stepStatement(int prescriptions) const;
     // Notes the last serial number of the rows from firstRow on; true when
     // they are fewer prescriptions than asked for, the last step.
     bool readStep(int firstRow, int prescriptions);
@@ -78,14 +78,10 @@ private:
     DataGrid* DBGridEh19;
     DataGrid* DBGridEh20;
 
-    // The search being read in steps: its column list, tables and
-    // conditions, the serial-number column that orders it, the statement of
-    // its sum, and how far it has come.
+    // The search being read in steps: its statements and how far it has
+    // come.
     struct Search {
-        QString columns;
-        QString fromWhere;
-        QString serialColumn;
-        QString totals;
+        std::optional<HistorySearch> statements;
         QString lastSerial; // null before the first step
         bool rowsDone = true;
         bool totalsShown = false;

@@ -1,9 +1,8 @@
 #include "LedgerTab.h"
 
-#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "domain/StatisticalDay.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -23,13 +22,6 @@
 #include <QSplitter>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kIssue = QStringLiteral("药房发药");
-const QString kReturn = QStringLiteral("药房退药");
-
-} // namespace
 
 LedgerTab::LedgerTab(Session& session, QWidget* parent) : PharmacyPage(session, QStringLiteral("TabSheet9"), parent)
 {
@@ -171,12 +163,9 @@ void LedgerTab::TabSheet9Show()
         Label33->setText(QStringLiteral("注：表中药品数\r\n量相应单位为\r\n小零单位。"));
         ComboBoxindex->setFocus();
         Connection& db = session_.db();
-        // One row answers whether a pharmacy's ledger has begun.
-        if (db.query(QStringLiteral("select top 1 * from taizhang where type=") + Sql::quoted(Pharmacy::name(PharmacyKind::Western)))
-                .rows.isEmpty()
-            && !startLedger(PharmacyKind::Western))
+        if (!Ledger::begun(db, PharmacyKind::Western) && !startLedger(PharmacyKind::Western))
             return;
-        if (db.query(QStringLiteral("select top 1 * from taizhang where (type='草药房' or type='中药房')")).rows.isEmpty())
+        if (!Ledger::begun(db, PharmacyKind::Herbal))
             startLedger(PharmacyKind::Herbal);
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -185,21 +174,11 @@ void LedgerTab::TabSheet9Show()
 
 bool LedgerTab::startLedger(PharmacyKind kind)
 {
-    Connection& db = session_.db();
-    // The procedure is looked up before the stock is folded: without it
-    // nothing is written.
-    if (!db.procedureExists(QStringLiteral("YPTaiZhang"))) {
-        Messages::warn(QStringLiteral("数据库程序不存在，暂时不能进行台帐查询。\n\n请联系系统服务提供商!"),
-                       QStringLiteral("系统提示"));
-        return false;
-    }
-    // The stock on hand and the opening rows that record it change together.
-    Connection::Transaction t(db);
-    db.execute(QStringLiteral("update ") + Pharmacy::stockTable(kind)
-               + QStringLiteral(" set smallamount=smallamount-saleamount,saleamount=0"));
-    db.execute(QStringLiteral("Exec YPTaiZhang ") + QString::number(Pharmacy::flag(kind)));
-    t.commit();
-    return true;
+    if (Ledger::start(session_.db(), kind))
+        return true;
+    Messages::warn(QStringLiteral("数据库程序不存在，暂时不能进行台帐查询。\n\n请联系系统服务提供商!"),
+                   QStringLiteral("系统提示"));
+    return false;
 }
 
 void LedgerTab::setSearchText(const QString& text)
@@ -218,21 +197,18 @@ void LedgerTab::ComboBoxindexChange(const QString& text)
             setSearchText(ComboBoxindex->itemText(0));
             return;
         }
-        const ResultSet rs = session_.db().query(
-            QStringLiteral("select distinct medication from taizhang where code like '%") + Sql::text(text)
-            + QStringLiteral("%'"));
-        if (rs.rows.isEmpty())
+        const QStringList drugs = Ledger::drugsWithCode(session_.db(), text);
+        if (drugs.isEmpty())
             return;
         {
             const QSignalBlocker block(ComboBoxindex);
             ComboBoxindex->clear();
-            if (rs.rows.size() > 1) {
-                for (const auto& row : rs.rows)
-                    ComboBoxindex->addItem(row.first().toString());
+            if (drugs.size() > 1) {
+                ComboBoxindex->addItems(drugs);
                 ComboBoxindex->model()->sort(0);
             }
         }
-        setSearchText(rs.rows.size() == 1 ? rs.rows.first().first().toString() : text);
+        setSearchText(drugs.size() == 1 ? drugs.first() : text);
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
@@ -241,9 +217,7 @@ void LedgerTab::ComboBoxindexChange(const QString& text)
 void LedgerTab::ComboBoxindexExit()
 {
     try {
-        const ResultSet rs = session_.db().query(QStringLiteral("select top 1 * from taizhang where medication ='")
-                                                 + Sql::text(ComboBoxindex->currentText()) + QLatin1Char('\''));
-        if (rs.rows.isEmpty() && ComboBoxindex->count() > 0)
+        if (!Ledger::hasDrug(session_.db(), ComboBoxindex->currentText()) && ComboBoxindex->count() > 0)
             setSearchText(ComboBoxindex->itemText(0));
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -254,74 +228,34 @@ void LedgerTab::BitBtn35Click()
 {
     try {
         ADOQuerytaizhang->close();
-        ADOQuerytaizhang->setSql(QStringLiteral("select * from taizhang"));
+        ADOQuerytaizhang->setSql(LedgerQuery::select());
         const QString drug = ComboBoxindex->currentText();
         if (drug.isEmpty())
             return;
-        if (DateTimePicker14->dateTime() > DateTimePicker15->dateTime()) {
-            const QDateTime start = DateTimePicker14->dateTime();
-            DateTimePicker14->setDateTime(DateTimePicker15->dateTime());
-            DateTimePicker15->setDateTime(start);
-        }
-        QStringList condition{
-            QStringLiteral("where medication ='") + Sql::text(drug) + QLatin1Char('\''),
-            QStringLiteral("and datetime between '") + DateTimePicker14->date().toString(QStringLiteral("yyyy-MM-dd"))
-                + QStringLiteral(" 00:00:00' and '") + DateTimePicker15->date().toString(QStringLiteral("yyyy-MM-dd"))
-                + QStringLiteral(" 23:59:59'")};
-        // The setting itself, not the login's restriction: without a login
-        // the rows without an administering pharmacist are listed.
-        const QVariant admin = session_.db().scalar(QStringLiteral("select yaofangadmin from queryset"));
-        if (admin.isValid() && admin.toInt() != 0)
-            condition << QStringLiteral(" and admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\'');
-        condition << QStringLiteral(" and type=")
-                + Sql::quoted(Pharmacy::name(RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal));
-        readPatientNames(condition.join(QLatin1Char('\n')));
-        for (const QString& line : std::as_const(condition))
+        const auto [first, last] = Period::ordered(DateTimePicker14->date(), DateTimePicker15->date());
+        DateTimePicker14->setDate(first);
+        DateTimePicker15->setDate(last);
+        const QStringList conditions = LedgerQuery::conditions(
+            session_.db(), {.drug = drug,
+                            .first = first,
+                            .last = last,
+                            .kind = RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal,
+                            .user = session_.CurrentUserName});
+        ledger_.readNames(session_.db(), conditions);
+        for (const QString& line : conditions)
             ADOQuerytaizhang->addLine(line);
-        ADOQuerytaizhang->addLine(QStringLiteral("order by id,datetime"));
+        ADOQuerytaizhang->addLine(LedgerQuery::order());
         ADOQuerytaizhang->open();
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
 }
 
-void LedgerTab::readPatientNames(const QString& ledgerCondition)
-{
-    names_.clear();
-    QStringList serials;
-    const ResultSet movements = session_.db().query(
-        QStringLiteral("select distinct serialnumber from taizhang\n") + ledgerCondition + QStringLiteral("\nand (text=")
-        + Sql::quoted(kIssue) + QStringLiteral(" or text=") + Sql::quoted(kReturn) + QStringLiteral(")"));
-    for (const auto& row : movements.rows)
-        if (!row[0].isNull())
-            serials << Sql::quoted(row[0].toString());
-    // A settled charge names the patient; a charge of today is still in the
-    // day table. Each serial number takes its first row's name.
-    constexpr int kPerStatement = 200;
-    for (int from = 0; from < serials.size(); from += kPerStatement) {
-        const QString in = QStringLiteral(" where serialnumber in (") + serials.mid(from, kPerStatement).join(QLatin1Char(','))
-            + QLatin1Char(')');
-        QHash<QString, QString> today;
-        for (const auto& [table, into] : {std::pair{QStringLiteral("balancedetail"), &names_},
-                                          std::pair{QStringLiteral("todaybalancedetail"), &today}}) {
-            const ResultSet rs = session_.db().query(QStringLiteral("select serialnumber, name from ") + table + in);
-            for (const auto& row : rs.rows)
-                if (!into->contains(row[0].toString()))
-                    into->insert(row[0].toString(), row[1].toString());
-        }
-        for (auto it = today.cbegin(); it != today.cend(); ++it)
-            if (!names_.contains(it.key()))
-                names_.insert(it.key(), it.value());
-    }
-}
-
 void LedgerTab::ADOQuerytaizhangCalcFields(Dataset::Row& row) const
 {
     row.setValue(QStringLiteral("no"), row.index() + 1);
-    const QString text = row.value(QStringLiteral("text")).toString();
-    row.setValue(QStringLiteral("name"), text == kIssue || text == kReturn
-                                             ? names_.value(row.value(QStringLiteral("serialnumber")).toString())
-                                             : QString());
+    row.setValue(QStringLiteral("name"), ledger_.name(row.value(QStringLiteral("text")).toString(),
+                                                      row.value(QStringLiteral("serialnumber")).toString()));
 }
 
 void LedgerTab::BitBtn36Click()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "queries/core/Ledger.h"
+
 #include "db/Dataset.h"
 #include "domain/PharmacyKind.h"
 #include "ui/PharmacyPage.h"
-
-#include <QHash>
 
 class DataChart;
 class DataGrid;
@@ -33,8 +33,7 @@ protected:
 private:
     void buildControls();
     void TabSheet9Show();
-    // Folds the pharmacy's sold quantities into its stock and has
-    // YPTaiZhang write the opening rows; false when the procedure is missing.
+    // Starts the pharmacy's ledger; without YPTaiZhang says so and is false.
     bool startLedger(PharmacyKind kind);
     void ComboBoxindexChange(const QString& text);
     void ComboBoxindexExit();
@@ -43,11 +42,9 @@ private:
     void ADOQuerytaizhangCalcFields(Dataset::Row& row) const;
     // The box's text without the list's own changes reaching ComboBoxindexChange.
     void setSearchText(const QString& text);
-    // Patients' names of the dispensing and return rows the ledger lists.
-    void readPatientNames(const QString& ledgerCondition);
 
     Dataset* ADOQuerytaizhang;
-    QHash<QString, QString> names_; // serial number -> patient
+    LedgerQuery ledger_; // the patients' names of the rows listed
 
     QRadioButton* RadioButton46; // 西药房
     QRadioButton* RadioButton50; // 中药房

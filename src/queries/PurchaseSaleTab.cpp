@@ -1,9 +1,9 @@
 #include "PurchaseSaleTab.h"
 
-#include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/QuerySet.h"
 #include "db/Session.h"
-#include "db/Sql.h"
+#include "domain/Stock.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
@@ -161,60 +160,34 @@ void PurchaseSaleTab::RadioButton33lick()
     DateTimePicker11->setEnabled(true);
 }
 
-StockMovements::Period PurchaseSaleTab::period()
+StockMovements::Days PurchaseSaleTab::period()
 {
-    if (DateTimePicker10->dateTime() > DateTimePicker11->dateTime()) {
-        const QDateTime start = DateTimePicker10->dateTime();
-        DateTimePicker10->setDateTime(DateTimePicker11->dateTime());
-        DateTimePicker11->setDateTime(start);
-    }
-    const ResultSet settings = session_.db().query(QStringLiteral("select * from queryset"));
-    QTime cutOff(0, 0);
-    if (!settings.rows.isEmpty()) {
-        const auto& row = settings.rows.first();
-        const int hour = settings.columnIndex(QStringLiteral("tongjishi"));
-        const int minute = settings.columnIndex(QStringLiteral("tongjifen"));
-        cutOff = QTime(hour >= 0 ? row[hour].toInt() : 0, minute >= 0 ? row[minute].toInt() : 0);
-        if (!cutOff.isValid())
-            throw DbError(QStringLiteral("queryset 中的统计时间（tongjishi, tongjifen）不是有效的时刻。"));
-    }
-    DateTimePicker10->setTime(cutOff);
-    DateTimePicker11->setTime(cutOff);
-    StockMovements::Period p;
-    p.dayStart = QDateTime(DateTimePicker10->date(), QTime(0, 0));
-    p.dayEnd = QDateTime(DateTimePicker11->date(), QTime(23, 59, 59));
-    p.statStart = DateTimePicker10->dateTime();
-    // The statistics day ends one millisecond before the cut-off; written to
-    // the whole second, one second before it.
-    p.statEnd = DateTimePicker11->dateTime().addMSecs(-1);
-    return p;
+    const auto [first, last] = Period::ordered(DateTimePicker10->date(), DateTimePicker11->date());
+    const StatisticalDay day = QuerySet::read(session_.db()).statisticalDay();
+    // The pickers carry the cut-off at which the statistical days begin.
+    DateTimePicker10->setDateTime(QDateTime(first, day.cutoff()));
+    DateTimePicker11->setDateTime(QDateTime(last, day.cutoff()));
+    return {first, last, day};
 }
 
 void PurchaseSaleTab::BitBtn30Click()
 {
     try {
         ADOQueryjinxiao->close();
-        const bool western = RadioButton30->isChecked();
-        QStringList condition;
-        if (!Edit7->text().isEmpty())
-            condition << QStringLiteral("where code like '%") + Sql::text(Edit7->text()) + QStringLiteral("%'");
-        if (session_.AdminRestriction)
-            condition << (condition.isEmpty() ? QStringLiteral("where") : QStringLiteral("and"))
-                    + QStringLiteral(" admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\'');
-
         StockMovements::Query query;
-        query.kind = western ? PharmacyKind::Western : PharmacyKind::Herbal;
-        const StockMovements::Period p = period();
+        query.kind = RadioButton30->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal;
+        query.stockConditions = StockMovements::stockConditions(
+            Edit7->text(), session_.AdminRestriction ? std::optional(session_.CurrentUserName) : std::nullopt);
+        const StockMovements::Days days = period();
         if (RadioButton33->isChecked())
-            query.period = p;
+            query.period = days;
         query.includeToday = CheckBox1->isChecked();
-        query.stockCondition = condition.join(QLatin1Char('\n'));
         movements_.load(session_.db(), query);
 
-        ADOQueryjinxiao->setSql(QStringLiteral("select * from ") + Pharmacy::stockTable(query.kind));
-        for (const QString& line : std::as_const(condition))
+        ADOQueryjinxiao->setSql(StockMovements::stockQuery(query.kind));
+        for (const QString& line : std::as_const(query.stockConditions))
             ADOQueryjinxiao->addLine(line);
-        ADOQueryjinxiao->addLine(QStringLiteral("order by code"));
+        ADOQueryjinxiao->addLine(StockMovements::stockOrder());
         ADOQueryjinxiao->open();
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -223,18 +196,14 @@ void PurchaseSaleTab::BitBtn30Click()
 
 void PurchaseSaleTab::ADOQueryjinxiaoCalcFields(Dataset::Row& row) const
 {
-    const qlonglong remain = row.value(QStringLiteral("smallamount")).toLongLong()
-        - row.value(QStringLiteral("saleamount")).toLongLong();
+    const double onHand = Stock::onHand(row.value(QStringLiteral("smallamount")).toDouble(),
+                                        row.value(QStringLiteral("saleamount")).toDouble());
     const int standard = row.value(QStringLiteral("standard")).toInt();
-    row.setValue(QStringLiteral("remain"), remain);
-    // The value in cents, as the pharmacy books money; a row without a
-    // standard cannot be valued and shows no value.
-    QVariant value = 0.0;
-    if (remain != 0 && standard == 0)
-        value = QVariant();
-    else if (remain != 0)
-        value = std::round(remain * row.value(QStringLiteral("bigprice")).toDouble() / standard * 100) / 100;
-    row.setValue(QStringLiteral("kucunjine"), value);
+    row.setValue(QStringLiteral("remain"), static_cast<qlonglong>(onHand));
+    // A row without a standard cannot be valued and shows no value.
+    const std::optional<double> value
+        = StockMovements::stockValue(onHand, row.value(QStringLiteral("bigprice")).toDouble(), standard);
+    row.setValue(QStringLiteral("kucunjine"), value ? QVariant(*value) : QVariant());
     const StockMovements::Figures f
         = movements_.figures(row.value(QStringLiteral("medication")).toString(),
                              row.value(QStringLiteral("bigunit")).toString(),

@@ -30,9 +30,9 @@ private:
     void RadioButton33lick();
     void BitBtn30Click();
     void BitBtn29Click();
-    // The period of the movement counts, with the pickers put in order and
-    // set to the statistics day's cut-off time.
-    StockMovements::Period period();
+    // The dates of the movement counts, with the pickers put in order and
+    // set to the statistical day's cut-off time.
+    StockMovements::Days period();
     void ADOQueryjinxiaoCalcFields(Dataset::Row& row) const;
 
     Dataset* ADOQueryjinxiao;

@@ -1,11 +1,8 @@
 #include "RankingTab.h"
 
 #include "db/Clock.h"
-#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
-#include "domain/Status.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -27,19 +24,6 @@
 namespace {
 
 const QString kDrugColumn = QStringLiteral("药品名称");
-
-// Empties a ranking's working table and fills it with `rows` ("(…)" value
-// lists) in one transaction, so that another workstation never reads a
-// half-filled ranking; a statement takes up to the thousand rows SQL Server
-// allows in one insert.
-void refill(Connection& db, const QString& table, const QStringList& rows)
-{
-    Connection::Transaction t(db);
-    db.execute(QStringLiteral("truncate table ") + table);
-    for (qsizetype first = 0; first < rows.size(); first += 1000)
-        db.execute(QStringLiteral("insert into ") + table + QStringLiteral(" values") + rows.mid(first, 1000).join(QLatin1Char(',')));
-    t.commit();
-}
 
 } // namespace
 
@@ -128,7 +112,7 @@ void RankingTab::buildControls()
     connect(BitBtn42, &QPushButton::clicked, this, &RankingTab::BitBtn42Click);
     connect(BitBtn43, &QPushButton::clicked, this, &RankingTab::BitBtn43Click);
     connect(DBGridEh14->view(), &QTableView::clicked, this,
-            [this](const QModelIndex& index) { DBGridEh14CellClick(index.row()); });
+            [this](const QModelIndex& index) { handled([this, row = index.row()] { DBGridEh14CellClick(row); }); });
 }
 
 void RankingTab::showEvent(QShowEvent* event)
@@ -141,15 +125,6 @@ void RankingTab::showEvent(QShowEvent* event)
 
 void RankingTab::TabSheet11Show()
 {
-    try {
-        Connection& db = session_.db();
-        db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
-                                  " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)"));
-        db.execute(QStringLiteral("if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
-                                  " create table yishipaihang(doctor nvarchar(10),totalamount int)"));
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
     const QDate today = Clock::now().date();
     DateTimePicker18->setDate(today.addDays(-30));
     DateTimePicker19->setDate(today);
@@ -162,56 +137,26 @@ void RankingTab::ChkMedNameClick()
     EditMedName->setEnabled(ChkMedName->isChecked());
 }
 
-QString RankingTab::rangeStart() const
+PeriodText RankingTab::range() const
 {
-    return DateTimePicker18->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
-
-QString RankingTab::rangeEnd() const
-{
-    return DateTimePicker19->date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+    return PeriodText::wholeDays(DateTimePicker18->date(), DateTimePicker19->date());
 }
 
 void RankingTab::BitBtn42Click()
 {
     BitBtn42->setEnabled(false);
     try {
-        if (DateTimePicker18->date() > DateTimePicker19->date()) {
-            const QDate start = DateTimePicker18->date();
-            DateTimePicker18->setDate(DateTimePicker19->date());
-            DateTimePicker19->setDate(start);
-        }
-        const QString S = rangeStart(), E = rangeEnd();
-        const QString range = QStringLiteral(" and (time between '") + S + QStringLiteral("' and '") + E
-            + QStringLiteral("')");
-        const QString code = QStringLiteral(" and code like '%") + Sql::text(EditMedName->text()) + QStringLiteral("%'");
-        QString sql = QStringLiteral("select distinct medication from recipe where caiwu='西药费' ") + range;
-        if (ChkMedName->isChecked())
-            sql += code + QStringLiteral(" and status='") + Status::dispensed() + QLatin1Char('\'');
-        sql += QStringLiteral(" union ") + QStringLiteral("select  distinct medication from wardrecipe where caiwu='西药费'")
-            + range;
-        if (ChkMedName->isChecked())
-            sql += code + QStringLiteral("  ");
-
+        const auto [first, last] = Period::ordered(DateTimePicker18->date(), DateTimePicker19->date());
+        DateTimePicker18->setDate(first);
+        DateTimePicker19->setDate(last);
+        const PeriodText days = range();
         Connection& db = session_.db();
-        references_ = PrescribedQuantities::references(db, S, E);
-        drugs_.load(db, QStringLiteral("medication"),
-                    QStringLiteral("time between '") + S + QStringLiteral("' and '") + E
-                        + QStringLiteral("' and status='") + Status::dispensed() + QLatin1Char('\''),
-                    &references_);
-        ADOQuery17->setSql(sql);
+        drugs_.load(db, days);
+        ADOQuery17->setSql(DrugRanking::drugs(days, ChkMedName->isChecked() ? std::optional(EditMedName->text())
+                                                                            : std::nullopt));
         ADOQuery17->open();
-
-        QStringList ranked;
-        for (int r = 0; r < ADOQuery17->recordCount(); ++r)
-            ranked << QLatin1Char('(') + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("medication")).toString())
-                          + QLatin1Char(',') + Sql::quoted(ADOQuery17->valueAt(r, QStringLiteral("unit")).toString())
-                          + QLatin1Char(',')
-                          + QString::number(ADOQuery17->valueAt(r, QStringLiteral("totalamount")).toLongLong())
-                          + QLatin1Char(')');
-        refill(db, QStringLiteral("kaidanchaxun"), ranked);
-        ADOQuery19->setSql(QStringLiteral("select medication as '药品名称',unit as '单位',totalamount as '开单数量' "
-                                          "from kaidanchaxun order by totalamount desc"));
+        DrugRanking::fill(db, *ADOQuery17);
+        ADOQuery19->setSql(DrugRanking::ranked());
         ADOQuery19->open();
         BitBtn43->setEnabled(!ADOQuery19->isEmpty());
     } catch (const DbError& e) {
@@ -222,54 +167,29 @@ void RankingTab::BitBtn42Click()
 
 void RankingTab::ADOQuery17CalcFields(Dataset::Row& row) const
 {
-    const QString drug = row.value(QStringLiteral("medication")).toString();
-    const auto reference = references_.constFind(drug);
-    if (reference != references_.cend()) {
-        row.setValue(QStringLiteral("unit"), reference->smallunit);
-        row.setValue(QStringLiteral("totalamount"), drugs_.total(drug, *reference));
-    } else {
-        row.setValue(QStringLiteral("unit"), drugs_.lastUnit(drug));
-        row.setValue(QStringLiteral("totalamount"), drugs_.total(drug, std::nullopt));
-    }
+    const DrugRanking::Figures f = drugs_.figures(row.value(QStringLiteral("medication")).toString());
+    row.setValue(QStringLiteral("unit"), f.unit);
+    row.setValue(QStringLiteral("totalamount"), f.total);
 }
 
 void RankingTab::DBGridEh14CellClick(int row)
 {
     if (row < 0 || row >= ADOQuery19->recordCount())
         return;
-    const Session::Busy busy(session_);
     const QString drug = ADOQuery19->valueAt(row, kDrugColumn).toString();
-    try {
-        const QString S = rangeStart(), E = rangeEnd();
-        const QString range = QStringLiteral("(time between '") + S + QStringLiteral("' and '") + E + QStringLiteral("')");
-        Connection& db = session_.db();
-        const auto refs = PrescribedQuantities::references(db, S, E, QStringLiteral("medication=") + Sql::quoted(drug));
-        drugReference_ = refs.contains(drug) ? std::optional(refs.value(drug)) : std::nullopt;
-        doctors_.load(db, QStringLiteral("doctor"), QStringLiteral("medication=") + Sql::quoted(drug) + QStringLiteral(" and ") + range);
-        ADOQuery22->setSql(QStringLiteral("select distinct doctor from recipe where caiwu='西药费' and ") + range
-                           + QStringLiteral(" and medication=") + Sql::quoted(drug)
-                           + QStringLiteral(" union select distinct doctor from wardrecipe where caiwu='西药费' and ")
-                           + range + QStringLiteral(" and medication=") + Sql::quoted(drug));
-        ADOQuery22->open();
-        QStringList ranked;
-        for (int r = 0; r < ADOQuery22->recordCount(); ++r)
-            ranked << QLatin1Char('(') + Sql::quoted(ADOQuery22->valueAt(r, QStringLiteral("doctor")).toString())
-                          + QLatin1Char(',')
-                          + QString::number(ADOQuery22->valueAt(r, QStringLiteral("totalamount")).toLongLong())
-                          + QLatin1Char(')');
-        refill(db, QStringLiteral("yishipaihang"), ranked);
-        ADOQuery23->setSql(QStringLiteral("select doctor as '医师',totalamount as '开单数量' from yishipaihang order by "
-                                          "totalamount desc"));
-        ADOQuery23->open();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    const PeriodText days = range();
+    Connection& db = session_.db();
+    doctors_.load(db, days, drug);
+    ADOQuery22->setSql(DoctorRanking::doctors(days, drug));
+    ADOQuery22->open();
+    DoctorRanking::fill(db, *ADOQuery22);
+    ADOQuery23->setSql(DoctorRanking::ranked());
+    ADOQuery23->open();
 }
 
 void RankingTab::ADOQuery22CalcFields(Dataset::Row& row) const
 {
-    row.setValue(QStringLiteral("totalamount"),
-                 doctors_.total(row.value(QStringLiteral("doctor")).toString(), drugReference_));
+    row.setValue(QStringLiteral("totalamount"), doctors_.total(row.value(QStringLiteral("doctor")).toString()));
 }
 
 void RankingTab::BitBtn43Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "queries/core/PrescribedQuantities.h"
+#include "queries/core/Ranking.h"
 
 #include "db/Dataset.h"
 #include "ui/PharmacyPage.h"
@@ -16,7 +16,7 @@ class QPushButton;
 // The tab "开单查询": the Western medicines prescribed in a date range ranked
 // by quantity (outpatient and ward lines together), and for a chosen drug
 // its prescribing doctors ranked the same way. The rankings are kept in the
-// working tables kaidanchaxun and yishipaihang.
+// working tables kaidanchaxun and yishipaihang, which the start-up makes.
 class RankingTab : public PharmacyPage {
     Q_OBJECT
 public:
@@ -34,17 +34,15 @@ private:
     void BitBtn43Click();
     void ADOQuery17CalcFields(Dataset::Row& row) const;
     void ADOQuery22CalcFields(Dataset::Row& row) const;
-    // Start and end of the range, in order: "yyyy-mm-dd 00:00:00" and "yyyy-mm-dd 23:59:59".
-    QString rangeStart() const;
-    QString rangeEnd() const;
+    // The pickers' whole days, in order.
+    PeriodText range() const;
 
     Dataset* ADOQuery17; // drugs of the range
     Dataset* ADOQuery19; // kaidanchaxun
     Dataset* ADOQuery22; // doctors of the chosen drug
     Dataset* ADOQuery23; // yishipaihang
-    PrescribedQuantities drugs_, doctors_;
-    QHash<QString, PrescribedQuantities::Reference> references_;
-    std::optional<PrescribedQuantities::Reference> drugReference_;
+    DrugRanking drugs_;
+    DoctorRanking doctors_;
 
     QDateTimeEdit* DateTimePicker18;
     QDateTimeEdit* DateTimePicker19;

@@ -1,19 +1,19 @@
 #include "Thuizong.h"
 
 #include "FilterList.h"
-#include "StatisticsDay.h"
+#include "core/Reconciliation.h"
 
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/QuerySet.h"
 #include "db/Session.h"
-#include "db/Sql.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
-#include "ui/TMainForm.h"
 #include "ui/Named.h"
+#include "ui/PickList.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -28,28 +28,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString kCreateWorkingTable = QStringLiteral(
-    "if not exists (select 1 from  sysobjects where  id = object_id('dbo.caiwuhuizong')  and   type = 'U') "
-    "create table dbo.caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,zhuyuan real default(0) "
-    "null,heji real default(0) null) ");
-
-// A sum read back into an inserted value: plain decimal, at most 15
-// significant digits (what the working table's columns can hold and more).
-QString amount(double value)
-{
-    return Sql::number(QString::number(value, 'g', 15).toDouble());
-}
-
-double sumOf(const ResultSet& rs, const char* field)
-{
-    const int c = rs.columnIndex(QLatin1String(field));
-    return rs.rows.isEmpty() || c < 0 ? 0 : rs.rows.first().at(c).toDouble();
-}
-
-} // namespace
-
 Thuizong::Thuizong(Session& session, QWidget* parent) : QDialog(parent), session_(session)
 {
     setObjectName(QStringLiteral("Thuizong"));
@@ -57,10 +35,10 @@ Thuizong::Thuizong(Session& session, QWidget* parent) : QDialog(parent), session
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ADOQuerybeinhospital = new Dataset(session_.db(), this);
     ADOQuerybeinhospital->setObjectName(QStringLiteral("ADOQuerybeinhospital"));
-    ADOQuerybeinhospital->setSql(QStringLiteral("select * from wardbeinhospital"));
+    ADOQuerybeinhospital->setSql(Reconciliation::inpatients());
     ADOQuery2 = new Dataset(session_.db(), this);
     ADOQuery2->setObjectName(QStringLiteral("ADOQuery2"));
-    ADOQuery2->setSql(QStringLiteral("select * from caiwuhuizong"));
+    ADOQuery2->setSql(Reconciliation::workingTable());
     // heji is a column of the working table that the report leaves empty: the
     // total is computed here. "qianzi" is the empty signature column.
     ADOQuery2->setCalculatedFields({QStringLiteral("qianzi")}, [](Dataset::Row& row) {
@@ -200,15 +178,6 @@ void Thuizong::openStartLists()
     ADOQuerybeinhospital->open();
 }
 
-TMainForm& Thuizong::auxiliary() const
-{
-    // The auxiliary window lives next to the tabs, under the main window.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* form = w->findChild<TMainForm*>(QString(), Qt::FindDirectChildrenOnly))
-            return *form;
-    throw DbError(QStringLiteral("The auxiliary window MainForm is missing."));
-}
-
 void Thuizong::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -226,38 +195,25 @@ void Thuizong::FormShow()
     const QDateTime now = Clock::now();
     DateTimePicker1->setDateTime(now.addDays(-1));
     DateTimePicker2->setDateTime(now);
-    TMainForm& lists = auxiliary();
-    lists.FillPickList(ComboBox1, QStringLiteral("全部"), 0, QStringLiteral("[caozuo]"), QStringLiteral("name"), QString());
-    lists.FillPickList(ComboBox2, QStringLiteral("全部"), 0, QStringLiteral("[jiesuan]"), QStringLiteral("jiesuanfangshi"),
-                       QString());
+    Connection& db = session_.db();
+    fillPickList(ComboBox1, Reconciliation::operators(db), 0);
+    fillPickList(ComboBox2, Reconciliation::methods(db), 0);
     ComboBox2->setCurrentText(QStringLiteral("全部"));
-    lists.FillPickList(ComboBox3, QStringLiteral("全部"), 0, QStringLiteral("[section]"), QStringLiteral("section"),
-                       QStringLiteral(" where type='住院'"));
-    StatisticsDay::applyCutoff(DateTimePicker1, DateTimePicker2, StatisticsDay::cutoff(session_.db()));
-    for (const char* table : {"section", "caiwuliebei", "caiwuhuizong"})
-        ensureOrderColumn(QLatin1String(table));
+    fillPickList(ComboBox3, Reconciliation::wards(db), 0);
+    putStatisticalDay();
 }
 
-// Adds the order column px to a table that lacks it. A table not yet in the
-// database is left alone: the working table gets its px when the report
-// creates it, and without a category list the categories keep one order.
-void Thuizong::ensureOrderColumn(const QString& table)
+void Thuizong::putStatisticalDay()
 {
-    Connection& db = session_.db();
-    if (!db.query(QStringLiteral("select * from syscolumns where name='px' and id=object_id('") + table
-                  + QStringLiteral("') "))
-             .rows.isEmpty())
-        return;
-    if (db.query(QStringLiteral("select 1 from sysobjects where id=object_id('") + table + QStringLiteral("') and type='U'"))
-            .rows.isEmpty())
-        return;
-    db.execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD [px] tinyint"));
+    const Period period = QuerySet::read(session_.db()).statisticalDay().period(DateTimePicker1->date(),
+                                                                                 DateTimePicker2->date());
+    DateTimePicker1->setDateTime(period.start);
+    DateTimePicker2->setDateTime(period.end);
 }
 
 void Thuizong::Edit1Exit()
 {
-    ADOQuerybeinhospital->setSql(QStringLiteral("select * from wardbeinhospital where wardnumber='")
-                                 + Sql::text(Edit1->text()) + QStringLiteral("'"));
+    ADOQuerybeinhospital->setSql(Reconciliation::inpatientByNumber(Edit1->text()));
     ADOQuerybeinhospital->open();
     if (ADOQuerybeinhospital->isEmpty()) {
         Edit2->clear();
@@ -269,8 +225,7 @@ void Thuizong::Edit1Exit()
 
 void Thuizong::Edit2Exit()
 {
-    ADOQuerybeinhospital->setSql(QStringLiteral("select * from wardbeinhospital where name='")
-                                 + Sql::text(Edit2->text()) + QStringLiteral("'"));
+    ADOQuerybeinhospital->setSql(Reconciliation::inpatientsByName(Edit2->text()));
     ADOQuerybeinhospital->open();
     const int count = ADOQuerybeinhospital->recordCount();
     if (count == 0)
@@ -312,179 +267,32 @@ void Thuizong::buildReport()
 {
     Connection& db = session_.db();
     ADOQuery2->close();
-    if (DateTimePicker1->dateTime() > DateTimePicker2->dateTime()) {
-        const QDateTime later = DateTimePicker1->dateTime();
-        DateTimePicker1->setDateTime(DateTimePicker2->dateTime());
-        DateTimePicker2->setDateTime(later);
-        StatisticsDay::applyCutoff(DateTimePicker1, DateTimePicker2, StatisticsDay::cutoff(db));
-    }
-    const QString start = Sql::dateTime(DateTimePicker1->dateTime());
-    const QString end = Sql::dateTime(DateTimePicker2->dateTime());
-    const QString period = start + QStringLiteral("' and '") + end + QStringLiteral("'");
+    if (DateTimePicker1->dateTime() > DateTimePicker2->dateTime())
+        putStatisticalDay();
 
-    const QString op = ComboBox1->currentText();
-    const QString method = ComboBox2->currentText();
-    const QString ward = ComboBox3->currentText();
-    const bool byOperator = filterInForce(op);
-    const bool byMethod = filterInForce(method);
-    const QString opLine = byOperator ? QStringLiteral(" and operator='") + Sql::text(op) + QStringLiteral("'") : QString();
-    const QString methodLine =
-        byMethod ? QStringLiteral(" and jiesuanfangshi='") + Sql::text(method) + QStringLiteral("'") : QString();
-    const QString paytypeLine = byMethod ? QStringLiteral(" and paytype='") + Sql::text(method) + QStringLiteral("'") : QString();
-    // Ward, inpatient number and name of the inpatient part.
-    QString patientLines;
-    if (filterInForce(ward))
-        patientLines += QStringLiteral(" and wardnumber in(select wardnumber from wardbeinhospital where wardname='")
-                        + Sql::text(ward) + QStringLiteral("')");
-    if (!Edit1->text().isEmpty())
-        patientLines += QStringLiteral(" and wardnumber =(select wardnumber from wardbeinhospital where wardnumber='")
-                        + Sql::text(Edit1->text()) + QStringLiteral("')");
-    if (!Edit2->text().isEmpty())
-        patientLines += QStringLiteral(" and wardnumber in (select wardnumber from wardbeinhospital where name='")
-                        + Sql::text(Edit2->text()) + QStringLiteral("')");
-
-    const bool byCategory = RadioButton3->isChecked();
-    const QString group = byCategory ? QStringLiteral("caiwu") : QStringLiteral("checkto");
-    const QString western = byCategory ? QStringLiteral("西药费") : QStringLiteral("西药房");
-    const QString herbal = byCategory ? QStringLiteral("草药费") : QStringLiteral("中药房");
+    const auto inForce = [](const QString& text) { return filterInForce(text) ? text : QString(); };
+    Reconciliation::Filter filter;
+    filter.start = DateTimePicker1->dateTime();
+    filter.end = DateTimePicker2->dateTime();
+    filter.operatorName = inForce(ComboBox1->currentText());
+    filter.method = inForce(ComboBox2->currentText());
+    filter.ward = inForce(ComboBox3->currentText());
+    filter.wardNumber = Edit1->text();
+    filter.patientName = Edit2->text();
+    filter.byCategory = RadioButton3->isChecked();
+    filter.bySettlementTime = RadioButton2->isChecked();
 
     // The working table is shared by every workstation: the report is built
-    // and read back in one transaction, so another workstation's report
+    // and read back in one transaction, so that another workstation's report
     // waits for this one instead of mixing its rows into it.
     Connection::Transaction transaction(db);
-    db.execute(kCreateWorkingTable);
-    db.execute(QStringLiteral("delete from caiwuhuizong"));
-    ensureOrderColumn(QStringLiteral("caiwuhuizong"));
-
-    // One row per group value ever charged, and the two diagnosis-fee rows.
-    db.execute(QStringLiteral("insert into caiwuhuizong (caiwu)(select distinct ") + group
-               + QStringLiteral(" from balancedetail)"));
-    db.execute(QStringLiteral("insert into caiwuhuizong (caiwu)(select distinct ") + group
-               + QStringLiteral(" from wardbalancedetail)"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu)values('西药诊断费')"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu)values('中药诊断费')"));
-    const QString temp = QStringLiteral("#temp_caiwu") + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss"));
-    db.execute(QStringLiteral("select distinct caiwu into ") + temp + QStringLiteral(" from caiwuhuizong"));
-    db.execute(QStringLiteral("delete from caiwuhuizong"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu)(select distinct caiwu from ") + temp + QStringLiteral(")"));
-    db.execute(QStringLiteral("drop table ") + temp);
-
-    // Outpatient: the settled takings of each group, the drug rows without
-    // their surcharge, and the surcharges as the diagnosis-fee rows.
-    const QString outpatientFilters = opLine + methodLine;
-    db.execute(QStringLiteral("update caiwuhuizong set menzhen=(select sum(trueprice) from balancedetail where balancedetail.")
-               + group + QStringLiteral("=caiwuhuizong.caiwu and jiezhangtime between '") + period
-               + QStringLiteral(" and not status='已退'") + outpatientFilters + QStringLiteral(")"));
-    db.execute(QStringLiteral("update caiwuhuizong set menzhen=(select sum(trueprice-jiashou) from balancedetail where  balancedetail.")
-               + group + QStringLiteral("=caiwuhuizong.caiwu and jiezhangtime between '") + period
-               + QStringLiteral(" and not status='已退'") + outpatientFilters + QStringLiteral(") where (caiwu='") + western
-               + QStringLiteral("' or caiwu='") + herbal + QStringLiteral("' or caiwu='新门诊西药费' or caiwu='新门诊草药费')"));
-    db.execute(QStringLiteral("update caiwuhuizong set menzhen=(select sum(jiashou) from balancedetail where item='西药费' and jiezhangtime between '")
-               + period + QStringLiteral(" and not status='已退'") + outpatientFilters
-               + QStringLiteral(") where caiwu='西药诊断费'"));
-    db.execute(QStringLiteral("update caiwuhuizong set menzhen=(select sum(jiashou) from balancedetail where item='草药费' and jiezhangtime between '")
-               + period + QStringLiteral(" and not status='已退'") + outpatientFilters
-               + QStringLiteral(") where caiwu='中药诊断费'"));
-
-    // Inpatient: by booking time, or the lines of the patients discharged in
-    // the period.
-    if (RadioButton1->isChecked()) {
-        db.execute(QStringLiteral(
-            "update wardbalancedetail set fayaotime=time where not item='西药费' and not item='草药费' and fayaotime is null"));
-        QString paytypeIn;
-        if (byMethod)
-            paytypeIn = QStringLiteral(" and wardnumber in(select wardnumber from wardbeinhospital where paytype='")
-                        + Sql::text(method) + QStringLiteral("')");
-        db.execute(QStringLiteral("update caiwuhuizong set zhuyuan=(select sum(totalprice) from wardbalancedetail where wardbalancedetail.")
-                   + group + QStringLiteral("=caiwuhuizong.caiwu and fayaotime between '") + period
-                   + QStringLiteral(" and not status='已退'") + opLine + paytypeIn + patientLines + QStringLiteral(")"));
-    } else {
-        const QString settledBy =
-            byOperator ? QStringLiteral(" and jiesuanoperator='") + Sql::text(op) + QStringLiteral("'") : QString();
-        db.execute(QStringLiteral("update caiwuhuizong set zhuyuan=(select sum(totalprice) from wardbalancedetail where wardbalancedetail.")
-                   + group + QStringLiteral("=caiwuhuizong.caiwu and wardnumber in(select wardnumber from wardbeinhospital where outdatetime between '")
-                   + period + QStringLiteral(" and status2='出院'") + settledBy + paytypeLine + patientLines
-                   + QStringLiteral(") and not status='已退')"));
-    }
-
-    // Income total.
-    const ResultSet totals = db.query(QStringLiteral("select sum(menzhen) as m,sum(zhuyuan) as z from caiwuhuizong"));
-    const double m = sumOf(totals, "m");
-    const double z = sumOf(totals, "z");
-    db.execute(QStringLiteral("update caiwuhuizong set menzhen=0 where menzhen is null"));
-    db.execute(QStringLiteral("update caiwuhuizong set zhuyuan=0 where zhuyuan is null"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,menzhen,zhuyuan)values('收入合计',") + amount(m)
-               + QStringLiteral(",") + amount(z) + QStringLiteral(")"));
-
-    // Display order: the groups by their own order, then the diagnosis
-    // fees, the groups without an order, the counts and figures below, and
-    // the income total last.
-    if (!byCategory)
-        db.execute(QStringLiteral("update caiwuhuizong set px=(select top 1 px from section where section=caiwuhuizong.caiwu)"));
-    else if (!db.query(QStringLiteral("select * from syscolumns where name='px' and id=object_id('caiwuliebei') ")).rows.isEmpty())
-        db.execute(QStringLiteral("update caiwuhuizong set px=(select top 1 px from caiwuliebei where caiwu=caiwuhuizong.caiwu)"));
-    db.execute(QStringLiteral("update caiwuhuizong set px=3 where caiwu='西药诊断费'"));
-    db.execute(QStringLiteral("update caiwuhuizong set px=4 where caiwu='中药诊断费'"));
-    const int maxOrder = db.scalar(QStringLiteral("select max(px) as max from caiwuhuizong")).toInt();
-    db.execute(QStringLiteral("update caiwuhuizong set px=%1 where px is null").arg(maxOrder + 1));
-    db.execute(QStringLiteral("update caiwuhuizong set px=255 where caiwu='收入合计'"));
-
-    // Patient counts (distinct serial or inpatient numbers).
-    const auto count = [&db](const QString& sql) { return static_cast<int>(db.query(sql).rows.size()); };
-    const int outpatients = count(QStringLiteral("select distinct serialnumber from balancedetail where jiezhangtime between '")
-                                  + period + opLine + methodLine);
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,menzhen)values('门诊人次',%1)").arg(outpatients));
-    const int admitted = count(QStringLiteral("select distinct wardnumber from wardbeinhospital where indatetime between '")
-                               + period + opLine + paytypeLine);
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('入院人次',%1)").arg(admitted));
-    const QString settledBy =
-        byOperator ? QStringLiteral(" and jiesuanoperator='") + Sql::text(op) + QStringLiteral("'") : QString();
-    const int discharged = count(QStringLiteral("select distinct wardnumber from wardbeinhospital where outdatetime between '")
-                                 + period + settledBy + paytypeLine);
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('出院人次',%1)").arg(discharged));
-    const int inHospital =
-        count(QStringLiteral("select distinct wardnumber from wardbeinhospital where status2='在院'") + opLine + paytypeLine);
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('在院人数',%1)").arg(inHospital));
-
-    // Deposits received and refunded in the period.
-    QString depositFilters = opLine;
-    if (byMethod)
-        depositFilters += QStringLiteral(" and wardnumber in (select wardnumber from wardbeinhospital where paytype='")
-                          + Sql::text(method) + QStringLiteral("')");
-    const auto deposits = [&](const char* sign) {
-        return sumOf(db.query(QStringLiteral("select sum(money) as z from warddeposit where datetime between '") + period
-                              + QStringLiteral(" and money") + QLatin1String(sign) + QStringLiteral("0") + depositFilters),
-                     "z");
-    };
-    const double received = deposits(">");
-    const double refunded = deposits("<");
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('住院预收金',") + amount(received) + QStringLiteral(")"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('退住院金',") + amount(refunded) + QStringLiteral(")"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,menzhen,zhuyuan)values('实收现金额',") + amount(m)
-               + QStringLiteral(",") + amount(received + refunded) + QStringLiteral(")"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('冲减预收金',") + amount(z - refunded)
-               + QStringLiteral(")"));
-
-    // Ward cash over all time: taken as deposits, handed in, and the rest.
-    const QString cashBy = byOperator ? QStringLiteral(" where operator='") + Sql::text(op) + QStringLiteral("'") : QString();
-    const double taken = sumOf(db.query(QStringLiteral("select sum(money) as zj from warddeposit") + cashBy), "zj");
-    const double handedIn = sumOf(
-        db.query(QStringLiteral("select sum(money) as zj from jiaokuan where type='住院'")
-                 + (byOperator ? QStringLiteral(" and operator='") + Sql::text(op) + QStringLiteral("'") : QString())),
-        "zj");
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('住院收现累计',") + amount(taken) + QStringLiteral(")"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('住院交款累计',") + amount(handedIn)
-               + QStringLiteral(")"));
-    db.execute(QStringLiteral("insert into caiwuhuizong(caiwu,zhuyuan)values('住院余款累计',") + amount(taken - handedIn)
-               + QStringLiteral(")"));
-
-    db.execute(QStringLiteral("update caiwuhuizong set px=%1 where px is null").arg(maxOrder + 2));
-    ADOQuery2->setSql(QStringLiteral("select * from caiwuhuizong order by px"));
+    Reconciliation::build(db, filter);
+    ADOQuery2->setSql(Reconciliation::report());
     ADOQuery2->open();
     transaction.commit();
 
     QVector<GridColumn> columns = DBGridEh1->columns();
-    columns[0].caption = byCategory ? QStringLiteral("财务类别") : QStringLiteral("核算科别");
+    columns[0].caption = filter.byCategory ? QStringLiteral("财务类别") : QStringLiteral("核算科别");
     DBGridEh1->setColumns(columns);
 }
 
@@ -509,8 +317,7 @@ void Thuizong::BitBtn2Click()
                           + DateTimePicker2->dateTime().toString(format);
     const QString footer =
         QStringLiteral("查询时间:") + Clock::now().toString(format) + QStringLiteral("          制单：");
-    auxiliary().SetGridPrintPage(*PrintDBGridEh1, QStringLiteral("收费情况报表"), {line1, line2}, {}, {footer},
-                                 {QString()}, {.leftHeader = 2, .rightHeader = 0, .leftFooter = 1, .rightFooter = 1});
+    PrintDBGridEh1->setPageTexts(QStringLiteral("收费情况报表"), {line1, line2}, {}, {footer}, {QString()});
     PrintDBGridEh1->fitToPageWidth = true;
     PrintDBGridEh1->preview();
 }

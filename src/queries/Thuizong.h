@@ -6,7 +6,6 @@ struct Session;
 class Dataset;
 class DataGrid;
 class GridPrinter;
-class TMainForm;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -25,8 +24,14 @@ public:
     // The ward patients, for the patient filters.
     void openStartLists();
 
-    // Lists, default period (the statistical day that ended at today's
-    // cut-off) and the order columns; runs at every showing.
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    // Lists and default period (the statistical day that ended at today's
+    // cut-off); runs at every showing.
     void FormShow();
     void BitBtn1Click(); // 查询
     void BitBtn2Click(); // 打印: the report again, then the print preview
@@ -37,17 +42,10 @@ public:
     // Choosing a ward clears the inpatient number and name.
     void ComboBox3Enter();
     void ComboBox3Exit();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void buildControls();
     // Builds the report into caiwuhuizong and opens ADOQuery2 on it.
     void buildReport();
-    void ensureOrderColumn(const QString& table);
-    TMainForm& auxiliary() const;
+    // The statistical day's cut-off on the two pickers, their dates kept in order.
+    void putStatisticalDay();
 
     Session& session_;
     Dataset* ADOQuerybeinhospital;

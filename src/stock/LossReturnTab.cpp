@@ -1,13 +1,10 @@
 #include "LossReturnTab.h"
 
 #include "StockControls.h"
+#include "stock/core/LossReturn.h"
 
-#include "db/Connection.h"
 #include "db/Dataset.h"
-#include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
-#include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -15,59 +12,30 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 
 using namespace StockControls;
-
-namespace {
-
-// The value of a settings column of queryset's first row.
-bool settingOn(Connection& db, const QString& column)
-{
-    const ResultSet rs = db.query(QStringLiteral("select * from queryset"));
-    const int c = rs.columnIndex(column);
-    if (rs.rows.isEmpty() || c < 0)
-        return false;
-    const QVariant v = rs.rows.first().at(c);
-    return !v.isNull() && v.toInt() != 0;
-}
-
-} // namespace
 
 LossReturnTab::LossReturnTab(Session& session, std::function<bool()> identify, QWidget* parent)
     : PharmacyPage(session, QStringLiteral("TabSheet5"), parent), identify_(std::move(identify))
 {
     ADOQuery13 = named(new Dataset(session_.db(), this), "ADOQuery13");
-    ADOQuery13->setCalculatedFields({QStringLiteral("remain"), QStringLiteral("uprice")}, [](Dataset::Row& row) {
-        row.setValue(QStringLiteral("remain"), row.value(QStringLiteral("smallamount")).toLongLong()
-                                                   - row.value(QStringLiteral("saleamount")).toLongLong());
-        const double standard = row.value(QStringLiteral("standard")).toDouble();
-        row.setValue(QStringLiteral("uprice"), standard != 0
-                                                   ? QVariant(row.value(QStringLiteral("bigprice")).toDouble() / standard)
-                                                   : QVariant());
-    });
+    ADOQuery13->setCalculatedFields(LossReturn::stockFields(), LossReturn::calculateStock);
     ADOQuery14 = named(new Dataset(session_.db(), this), "ADOQuery14");
-    ADOQuery14->setCalculatedFields({QStringLiteral("total"), QStringLiteral("costtotal")}, [](Dataset::Row& row) {
-        const double shuliang = row.value(QStringLiteral("shuliang")).toDouble();
-        row.setValue(QStringLiteral("total"), shuliang * row.value(QStringLiteral("jiage")).toDouble());
-        const double cost = shuliang * row.value(QStringLiteral("costprice")).toDouble();
-        const double standard = row.value(QStringLiteral("standard")).toDouble();
-        row.setValue(QStringLiteral("costtotal"), cost == 0 ? QVariant(0.0)
-                                                  : standard != 0 ? QVariant(cost / standard)
-                                                                  : QVariant());
-    });
+    ADOQuery14->setCalculatedFields(LossReturn::recordFields(), LossReturn::calculateRecord);
     buildScreen();
     PrintDBGridEh4 = named(new GridPrinter(this), "PrintDBGridEh4");
     PrintDBGridEh4->setGrid(DBGridEh10);
     PrintDBGridEh4->pageHeader.centerText = {QStringLiteral("药品退库（报损）记录")};
 
-    connect(BitBtn21, &QPushButton::clicked, this, &LossReturnTab::BitBtn21Click);
+    connect(BitBtn21, &QPushButton::clicked, this, [this] { handled(&LossReturnTab::BitBtn21Click); });
     // The drug fields always show the row the operation will act on.
     connect(ADOQuery13, &Dataset::currentChanged, this, [this] {
         if (!loading_)
             DBGridEh9CellClick();
     });
-    connect(BitBtn22, &QPushButton::clicked, this, &LossReturnTab::BitBtn22Click);
-    connect(BitBtn23, &QPushButton::clicked, this, &LossReturnTab::BitBtn23Click);
+    connect(BitBtn22, &QPushButton::clicked, this, [this] { handled(&LossReturnTab::BitBtn22Click); });
+    connect(BitBtn23, &QPushButton::clicked, this, [this] { handled(&LossReturnTab::BitBtn23Click); });
     connect(BitBtn24, &QPushButton::clicked, this, &LossReturnTab::BitBtn24Click);
     closesWindow(BitBtn25);
 }
@@ -191,27 +159,24 @@ void LossReturnTab::clearDrug()
     Edit4->clear();
 }
 
+PharmacyKind LossReturnTab::pharmacy() const
+{
+    return RadioButton3->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal;
+}
+
+// Reads the stock list without the drug fields following each row it loads.
+void LossReturnTab::reloadStock(const std::function<void()>& load)
+{
+    loading_ = true;
+    const auto loaded = qScopeGuard([this] { loading_ = false; });
+    load();
+}
+
 void LossReturnTab::BitBtn21Click()
 {
-    const Session::Busy busy(session_);
-    try {
-        ADOQuery13->setSql(RadioButton3->isChecked() ? QStringLiteral("select * from xiyaofang")
-                                                     : QStringLiteral("select * from zhongyaofang"));
-        const bool byCode = !Edit3->text().isEmpty();
-        if (byCode)
-            ADOQuery13->addLine(QStringLiteral("where code like '%") + Sql::text(Edit3->text()) + QStringLiteral("%'"));
-        if (session_.AdminRestriction)
-            ADOQuery13->addLine((byCode ? QStringLiteral("and admin='") : QStringLiteral("where admin='"))
-                                + Sql::text(session_.CurrentUserName) + QLatin1Char('\''));
-        ADOQuery13->addLine(QStringLiteral("order by code"));
-        loading_ = true;
-        ADOQuery13->open();
-        loading_ = false;
-        showDrug(QStringLiteral("%3.4f"));
-    } catch (const DbError& e) {
-        loading_ = false;
-        Messages::databaseError(e);
-    }
+    ADOQuery13->setSql(LossReturn::stockList(pharmacy(), Edit3->text(), session_));
+    reloadStock([this] { ADOQuery13->open(); });
+    showDrug(QStringLiteral("%3.4f"));
 }
 
 void LossReturnTab::DBGridEh9CellClick()
@@ -221,138 +186,111 @@ void LossReturnTab::DBGridEh9CellClick()
 
 void LossReturnTab::BitBtn22Click()
 {
-    const Session::Busy busy(session_);
-    try {
-        Connection& db = session_.db();
-        if (settingOn(db, QStringLiteral("yaofangbaosun"))) {
-            Messages::info(QStringLiteral("报损退库功能被禁止！"));
-            return;
-        }
-        if (Label20->text().isEmpty()) {
-            Messages::info(QStringLiteral("请选择一种药品！"));
-            return;
-        }
-        if (!ADOQuery13->isOpen() || ADOQuery13->isEmpty())
-            return;
-        // The stock row the drug fields show, read before any question.
-        const QString medication = ADOQuery13->text(QStringLiteral("medication"));
-        const qint64 remain = ADOQuery13->value(QStringLiteral("remain")).toLongLong();
-        const double uprice = ADOQuery13->number(QStringLiteral("uprice"));
-        const bool western = RadioButton3->isChecked();
-
-        if (remain == 0) {
-            Messages::info(QStringLiteral("库存量为0！不能进行报损（或退库）操作。"));
-            return;
-        }
-        if (remain < 0) {
-            Messages::info(QStringLiteral("库存量为%1，小于0！不能进行报损（或退库）操作。").arg(remain));
-            return;
-        }
-        if (ComboBox7->currentText().isEmpty()) {
-            Messages::info(QStringLiteral("请签名！"));
-            ComboBox7->setFocus();
-            return;
-        }
-        const QString typed = Edit4->text().trimmed();
-        bool whole = false;
-        qint64 quantity = typed.toLongLong(&whole);
-        if (typed.isEmpty() || (whole && quantity == 0)) {
-            Messages::info(QStringLiteral("“小零数量”不能为空或0！"));
-            Edit4->setFocus();
-            return;
-        }
-        if (!whole) {
-            Messages::info(QStringLiteral("“小零数量”必须是不带小数点的整数！"));
-            Edit4->setFocus();
-            return;
-        }
-        if (quantity > remain) {
-            Messages::info(QStringLiteral("输入数量大于现有库存量！将按最大库存量操作。"));
-            quantity = remain;
-            Edit4->setText(QString::number(remain));
-        }
-        bool priced = false;
-        const double price = Edit5->text().trimmed().toDouble(&priced);
-        if (!priced || price == 0) {
-            Messages::info(QStringLiteral("“小零单价”不能为空或0！"));
-            return;
-        }
-        if (Edit6->text().trimmed().isEmpty()) { // blanks are no reason
-            Messages::info(QStringLiteral("请输入报损（退库）原因！"));
-            Edit6->setFocus();
-            return;
-        }
-        if (ComboBox8->currentIndex() < 0) {
-            Messages::info(QStringLiteral("请选择是报损还是退库！"));
-            ComboBox8->setFocus();
-            return;
-        }
-        if (quantity == remain && price != uprice
-            && Messages::show(Messages::Kind::Information, QStringLiteral("提示"),
-                              QStringLiteral("输入了最大库存量，将不能修改报损（退库）价格！按原价退库或报损吗?"),
-                              Messages::Yes | Messages::No)
-                != Messages::Yes)
-            return;
-        if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
-                           QStringLiteral("请慎重！\r\n报损（退库）操作执行后不可反悔！\r\n提交报损（退库）记录吗？"),
-                           Messages::Yes | Messages::No | Messages::DefaultNo)
-            != Messages::Yes)
-            return;
-        if (!identify_ || !identify_())
-            return;
-
-        BitBtn22->setEnabled(false);
-        const bool byAdmin = session_.AdminRestriction;
-        const QString procedure = byAdmin ? QStringLiteral("BSTuiKuFG") : QStringLiteral("BSTuiKu");
-        if (!db.procedureExists(procedure)) {
-            Messages::warn(QStringLiteral("数据库程序不存在，暂时不能报损退库操作。\n\n请联系系统服务提供商!"),
-                           QStringLiteral("系统提示"));
-            BitBtn22->setEnabled(true);
-            return;
-        }
-        QVector<ProcParam> params{
-            {QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(western ? PharmacyKind::Western : PharmacyKind::Herbal)},
-            {QStringLiteral("@Medication"), ProcParam::Char, 40, medication},
-            {QStringLiteral("@JiaGe"), ProcParam::Float, 0, price},
-            byAdmin ? ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Float, 0, double(quantity)}
-                    : ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Int, 0, quantity},
-            {QStringLiteral("@YuanYin"), ProcParam::Char, 50, Edit6->text()},
-            {QStringLiteral("@LeiBie"), ProcParam::Char, 8, ComboBox8->currentText()},
-            {QStringLiteral("@Operator"), ProcParam::Char, byAdmin ? 12 : 8, ComboBox7->currentText()}};
-        if (byAdmin)
-            params.push_back({QStringLiteral("@admin"), ProcParam::Char, 16, session_.CurrentUserName});
-        db.callProcedure(procedure, params);
-
-        Messages::info(QStringLiteral("报损（退库）操作成功！"));
-        BitBtn22->setEnabled(true);
-        if (ADOQuery14->isOpen()) {
-            ADOQuery14->requery();
-            ADOQuery14->last();
-        }
-        // The next operation starts from a drug chosen anew.
-        loading_ = true;
-        ADOQuery13->requery();
-        loading_ = false;
-        clearDrug();
-        emit actionDone(medication + QStringLiteral(" ") + ComboBox8->currentText() + QStringLiteral(" ")
-                        + QString::number(quantity));
-    } catch (const DbError& e) {
-        loading_ = false;
-        Messages::databaseError(e);
+    if (LossReturn::forbidden(session_.db())) {
+        Messages::info(QStringLiteral("报损退库功能被禁止！"));
+        return;
     }
+    if (Label20->text().isEmpty()) {
+        Messages::info(QStringLiteral("请选择一种药品！"));
+        return;
+    }
+    if (!ADOQuery13->isOpen() || ADOQuery13->isEmpty())
+        return;
+    // The stock row the drug fields show, read before any question.
+    LossReturn::Operation operation;
+    operation.pharmacy = pharmacy();
+    operation.medication = ADOQuery13->text(QStringLiteral("medication"));
+    const qint64 remain = ADOQuery13->value(QStringLiteral("remain")).toLongLong();
+    const double uprice = ADOQuery13->number(QStringLiteral("uprice"));
+
+    if (remain == 0) {
+        Messages::info(QStringLiteral("库存量为0！不能进行报损（或退库）操作。"));
+        return;
+    }
+    if (remain < 0) {
+        Messages::info(QStringLiteral("库存量为%1，小于0！不能进行报损（或退库）操作。").arg(remain));
+        return;
+    }
+    if (ComboBox7->currentText().isEmpty()) {
+        Messages::info(QStringLiteral("请签名！"));
+        ComboBox7->setFocus();
+        return;
+    }
+    const LossReturn::Quantity typed = LossReturn::quantity(Edit4->text());
+    if (typed.check == LossReturn::Quantity::Missing) {
+        Messages::info(QStringLiteral("“小零数量”不能为空或0！"));
+        Edit4->setFocus();
+        return;
+    }
+    if (typed.check == LossReturn::Quantity::NotWhole) {
+        Messages::info(QStringLiteral("“小零数量”必须是不带小数点的整数！"));
+        Edit4->setFocus();
+        return;
+    }
+    operation.quantity = typed.value;
+    if (operation.quantity > remain) {
+        Messages::info(QStringLiteral("输入数量大于现有库存量！将按最大库存量操作。"));
+        operation.quantity = remain;
+        Edit4->setText(QString::number(remain));
+    }
+    bool priced = false;
+    operation.price = Edit5->text().trimmed().toDouble(&priced);
+    if (!priced || operation.price == 0) {
+        Messages::info(QStringLiteral("“小零单价”不能为空或0！"));
+        return;
+    }
+    if (Edit6->text().trimmed().isEmpty()) { // blanks are no reason
+        Messages::info(QStringLiteral("请输入报损（退库）原因！"));
+        Edit6->setFocus();
+        return;
+    }
+    if (ComboBox8->currentIndex() < 0) {
+        Messages::info(QStringLiteral("请选择是报损还是退库！"));
+        ComboBox8->setFocus();
+        return;
+    }
+    operation.reason = Edit6->text();
+    operation.category = ComboBox8->currentText();
+    operation.signer = ComboBox7->currentText();
+    if (operation.quantity == remain && operation.price != uprice
+        && Messages::show(Messages::Kind::Information, QStringLiteral("提示"),
+                          QStringLiteral("输入了最大库存量，将不能修改报损（退库）价格！按原价退库或报损吗?"),
+                          Messages::Yes | Messages::No)
+            != Messages::Yes)
+        return;
+    if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
+                       QStringLiteral("请慎重！\r\n报损（退库）操作执行后不可反悔！\r\n提交报损（退库）记录吗？"),
+                       Messages::Yes | Messages::No | Messages::DefaultNo)
+        != Messages::Yes)
+        return;
+    if (!identify_ || !identify_())
+        return;
+
+    BitBtn22->setEnabled(false);
+    if (!LossReturn::book(session_, operation)) {
+        Messages::warn(QStringLiteral("数据库程序不存在，暂时不能报损退库操作。\n\n请联系系统服务提供商!"),
+                       QStringLiteral("系统提示"));
+        BitBtn22->setEnabled(true);
+        return;
+    }
+
+    Messages::info(QStringLiteral("报损（退库）操作成功！"));
+    BitBtn22->setEnabled(true);
+    if (ADOQuery14->isOpen()) {
+        ADOQuery14->requery();
+        ADOQuery14->last();
+    }
+    // The next operation starts from a drug chosen anew.
+    reloadStock([this] { ADOQuery13->requery(); });
+    clearDrug();
+    emit actionDone(operation.medication + QStringLiteral(" ") + operation.category + QStringLiteral(" ")
+                    + QString::number(operation.quantity));
 }
 
 void LossReturnTab::BitBtn23Click()
 {
-    const Session::Busy busy(session_);
-    try {
-        const Period period = wholeDays(DateTimePicker7, DateTimePicker8);
-        ADOQuery14->setSql(QStringLiteral("select * from xiyaofangbaosuntuiku where time between '") + period.start
-                           + QStringLiteral("' and '") + period.end + QStringLiteral("' order by time"));
-        ADOQuery14->open();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    ADOQuery14->setSql(LossReturn::records(wholeDays(DateTimePicker7, DateTimePicker8)));
+    ADOQuery14->open();
 }
 
 void LossReturnTab::BitBtn24Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/PharmacyKind.h"
 #include "ui/PharmacyPage.h"
 
 #include <functional>
@@ -29,6 +30,8 @@ public:
 
 private:
     void buildScreen();
+    PharmacyKind pharmacy() const;
+    void reloadStock(const std::function<void()>& load);
     void showDrug(const QString& priceFormat);
     void clearDrug();
     void BitBtn21Click();

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRect>
 
+#include "domain/StatisticalDay.h"
 #include "ui/Named.h"
 
 namespace StockControls {
@@ -67,12 +68,8 @@ void whenPicked(QDateTimeEdit* picker, QObject* context, F picked)
     QObject::connect(picker->calendarWidget(), &QCalendarWidget::clicked, context, picked, Qt::QueuedConnection);
 }
 
-// A period of whole days as the statements write it: the earlier picker
-// first (the two pickers exchange their values when given in reverse), from
-// 00:00:00 of the first day to 23:59:59 of the last.
-struct Period {
-    QString start, end;
-};
+// The whole days between two date pickers, the earlier first: given in
+// reverse, the two pickers exchange their values.
 inline Period wholeDays(QDateTimeEdit* from, QDateTimeEdit* to)
 {
     if (from->date() > to->date()) {
@@ -80,8 +77,7 @@ inline Period wholeDays(QDateTimeEdit* from, QDateTimeEdit* to)
         to->setDateTime(from->dateTime());
         from->setDateTime(earlier);
     }
-    return {from->date().toString(QStringLiteral("yyyy-MM-dd 00:00:00")),
-            to->date().toString(QStringLiteral("yyyy-MM-dd 23:59:59"))};
+    return Period::wholeDays(from->date(), to->date());
 }
 
 }

@@ -1,13 +1,10 @@
 #include "TransferCheckTab.h"
 
 #include "StockControls.h"
+#include "stock/core/TransferReceipt.h"
 
-#include "db/Connection.h"
 #include "db/Dataset.h"
-#include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
-#include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/GridPrinter.h"
@@ -19,29 +16,6 @@
 using namespace StockControls;
 
 namespace {
-
-const QString kWestern = Pharmacy::name(PharmacyKind::Western);
-
-// The lines in their calculated unit and money: storenum counts small units
-// when unittype is 1, big units otherwise.
-void linesCalcFields(Dataset::Row& row)
-{
-    const bool small = row.value(QStringLiteral("unittype")).toInt() == 1;
-    row.setValue(QStringLiteral("unit"), row.value(small ? QStringLiteral("smallunit") : QStringLiteral("bigunit")));
-    const double money = row.value(QStringLiteral("bigprice")).toDouble() * row.value(QStringLiteral("storenum")).toDouble();
-    if (!small) {
-        row.setValue(QStringLiteral("bigamount"), money);
-        return;
-    }
-    // A line in small units with no standard has no money in big units.
-    const double standard = row.value(QStringLiteral("standard")).toDouble();
-    if (money == 0)
-        row.setValue(QStringLiteral("bigamount"), 0.0);
-    else if (standard != 0)
-        row.setValue(QStringLiteral("bigamount"), money / standard);
-    else
-        row.setValue(QStringLiteral("bigamount"), QVariant());
-}
 
 QVector<GridColumn> lineColumns(bool supplies)
 {
@@ -64,42 +38,29 @@ QVector<GridColumn> lineColumns(bool supplies)
     };
 }
 
-// A line as the confirmation compares it with the pharmacy's stock row.
-struct CheckedLine {
-    QString medication, smallunit, bigunit;
-    int standard;
-};
-
-int wholeNumber(const QVariant& v)
-{
-    return v.typeId() == QMetaType::Double ? static_cast<int>(v.toDouble()) : v.toInt();
-}
-
 } // namespace
 
 TransferCheckTab::TransferCheckTab(Session& session, QWidget* parent)
     : PharmacyPage(session, QStringLiteral("TabSheet4"), parent)
 {
     ADOQuery7 = named(new Dataset(session_.db(), this), "ADOQuery7");
-    ADOQuery7->setSql(QStringLiteral("select * from chukujilu"));
+    ADOQuery7->setSql(TransferReceipt::startDocuments());
     ADOQuery8 = named(new Dataset(session_.db(), this), "ADOQuery8");
-    ADOQuery8->setSql(
-        QStringLiteral("select * from chukujilu where chukudanhao1=:chukudanhao1 and tuiku=0 order by chukudanhao2"));
-    ADOQuery8->setCalculatedFields({QStringLiteral("unit"), QStringLiteral("bigamount")}, linesCalcFields);
+    ADOQuery8->setSql(TransferReceipt::lines(TransferReceipt::Source::WesternDrugs));
+    ADOQuery8->setCalculatedFields(TransferReceipt::lineFields(), TransferReceipt::calculateLine);
     ADOQuery8->setMaster(ADOQuery7);
     buildScreen();
     PrintDBGridEh3 = named(new GridPrinter(this), "PrintDBGridEh3");
     PrintDBGridEh3->setGrid(DBGridEh6);
 
-    for (QRadioButton* r : {RadioButton16, RadioButton17, RadioButton24})
-        connect(r, &QRadioButton::clicked, this, &TransferCheckTab::refreshHandled);
-    connect(BitBtn34, &QPushButton::clicked, this, &TransferCheckTab::refreshHandled);
-    connect(RadioButton18, &QRadioButton::clicked, this, &TransferCheckTab::RadioButton18Click);
-    connect(RadioButton19, &QRadioButton::clicked, this, &TransferCheckTab::RadioButton19Click);
-    whenPicked(DateTimePicker1, this, [this] { refreshHandled(); });
-    whenPicked(DateTimePicker2, this, [this] { refreshHandled(); });
-    connect(BitBtn14, &QPushButton::clicked, this, &TransferCheckTab::BitBtn14Click);
-    connect(BitBtn13, &QPushButton::clicked, this, &TransferCheckTab::BitBtn13Click);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{RadioButton16, RadioButton17, RadioButton24, BitBtn34})
+        connect(b, &QAbstractButton::clicked, this, [this] { handled(&TransferCheckTab::RefreshTransferDocuments); });
+    connect(RadioButton18, &QRadioButton::clicked, this, [this] { handled(&TransferCheckTab::RadioButton18Click); });
+    connect(RadioButton19, &QRadioButton::clicked, this, [this] { handled(&TransferCheckTab::RadioButton19Click); });
+    for (QDateTimeEdit* picker : {DateTimePicker1, DateTimePicker2})
+        whenPicked(picker, this, [this] { handled(&TransferCheckTab::RefreshTransferDocuments); });
+    connect(BitBtn14, &QPushButton::clicked, this, [this] { handled(&TransferCheckTab::BitBtn14Click); });
+    connect(BitBtn13, &QPushButton::clicked, this, [this] { handled(&TransferCheckTab::BitBtn13Click); });
     closesWindow(BitBtn12);
 }
 
@@ -173,90 +134,59 @@ void TransferCheckTab::openStartLists()
 
 void TransferCheckTab::refresh()
 {
-    refreshHandled();
+    handled(&TransferCheckTab::RefreshTransferDocuments);
 }
 
-bool TransferCheckTab::suppliesMode() const
+TransferReceipt::Source TransferCheckTab::source() const
 {
-    return RadioButton24->isChecked();
+    if (RadioButton24->isChecked())
+        return TransferReceipt::Source::Supplies;
+    return RadioButton16->isChecked() ? TransferReceipt::Source::WesternDrugs : TransferReceipt::Source::HerbalDrugs;
 }
 
 void TransferCheckTab::RefreshTransferDocuments()
 {
-    const bool supplies = suppliesMode();
-    if (supplies) {
-        ADOQuery7->setSql(QStringLiteral("select distinct chukudanhao1,tuiku,qiuhuodanwei,'卫材物资' as yaokuname,"
-                                         "operator,chukuriqi,status from weicaioutlog where qiuhuodanwei='西药房'"));
-    } else {
-        ADOQuery7->setSql(QStringLiteral("select distinct chukudanhao1,tuiku,qiuhuodanwei,yaokuname,operator,chukuriqi,"
-                                         "status from chukujilu where"));
-        ADOQuery7->addLine(RadioButton16->isChecked() ? QStringLiteral("qiuhuodanwei='西药房'")
-                                                      : QStringLiteral("(qiuhuodanwei='草药房' or qiuhuodanwei='中药房')"));
-    }
-    if (session_.AdminRestriction)
-        ADOQuery7->addLine(QStringLiteral(" and admin='") + Sql::text(session_.CurrentUserName) + QLatin1Char('\''));
-    if (RadioButton18->isChecked()) {
-        BitBtn14->setEnabled(true);
-        ADOQuery7->addLine(QStringLiteral("and status='未核' and tuiku=0"));
-    } else {
-        BitBtn14->setEnabled(false);
-        ADOQuery7->addLine(QStringLiteral("and status='已核' and tuiku=0"));
-        const Period period = wholeDays(DateTimePicker1, DateTimePicker2);
-        ADOQuery7->addLine(QStringLiteral("and chukuriqi between '") + period.start + QStringLiteral("' and '")
-                           + period.end + QLatin1Char('\''));
-    }
+    TransferReceipt::DocumentFilter filter;
+    filter.source = source();
+    filter.checked = RadioButton19->isChecked();
+    BitBtn14->setEnabled(!filter.checked);
+    if (filter.checked)
+        filter.period = wholeDays(DateTimePicker1, DateTimePicker2);
+    ADOQuery7->setSql(TransferReceipt::documents(filter, session_));
 
     // The lines always belong to the current document: in both modes they
     // follow it, and with no document listed they are empty.
+    const bool supplies = filter.source == TransferReceipt::Source::Supplies;
     GroupBox9->setTitle(supplies ? QStringLiteral("卫材物资明细") : QStringLiteral("药品明细"));
     DBGridEh6->setColumns(lineColumns(supplies));
-    ADOQuery8->setSql(
-        supplies ? QStringLiteral("select zifu,sheng,shi,xian,xiang,type2,muluyao,type2,zifu,huowei,chukudanhao1,"
-                                  "chukudanhao2,qiuhuodanwei,outprice as medicationprice,'卫材物资' as yaokuname,"
-                                  "operator,code,name as medication,model as pihao,producingarea,smallunit,bigunit,"
-                                  "standard,pifajia as costprice,bigprice,storenum,alarm,tebiejia,chukuriqi,tuiku, "
-                                  "type,xiaoqi,hedui,status,0 as unittype,tebiejia2,jixing  from weicaioutlog where "
-                                  "chukudanhao1=:chukudanhao1 and tuiku=0")
-                 : QStringLiteral("select * from chukujilu where chukudanhao1=:chukudanhao1 and tuiku=0 "
-                                  "order by chukudanhao2"));
+    ADOQuery8->setSql(TransferReceipt::lines(filter.source));
     ADOQuery7->open(); // the lines follow its current document
-}
-
-// A refresh from a choice, a date or the button.
-void TransferCheckTab::refreshHandled()
-{
-    const Session::Busy busy(session_);
-    try {
-        RefreshTransferDocuments();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
 }
 
 void TransferCheckTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        TabSheet4Show();
+        handled(&TransferCheckTab::TabSheet4Show);
 }
 
 void TransferCheckTab::TabSheet4Show()
 {
-    refreshHandled();
+    RefreshTransferDocuments();
 }
 
 void TransferCheckTab::RadioButton18Click()
 {
     DateTimePicker1->setEnabled(false);
     DateTimePicker2->setEnabled(false);
-    refreshHandled();
+    RefreshTransferDocuments();
 }
 
 void TransferCheckTab::RadioButton19Click()
 {
     DateTimePicker1->setEnabled(true);
     DateTimePicker2->setEnabled(true);
-    refreshHandled();
+    RefreshTransferDocuments();
 }
 
 // Confirms receipt of the current document: its lines are compared with the
@@ -266,92 +196,49 @@ void TransferCheckTab::BitBtn14Click()
 {
     if (!ADOQuery7->isOpen() || ADOQuery7->isEmpty() || !ADOQuery8->isOpen() || ADOQuery8->isEmpty())
         return;
-    const Session::Busy busy(session_);
-    try {
-        // The document and lines shown when the button was pressed.
-        const bool supplies = suppliesMode();
-        const QString document = ADOQuery7->text(QStringLiteral("chukudanhao1"));
-        const bool western = ADOQuery7->text(QStringLiteral("qiuhuodanwei")) == kWestern;
-        QVector<CheckedLine> lines;
-        for (int r = 0; r < ADOQuery8->recordCount(); ++r)
-            lines.push_back({ADOQuery8->valueAt(r, QStringLiteral("medication")).toString(),
-                             ADOQuery8->valueAt(r, QStringLiteral("smallunit")).toString(),
-                             ADOQuery8->valueAt(r, QStringLiteral("bigunit")).toString(),
-                             wholeNumber(ADOQuery8->valueAt(r, QStringLiteral("standard")))});
+    // The document and lines shown when the button was pressed.
+    const TransferReceipt::Document document =
+        TransferReceipt::current(*ADOQuery7, *ADOQuery8, source() == TransferReceipt::Source::Supplies);
 
-        if (ComboBox4->currentText().isEmpty()) {
-            Messages::info(QStringLiteral("请签名！"));
-            return;
-        }
-        if (!Messages::ask(QStringLiteral("请确定核对列表中所有药品无误！确实要进入核对入库吗？")))
-            return;
-
-        Connection& db = session_.db();
-        const QString table = Pharmacy::stockTable(western ? PharmacyKind::Western : PharmacyKind::Herbal);
-        for (const CheckedLine& line : lines) {
-            Dataset stock(db);
-            stock.setSql(QStringLiteral("select * from ") + table + QStringLiteral(" where medication='")
-                         + Sql::text(line.medication) + QLatin1Char('\''));
-            if (session_.AdminRestriction)
-                stock.addLine(session_.adminLine());
-            stock.open();
-            if (stock.isEmpty())
-                continue;
-            // A row with nothing left goes; the received line makes a new one.
-            if (stock.integer(QStringLiteral("smallamount")) == stock.integer(QStringLiteral("saleamount"))) {
-                stock.remove();
-                continue;
-            }
-            if (stock.text(QStringLiteral("smallunit")) != line.smallunit
-                || stock.text(QStringLiteral("bigunit")) != line.bigunit
-                || stock.integer(QStringLiteral("standard")) != line.standard) {
-                Messages::show(Messages::Kind::Plain, QStringLiteral("提示"),
-                               QStringLiteral("检测到现有库存药品“") + stock.text(QStringLiteral("medication"))
-                                   + QStringLiteral("”与调拨来的同名药品的“大零单位”“小零单位”或“规格”不相同，所以不能核对入库，"
-                                                    "请库房人员回退该药品并确认药品信息是否正确。"));
-                return;
-            }
-        }
-
-        BitBtn14->setEnabled(false);
-        const QString procedure = supplies ? QStringLiteral("WCHeDui") : QStringLiteral("YPHeDui");
-        if (!db.procedureExists(procedure)) {
-            Messages::warn(QStringLiteral("数据库程序不存在，暂时不能核对。\n\n请联系系统服务提供商!"),
-                           QStringLiteral("系统提示"));
-            BitBtn14->setEnabled(true);
-            return;
-        }
-        QVector<ProcParam> params;
-        if (!supplies)
-            params.push_back({QStringLiteral("@Flag"), ProcParam::Int, 0, western ? 1 : 0});
-        params.push_back({QStringLiteral("@HeduiName"), ProcParam::Char, 10, ComboBox4->currentText()});
-        params.push_back({QStringLiteral("@ChuKuDanHao1"), ProcParam::Char, 20, document});
-        db.callProcedure(procedure, params);
-        BitBtn14->setEnabled(true);
-        RefreshTransferDocuments();
-        emit actionDone(QStringLiteral("出库单") + document + QStringLiteral("已核对入库"));
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
+    if (ComboBox4->currentText().isEmpty()) {
+        Messages::info(QStringLiteral("请签名！"));
+        return;
     }
+    if (!Messages::ask(QStringLiteral("请确定核对列表中所有药品无误！确实要进入核对入库吗？")))
+        return;
+
+    if (const std::optional<QString> differing = TransferReceipt::checkAgainstStock(session_, document)) {
+        Messages::show(Messages::Kind::Plain, QStringLiteral("提示"),
+                       QStringLiteral("检测到现有库存药品“") + *differing
+                           + QStringLiteral("”与调拨来的同名药品的“大零单位”“小零单位”或“规格”不相同，所以不能核对入库，"
+                                            "请库房人员回退该药品并确认药品信息是否正确。"));
+        return;
+    }
+
+    BitBtn14->setEnabled(false);
+    if (!TransferReceipt::book(session_.db(), document, ComboBox4->currentText())) {
+        Messages::warn(QStringLiteral("数据库程序不存在，暂时不能核对。\n\n请联系系统服务提供商!"),
+                       QStringLiteral("系统提示"));
+        BitBtn14->setEnabled(true);
+        return;
+    }
+    BitBtn14->setEnabled(true);
+    RefreshTransferDocuments();
+    emit actionDone(QStringLiteral("出库单") + document.number + QStringLiteral("已核对入库"));
 }
 
 // The lines of the current document in a preview, under its number, the
 // warehouse, the pharmacy, the issue time, the keeper and the state.
 void TransferCheckTab::BitBtn13Click()
 {
-    const Session::Busy busy(session_);
-    try {
-        QString heading;
-        if (ADOQuery7->isOpen() && !ADOQuery7->isEmpty())
-            heading = QStringLiteral("出库单号：") + ADOQuery7->text(QStringLiteral("chukudanhao1"))
-                + QStringLiteral("   药库：") + ADOQuery7->text(QStringLiteral("yaokuname")) + QStringLiteral("   药房:")
-                + ADOQuery7->text(QStringLiteral("qiuhuodanwei")) + QStringLiteral("  出库时间:")
-                + DisplayFormat::value(ADOQuery7->value(QStringLiteral("chukuriqi"))) + QStringLiteral("  库管员:")
-                + ADOQuery7->text(QStringLiteral("operator")) + QStringLiteral("  状态：")
-                + ADOQuery7->text(QStringLiteral("status"));
-        PrintDBGridEh3->title = {QStringLiteral("药品调拨明细"), heading};
-        PrintDBGridEh3->preview();
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    QString heading;
+    if (ADOQuery7->isOpen() && !ADOQuery7->isEmpty())
+        heading = QStringLiteral("出库单号：") + ADOQuery7->text(QStringLiteral("chukudanhao1"))
+            + QStringLiteral("   药库：") + ADOQuery7->text(QStringLiteral("yaokuname")) + QStringLiteral("   药房:")
+            + ADOQuery7->text(QStringLiteral("qiuhuodanwei")) + QStringLiteral("  出库时间:")
+            + DisplayFormat::value(ADOQuery7->value(QStringLiteral("chukuriqi"))) + QStringLiteral("  库管员:")
+            + ADOQuery7->text(QStringLiteral("operator")) + QStringLiteral("  状态：")
+            + ADOQuery7->text(QStringLiteral("status"));
+    PrintDBGridEh3->title = {QStringLiteral("药品调拨明细"), heading};
+    PrintDBGridEh3->preview();
 }

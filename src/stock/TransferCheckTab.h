@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stock/core/TransferReceipt.h"
 #include "ui/PharmacyPage.h"
 
 class Dataset;
@@ -25,17 +26,15 @@ public:
     void openStartLists() override;
     void refresh() override;
 
-    // The documents list of the chosen pharmacy, kind and period; the lines
-    // follow its current document.
-    void RefreshTransferDocuments();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildScreen();
-    bool suppliesMode() const;
-    void refreshHandled();
+    TransferReceipt::Source source() const;
+    // The documents list of the chosen pharmacy, kind and period; the lines
+    // follow its current document.
+    void RefreshTransferDocuments();
     void TabSheet4Show();
     void RadioButton18Click();
     void RadioButton19Click();

@@ -1,14 +1,15 @@
 #include "TransferPlanTab.h"
 
 #include "StockControls.h"
+#include "stock/core/StockStatements.h"
+#include "stock/core/TransferPlan.h"
+#include "domain/TypedNumber.h"
 
 #include "db/Clock.h"
-#include "db/Connection.h"
 #include "db/Dataset.h"
-#include "db/DbError.h"
 #include "db/Session.h"
-#include "db/Sql.h"
 #include "domain/PharmacyKind.h"
+#include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -20,42 +21,9 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <climits>
-
 using namespace StockControls;
 
 namespace {
-
-const QString kWaiting = QStringLiteral("未处理");
-
-// The whole number a text starts with, as "%d" reads it (blanks, a sign,
-// digits); 0 when it starts with none.
-int leadingInteger(const QString& text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
-    qint64 n = 0;
-    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
-        n = std::min<qint64>(n * 10 + (t[i].unicode() - '0'), INT_MAX);
-    return static_cast<int>(negative ? -n : n);
-}
-
-// The quantity tests of "数量过滤", by the list's text.
-QString quantityTest(const QString& choice)
-{
-    if (choice == QStringLiteral("小于"))
-        return QStringLiteral("(smallamount-saleamount)<");
-    if (choice == QStringLiteral("小于或等于"))
-        return QStringLiteral("(smallamount-saleamount)<=");
-    if (choice == QStringLiteral("大于或等于"))
-        return QStringLiteral("(smallamount-saleamount)>=");
-    if (choice == QStringLiteral("等于"))
-        return QStringLiteral("(smallamount-saleamount)=");
-    return QStringLiteral("(smallamount-saleamount)>");
-}
 
 QVector<GridColumn> planColumns(bool processed)
 {
@@ -86,21 +54,15 @@ TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
     : PharmacyPage(session, QStringLiteral("TabSheet3"), parent)
 {
     ADOQuery6 = named(new Dataset(session_.db(), this), "ADOQuery6");
-    ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua order by time1"));
+    ADOQuery6->setSql(TransferPlan::startPlans());
     ADOQuery6->setCalculatedFields({QStringLiteral("no")},
                                    [](Dataset::Row& row) { row.setValue(QStringLiteral("no"), row.index() + 1); });
     ADOQuery4 = named(new Dataset(session_.db(), this), "ADOQuery4");
-    ADOQuery4->setSql(QStringLiteral("select * from xiyaofang where alarm>=0"));
-    ADOQuery4->setCalculatedFields(
-        {QStringLiteral("no"), QStringLiteral("store"), QStringLiteral("smallprice")}, [](Dataset::Row& row) {
-            row.setValue(QStringLiteral("no"), row.index() + 1);
-            row.setValue(QStringLiteral("store"), row.value(QStringLiteral("smallamount")).toDouble()
-                                                      - row.value(QStringLiteral("saleamount")).toDouble());
-            const double standard = row.value(QStringLiteral("standard")).toDouble();
-            row.setValue(QStringLiteral("smallprice"),
-                         standard != 0 ? QVariant(row.value(QStringLiteral("bigprice")).toDouble() / standard)
-                                       : QVariant());
-        });
+    ADOQuery4->setSql(TransferPlan::startAlarms());
+    ADOQuery4->setCalculatedFields(QStringList{QStringLiteral("no")} + TransferPlan::alarmFields(), [](Dataset::Row& row) {
+        row.setValue(QStringLiteral("no"), row.index() + 1);
+        TransferPlan::calculateAlarm(row);
+    });
     buildScreen();
     PrintDBGridEh1 = named(new GridPrinter(this), "PrintDBGridEh1");
     PrintDBGridEh1->setGrid(DBGridEh3);
@@ -225,9 +187,9 @@ void TransferPlanTab::refresh()
     handled(&TransferPlanTab::TabSheet3Show);
 }
 
-bool TransferPlanTab::western() const
+PharmacyKind TransferPlanTab::pharmacy() const
 {
-    return RadioButton9->isChecked();
+    return RadioButton9->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal;
 }
 
 void TransferPlanTab::setQuantityTestEnabled(bool enabled)
@@ -239,20 +201,21 @@ void TransferPlanTab::setQuantityTestEnabled(bool enabled)
 
 void TransferPlanTab::RefreshAlarmList()
 {
-    ADOQuery4->setSql(western() ? QStringLiteral("select * from xiyaofang where")
-                                : QStringLiteral("select * from zhongyaofang where"));
-    if (RadioButton11->isChecked())
-        ADOQuery4->addLine(QStringLiteral("alarm>=(smallamount-saleamount)"));
-    else if (RadioButton12->isChecked())
-        ADOQuery4->addLine(QStringLiteral("(smallamount-saleamount)<=0"));
-    else if (RadioButton45->isChecked())
-        ADOQuery4->addLine(QStringLiteral("xiaoqi<='") + DateTimePicker20->date().toString(QStringLiteral("yyyy-MM-dd"))
-                           + QLatin1Char('\''));
-    else
-        ADOQuery4->addLine(quantityTest(ComboBox3->currentText()) + Sql::number(leadingInteger(Edit1->text())));
-    if (session_.AdminRestriction)
-        ADOQuery4->addLine(session_.adminLine());
-    ADOQuery4->addLine(QStringLiteral("order by medication"));
+    TransferPlan::AlarmFilter filter;
+    filter.pharmacy = pharmacy();
+    if (RadioButton11->isChecked()) {
+        filter.category = TransferPlan::Category::AtAlarm;
+    } else if (RadioButton12->isChecked()) {
+        filter.category = TransferPlan::Category::OutOfStock;
+    } else if (RadioButton45->isChecked()) {
+        filter.category = TransferPlan::Category::ExpiringBy;
+        filter.expiry = DateTimePicker20->date();
+    } else {
+        filter.category = TransferPlan::Category::Quantity;
+        filter.comparison = ComboBox3->currentText();
+        filter.quantity = TypedNumber::leadingInteger(Edit1->text());
+    }
+    ADOQuery4->setSql(TransferPlan::alarms(filter, session_));
     ADOQuery4->open();
 }
 
@@ -261,18 +224,8 @@ void TransferPlanTab::RefreshPlanList()
     const bool processed = RadioButton15->isChecked();
     DBGridEh4->setColumns(planColumns(processed));
     BitBtn10->setEnabled(!processed);
-    if (!processed) {
-        ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua where status='未处理'"));
-        ADOQuery6->addLine(western() ? QStringLiteral("and yaofang='西药房'  order by time1")
-                                     : QStringLiteral("and (yaofang='草药房' or yaofang='中药房')  order by time1"));
-    } else {
-        const Period period = wholeDays(DateTimePicker3, DateTimePicker4);
-        ADOQuery6->setSql(QStringLiteral("select * from yaofangjihua where status='已处理'"));
-        ADOQuery6->addLine(QStringLiteral("and time2 between '") + period.start + QStringLiteral("' and '") + period.end
-                           + QLatin1Char('\''));
-        ADOQuery6->addLine(western() ? QStringLiteral("and yaofang='西药房'  order by time2")
-                                     : QStringLiteral("and (yaofang='草药房' or yaofang='中药房') order by time2"));
-    }
+    ADOQuery6->setSql(TransferPlan::plans(pharmacy(), processed ? std::optional(wholeDays(DateTimePicker3, DateTimePicker4))
+                                                                : std::nullopt));
     ADOQuery6->open();
 }
 
@@ -318,12 +271,12 @@ void TransferPlanTab::BitBtn6Click()
 
 void TransferPlanTab::Edit1Exit()
 {
-    Edit1->setText(QString::number(leadingInteger(Edit1->text())));
+    Edit1->setText(QString::number(TypedNumber::leadingInteger(Edit1->text())));
 }
 
 void TransferPlanTab::Edit2Exit()
 {
-    if (leadingInteger(Edit2->text()) <= 0)
+    if (TypedNumber::leadingInteger(Edit2->text()) <= 0)
         Edit2->setText(QStringLiteral("1"));
 }
 
@@ -349,53 +302,35 @@ void TransferPlanTab::DBGridEh3DblClick()
         return;
     const QString medication = ADOQuery4->text(QStringLiteral("medication"));
     const QVariant bigunit = ADOQuery4->value(QStringLiteral("bigunit"));
-    const bool westernDrug = western();
+    const PharmacyKind drugPharmacy = pharmacy();
     if (!RadioButton14->isChecked()) {
         RadioButton14->setChecked(true);
         RadioButton14Click();
     }
     ADOQuery6->requery();
-    for (int r = 0; r < ADOQuery6->recordCount(); ++r)
-        if (ADOQuery6->valueAt(r, QStringLiteral("medication")).toString() == medication
-            && ADOQuery6->valueAt(r, QStringLiteral("status")).toString() == kWaiting) {
-            Messages::info(QStringLiteral("所选药品已经有了调拨计划，不必重复添加计划！"));
-            return;
-        }
+    if (TransferPlan::waits(*ADOQuery6, medication)) {
+        Messages::info(QStringLiteral("所选药品已经有了调拨计划，不必重复添加计划！"));
+        return;
+    }
 
     Dataset stock(session_.db());
-    stock.setSql((westernDrug ? QStringLiteral("select * from xiyaofang where medication='")
-                              : QStringLiteral("select * from zhongyaofang where medication='"))
-                 + Sql::text(medication) + QLatin1Char('\''));
-    if (session_.AdminRestriction)
-        stock.addLine(session_.adminLine());
+    stock.setSql(StockStatements::drugRows(drugPharmacy, medication, session_));
     stock.open();
-    if (stock.recordCount() > 1) {
-        QString rows;
-        for (int r = 0; r < stock.recordCount(); ++r) {
-            const qint64 onHand = stock.valueAt(r, QStringLiteral("smallamount")).toLongLong()
-                - stock.valueAt(r, QStringLiteral("saleamount")).toLongLong();
-            rows += QStringLiteral("%1、%2").arg(r + 1).arg(stock.valueAt(r, QStringLiteral("medication")).toString()
-                                                       + QStringLiteral(" 批号:")
-                                                       + stock.valueAt(r, QStringLiteral("pihao")).toString()
-                                                       + QStringLiteral("  库存量："))
-                + QStringLiteral("%1%2").arg(onHand).arg(stock.valueAt(r, QStringLiteral("smallunit")).toString())
-                + QStringLiteral("\r\n");
-        }
-        if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
-                           QStringLiteral("程序检测到当前药品在药房中有不止一条记录，情况如下:\n\r") + rows
-                               + QStringLiteral("\n\r是否继续添加该药品的领药计划？"),
-                           Messages::Yes | Messages::No | Messages::DefaultNo)
+    if (stock.recordCount() > 1
+        && Messages::show(Messages::Kind::Question, QStringLiteral("提示"),
+                          QStringLiteral("程序检测到当前药品在药房中有不止一条记录，情况如下:\n\r")
+                              + TransferPlan::batchList(stock) + QStringLiteral("\n\r是否继续添加该药品的领药计划？"),
+                          Messages::Yes | Messages::No | Messages::DefaultNo)
             != Messages::Yes)
-            return;
-    }
+        return;
 
     ADOQuery6->append();
     ADOQuery6->setValue(QStringLiteral("medication"), medication);
     ADOQuery6->setValue(QStringLiteral("time1"), Clock::now());
     ADOQuery6->setValue(QStringLiteral("bigunit"), bigunit);
-    ADOQuery6->setValue(QStringLiteral("status"), kWaiting);
-    ADOQuery6->setValue(QStringLiteral("yaofang"), Pharmacy::name(westernDrug ? PharmacyKind::Western : PharmacyKind::Herbal));
-    ADOQuery6->setValue(QStringLiteral("amount"), westernDrug ? 10 : 1000);
+    ADOQuery6->setValue(QStringLiteral("status"), Status::requestWaiting());
+    ADOQuery6->setValue(QStringLiteral("yaofang"), Pharmacy::name(drugPharmacy));
+    ADOQuery6->setValue(QStringLiteral("amount"), TransferPlan::requestAmount(drugPharmacy));
     ADOQuery6->post();
     ADOQuery6->requery();
     emit actionDone(medication + QStringLiteral("已加入调拨计划"));
@@ -451,7 +386,7 @@ void TransferPlanTab::BitBtn10Click()
                        + QStringLiteral("”的领药计划吗？")))
         return;
     ADOQuery6->requery();
-    if (ADOQuery6->locate(key) && ADOQuery6->text(QStringLiteral("status")) == kWaiting) {
+    if (ADOQuery6->locate(key) && ADOQuery6->text(QStringLiteral("status")) == Status::requestWaiting()) {
         ADOQuery6->remove();
         return;
     }
@@ -467,13 +402,10 @@ void TransferPlanTab::Timer2Timer()
     const bool typing = focus && focus != DBGridEh4->view() && DBGridEh4->view()->isAncestorOf(focus);
     if (!ADOQuery6->isOpen() || session_.busy() || typing)
         return;
-    const Session::Busy busy(session_);
-    try {
+    handled([this] {
         const auto key = ADOQuery6->isEmpty() ? QList<QPair<QString, QVariant>>() : requestKey(*ADOQuery6);
         ADOQuery6->requery();
         if (!key.isEmpty())
             ADOQuery6->locate(key);
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    });
 }

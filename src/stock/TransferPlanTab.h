@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/PharmacyKind.h"
 #include "ui/PharmacyPage.h"
 
 class Dataset;
@@ -26,14 +27,14 @@ public:
     void openStartLists() override;
     void refresh() override;
 
-    void RefreshAlarmList();
-    void RefreshPlanList();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildScreen();
+    PharmacyKind pharmacy() const;
+    void RefreshAlarmList();
+    void RefreshPlanList();
     void setQuantityTestEnabled(bool enabled);
     void TabSheet3Show();
     void RadioButton9Click();
@@ -49,8 +50,6 @@ private:
     void BitBtn20Click();
     void BitBtn10Click();
     void Timer2Timer();
-
-    bool western() const;
 
     Dataset* ADOQuery6; // the plan requests
     Dataset* ADOQuery4; // drugs of the chosen category

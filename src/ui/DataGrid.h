@@ -1,42 +1,19 @@
 #pragma once
 
+#include "ColumnWidths.h"
+#include "GridModel.h"
 #include "db/Dataset.h"
 
 #include <QColor>
-#include <QHash>
-#include <QSet>
-#include <QPointer>
 #include <QVector>
 #include <QWidget>
-#include <functional>
-#include <limits>
 
 class QTableView;
-class DatasetModel;
 class GridFooter;
 
-// One column of a data grid. Written with designated initializers:
-//   {.field = "totalprice", .caption = "金额", .width = 59,
-//    .displayFormat = "0.00", .footer = GridColumn::Sum}
-struct GridColumn {
-    enum FooterKind { NoFooter, Sum, FixedText };
-
-    QString field{};
-    QString caption{}; // empty: the field name
-    int width = 64;  // pixels
-    // Text columns only: figures are always right-aligned.
-    Qt::Alignment alignment = Qt::AlignLeft;
-    QString displayFormat{}; // numbers only, e.g. "0.00"
-    FooterKind footer = NoFooter;
-    QString footerText{}; // FixedText: the text; Sum: the format of the sum (empty: displayFormat)
-    bool visible = true;
-    bool editable = false; // an edit is posted to the dataset's table at once
-    double minimum = -std::numeric_limits<double>::max(); // a number typed outside is refused
-    double maximum = std::numeric_limits<double>::max();
-};
-
 // A grid over a Dataset: one row per record, whole-row selection, a footer
-// row with sums under the rows. The selected row and the dataset's current
+// row with sums under the rows. What it shows comes from its GridModel, its
+// column widths from ColumnWidths. The selected row and the dataset's current
 // record follow each other: clicking a row moves the dataset, moving or
 // reopening the dataset moves the selection. Read-only unless a column is
 // editable; Tab then leaves the grid instead of walking its cells.
@@ -55,11 +32,11 @@ public:
     ~DataGrid() override;
 
     void setDataset(Dataset* dataset);
-    Dataset* dataset() const { return dataset_; }
+    Dataset* dataset() const { return model_->dataset(); }
 
     // Without a column list the grid shows every field of the dataset.
     void setColumns(const QVector<GridColumn>& columns);
-    const QVector<GridColumn>& columns() const { return columns_; }
+    const QVector<GridColumn>& columns() const { return model_->columns(); }
     int columnIndex(const QString& field) const; // -1 when absent
     void setColumnVisible(const QString& field, bool visible);
     // The text of a FixedText footer that is known only after the rows, such
@@ -69,7 +46,7 @@ public:
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const { return background_; }
     // Colour of one row (an invalid colour: the grid's background).
-    using RowColor = std::function<QColor(int row)>;
+    using RowColor = GridModel::RowColor;
     void setRowColor(RowColor rowColor);
     // Spread the columns over the grid's width, keeping their proportions.
     void setStretchColumns(bool stretch);
@@ -77,6 +54,8 @@ public:
     void setTitleSorting(bool on);
 
     QTableView* view() const { return view_; }
+    // What the grid shows, as a printout or an export may read it.
+    GridModel* model() const { return model_; }
 
     // What the grid shows: cell text of a record and a column of columns().
     int rowCount() const;
@@ -100,53 +79,30 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    friend class DatasetModel;
     friend class GridFooter;
-    // What a column holds, as read from its values at each reopen.
-    enum class Content { Text, Figure, Code };
     void onReset();
     void onCurrentChanged(int row);
     void applyColumns();
-    void measureColumns(int fromRow = 0);
+    void measureColumns();
     void layoutColumns();
-    void recomputeFooter();
     void sortByTitle(int column);
     void rememberWidth(int column, int width);
     void loadRememberedWidths();
-    QVariant fieldValue(int row, int column) const;
-    bool writeCell(int row, int column, const QVariant& value);
 
-    QPointer<Dataset> dataset_;
-    QVector<GridColumn> columns_;
-    bool defaultColumns_ = true;
-    QStringList footerTexts_;
     QColor background_;
-    RowColor rowColor_;
     bool stretch_ = false;
     bool titleSorting_ = true;
     bool syncing_ = false;
     bool layingOut_ = false;
+    bool layingOutBeforeReset_ = false;
     bool sorting_ = false;
     int sortedColumn_ = -1; // of the last title click since the last reopen
     bool sortedAscending_ = true;
     bool widthsLoaded_ = false;
-    // What the rows measured so far hold, per column, so that rows read in
-    // steps are measured once each.
-    struct ColumnMeasure {
-        bool any = false;
-        bool figure = true;
-        bool code = true;
-        int width = 0;
-    };
-    QVector<ColumnMeasure> measured_;
-    int appendFrom_ = 0; // first row of the rows being appended
-    QVector<Content> content_;   // per column
-    QVector<int> needed_;        // per column: width of the widest value
-    QVector<int> preferred_;     // per column: the widest value or the caption
-    QHash<QString, int> dragged_; // field -> width the pharmacist gave it
-    mutable QSet<QString> missingFields_; // warned about once
-    int writingRow_ = -1; // row of a cell edit being posted
+    QVector<int> widest_;  // per column: the widest value as drawn, the footer's included
+    QVector<int> heading_; // per column: the caption as drawn
+    ColumnWidths widths_;
+    GridModel* model_;
     QTableView* view_;
-    DatasetModel* model_;
     GridFooter* footer_;
 };

@@ -5,6 +5,16 @@
 #include <QHeaderView>
 #include <QTableView>
 
+void GridPrinter::setPageTexts(const QString& title, const QStringList& headerLeft, const QStringList& headerRight,
+                               const QStringList& footerLeft, const QStringList& footerRight)
+{
+    pageHeader.centerText = QStringList{title};
+    pageHeader.leftText = QStringList{QString()} + headerLeft;
+    pageHeader.rightText = QStringList{QString()} + headerRight;
+    pageFooter.leftText = footerLeft;
+    pageFooter.rightText = footerRight;
+}
+
 PrintJob GridPrinter::job() const
 {
     PrintJob job;

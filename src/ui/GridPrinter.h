@@ -28,6 +28,13 @@ public:
     bool fitToPageWidth = false;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
 
+    // The page texts of a report: the title as the header's centre line, the
+    // side lines from the line under the title on, and the footer's side
+    // lines. What the header and the footer's sides held before is replaced;
+    // the footer's centre and the other settings stay.
+    void setPageTexts(const QString& title, const QStringList& headerLeft, const QStringList& headerRight,
+                      const QStringList& footerLeft, const QStringList& footerRight);
+
     // The printout of the grid as it stands now.
     PrintJob job() const;
     // Opens the print preview of job().

@@ -4,6 +4,8 @@
 #include "db/SchemaUpgrade.h"
 #include "db/embedded/EmbeddedDatabase.h"
 
+#include "Traced.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,15 +37,6 @@ const char* const kOldDatabase[] = {
     "create table wardbalancedetail (serialnumber nvarchar(50) null)",
     "create table wardbalancetemp1 (serialnumber nvarchar(50) null)",
 };
-
-QStringList traced(Connection& db, const std::function<void()>& work)
-{
-    QStringList statements;
-    const auto c = QObject::connect(&db, &Connection::statementSent, [&](const QString& s) { statements << s; });
-    work();
-    QObject::disconnect(c);
-    return statements;
-}
 
 void startUpgrade(Connection& db)
 {
@@ -105,6 +98,19 @@ QStringList adminChecks()
     };
 }
 
+// The rankings' working tables, made on every start when missing.
+QStringList rankingTables()
+{
+    return {
+        "BEGIN IMMEDIATE",
+        "if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+        " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)",
+        "if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+        " create table yishipaihang(doctor nvarchar(10),totalamount int)",
+        "COMMIT",
+    };
+}
+
 // The marker, written last and only once however many workstations upgrade.
 const QString kMarkerInsert = QStringLiteral(
     "if not exists (select * from addfieldjilu where jilu='fayang070805') insert into addfieldjilu(jilu) "
@@ -120,6 +126,26 @@ QString guardedAdd(const QString& table, const QString& column, const QString& a
 {
     return "if(not exists(select name from syscolumns where name='" + column + "' and id=object_id('" + table + "'))) "
         + alter;
+}
+
+// The reconciliation report's tables, the last step: the old database has
+// neither department nor category list; the working table is made on the
+// first start and gets its order column.
+QStringList reconciliationStep(bool first)
+{
+    QStringList s{"BEGIN IMMEDIATE"};
+    for (const char* table : {"section", "caiwuliebei"})
+        s << QStringLiteral("select * from syscolumns where name='px' and id=object_id('%1') ").arg(table)
+          << QStringLiteral("select 1 from sysobjects where id=object_id('%1') and type='U'").arg(table);
+    s << "if not exists (select 1 from  sysobjects where  id = object_id('dbo.caiwuhuizong')  and   type = 'U') "
+         "create table dbo.caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,zhuyuan real default(0) "
+         "null,heji real default(0) null) "
+      << "select * from syscolumns where name='px' and id=object_id('caiwuhuizong') ";
+    if (first)
+        s << "select 1 from sysobjects where id=object_id('caiwuhuizong') and type='U'"
+          << guardedAdd("caiwuhuizong", "px", "ALTER TABLE caiwuhuizong ADD [px] tinyint");
+    s << "COMMIT";
+    return s;
 }
 
 } // namespace
@@ -180,7 +206,8 @@ private slots:
         ensure("wardbalancetemp2", "id", "int IDENTITY not null", false);
         expected << "update weicaioutlog set status='未核' where status is null"
                  << "update weicaioutlog set xiaoqi='2028-02-29 09:30:00' where xiaoqi is null"
-                 << kMarkerInsert << "COMMIT";
+                 << kMarkerInsert << "COMMIT" << reconciliationStep(true);
+        expected << rankingTables();
 
         for (int i = 0; i < std::min(sent.size(), expected.size()); ++i)
             QCOMPARE(sent.at(i), expected.at(i));
@@ -230,7 +257,8 @@ private slots:
         db->execute("insert into weicaioutlog (danhao) values ('WC002')");
 
         const QStringList sent = traced(*db, [&] { startUpgrade(*db); });
-        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"});
+        QCOMPARE(sent, everyStart() + adminChecks() + upgradeHead() + QStringList{"COMMIT"} + reconciliationStep(false)
+                           + rankingTables());
         QCOMPARE(rows(*db, "select pihao from xiyaofang where medication='维生素C片'"),
                  (QVector<QVector<QVariant>>{{"0000"}}));
         // The one-time list does not run again: the new log row keeps its nulls.
@@ -257,7 +285,8 @@ private slots:
         QCOMPARE(sent.mid(0, everyStart().size()), everyStart());
         for (const QString& s : sent.mid(everyStart().size()))
             QVERIFY2(!s.contains("alter table", Qt::CaseInsensitive), qPrintable(s));
-        QCOMPARE(sent.mid(sent.size() - 2), (QStringList{kMarkerInsert, "COMMIT"}));
+        const int marker = static_cast<int>(sent.indexOf(kMarkerInsert));
+        QCOMPARE(sent.mid(marker), (QStringList{kMarkerInsert, "COMMIT"} + reconciliationStep(false) + rankingTables()));
 
         QCOMPARE(rows(*db, "select is_yfhj, yaofangadmin, chufangsishe, yaofangbaosun, yaofangpandian, kufangpandian, "
                            "yaofangjunjia, typeselect, chukujia, jiajialu from queryset"),

@@ -33,6 +33,15 @@ const QString kFirstAdminCheck = "select * from syscolumns where name='yaofangad
 const QString kMarkerLookup = "select * from addfieldjilu where jilu='fayang070805'";
 const QString kMarkerInsert = "if not exists (select * from addfieldjilu where jilu='fayang070805') "
                               "insert into addfieldjilu(jilu) values('fayang070805')";
+// The rankings' working tables, the last step of the upgrade.
+const QStringList kWorkingTables = {
+    "BEGIN IMMEDIATE",
+    "if(not exists(select name from sysobjects where name='kaidanchaxun' and type='U'))\n"
+    " create table kaidanchaxun(medication nvarchar(50),unit nchar(4),totalamount int)",
+    "if(not exists(select name from sysobjects where name='yishipaihang' and type='U'))\n"
+    " create table yishipaihang(doctor nvarchar(10),totalamount int)",
+    "COMMIT",
+};
 const QStringList kAfterUpgrade = {
     "select is_yflogin from queryset",
     "select * from yishi where section='西药房' or section='中药房'",
@@ -68,6 +77,15 @@ class StartupTest : public QObject {
     QStringList sent_;
 
     Connection& db() { return db_->connection(); }
+
+    // The reconciliation tables' step, its own transaction, starting at
+    // `begin`: where its commit is.
+    int reconciliationStepEnd(int begin) const
+    {
+        if (sent_.value(begin) != QStringLiteral("BEGIN IMMEDIATE") || !sent_.value(begin + 1).contains("'section'"))
+            return -1;
+        return static_cast<int>(sent_.indexOf(QStringLiteral("COMMIT"), begin));
+    }
 
     void settings(int login, int pricing, int draw, int admin)
     {
@@ -163,15 +181,18 @@ private slots:
         // settings statements.
         QCOMPARE(sent_.mid(settingsStep + 8, 3), (QStringList{"COMMIT", "BEGIN IMMEDIATE", kFirstAdminCheck}));
         // The one-time list runs on this first start and ends with the marker
-        // and its commit; the login check and the lists of the first show
-        // follow at once.
+        // and its commit; the reconciliation tables' step, the login check and
+        // the lists of the first show follow at once.
         const int marker = sent_.indexOf(kMarkerInsert);
         QVERIFY(marker > sent_.indexOf(kMarkerLookup));
         QVERIFY(sent_.indexOf(kMarkerLookup) > pickLists);
         QCOMPARE(sent_.value(marker + 1), QStringLiteral("COMMIT"));
-        QCOMPARE(sent_.mid(marker + 2, kAfterUpgrade.size()), kAfterUpgrade);
+        const int reconciled = reconciliationStepEnd(marker + 2);
+        QCOMPARE(sent_.mid(reconciled + 1, kWorkingTables.size()), kWorkingTables);
+        const int upgraded = reconciled + 1 + kWorkingTables.size();
+        QCOMPARE(sent_.mid(upgraded, kAfterUpgrade.size()), kAfterUpgrade);
         // Then the lists the other tabs show from the start, in this order.
-        int at = marker + kAfterUpgrade.size();
+        int at = reconciled + kWorkingTables.size() + kAfterUpgrade.size();
         for (const QString& s : {QString("select * from yaofangjihua order by time1"),
                                  QString("select * from xiyaofang where alarm>=0"), QString("select * from chukujilu"),
                                  QString("select * from chukujilu where chukudanhao1=NULL and tuiku=0 order by chukudanhao2"),
@@ -195,7 +216,9 @@ private slots:
         const int lookup = sent_.indexOf(kMarkerLookup);
         QVERIFY(lookup > 0);
         QCOMPARE(sent_.value(lookup + 1), QStringLiteral("COMMIT"));
-        QCOMPARE(sent_.mid(lookup + 2, kAfterUpgrade.size()), kAfterUpgrade);
+        const int reconciledAgain = reconciliationStepEnd(lookup + 2);
+        QCOMPARE(sent_.mid(reconciledAgain + 1, kWorkingTables.size()), kWorkingTables);
+        QCOMPARE(sent_.mid(reconciledAgain + 1 + kWorkingTables.size(), kAfterUpgrade.size()), kAfterUpgrade);
     }
 
     void mainWindow()
@@ -233,7 +256,7 @@ private slots:
                 QVERIFY2(!child->isVisible(), child->metaObject()->className());
             }
         windows.sort();
-        QCOMPARE(windows, (QStringList{"TMainForm", "Tdetail", "Tentry", "Thuizong", "Tpandianreport",
+        QCOMPARE(windows, (QStringList{"Tdetail", "Tentry", "Thuizong", "Tpandianreport",
                                        "Tpandianviewreport", "Tpdchangereport", "Tprintkucun", "Tprintpan",
                                        "Tyaofangpandian"}));
 
@@ -379,6 +402,27 @@ private slots:
             QVERIFY2(list, name);
             QCOMPARE(items(list), QStringList{"王药师"});
             QCOMPARE(list->currentText(), QStringLiteral("王药师"));
+        }
+    }
+
+    // Each tab's close button closes the main window, which ends the run.
+    void closeButtonsCloseTheMainWindow()
+    {
+        settings(0, 1, 1, 0);
+        QCOMPARE(start(), Workstation::Start::Running);
+        TForm2* form = ws_->mainWindow();
+        for (const auto& [tab, name] :
+             {std::pair{"TabSheet1", "BitBtn5"}, std::pair{"TabSheet2", "BitBtn19"}, std::pair{"TabSheet3", "BitBtn11"},
+              std::pair{"TabSheet4", "BitBtn12"}, std::pair{"TabSheet7", "BitBtn27"}, std::pair{"TabSheet5", "BitBtn25"},
+              std::pair{"TabSheet9", "BitBtn37"}, std::pair{"TabSheet8", "BitBtn32"},
+              std::pair{"TabSheet10", "BitBtn40"}}) {
+            form->show();
+            auto* button = control<QPushButton>(tab, name);
+            QVERIFY2(button, name);
+            form->pageControl()->setCurrentWidget(form->findChild<QWidget*>(QString::fromLatin1(tab)));
+            QVERIFY2(button->isVisible(), name);
+            button->click();
+            QVERIFY2(!form->isVisible(), name);
         }
     }
 

@@ -2,7 +2,7 @@
 
 // The charging window on a fresh embedded database with a small pharmacy:
 // doctors, payment kinds, the four kinds of items, stock rows, custom and
-// standard-coded charge items. The window is shown and active, so that
+// standard-coded charge items, and the working tables the start-up makes. The window is shown and active, so that
 // moving the focus runs its enter and leave handlers as at the counter.
 
 #include "MessageRecorder.h"
@@ -11,6 +11,7 @@
 #include "charging/THJForm.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "db/Sql.h"
 
@@ -46,6 +47,7 @@ struct Charging {
         stock("xiyaofang", "AMX", "阿莫西林胶囊", "粒", "盒", 10, 10, 1000, 0, 1);
         stock("xiyaofang", "VC", "维生素C片", "片", "瓶", 100, 50, 1000, 0, 2);
         stock("zhongyaofang", "DG", "当归", "克", "千克", 10, 12, 1000, 0, 1);
+        EnsureChargingWorkingTables(db.connection());
         QObject::connect(&db.connection(), &Connection::statementSent, [this](const QString& sql) { trace << sql; });
     }
 

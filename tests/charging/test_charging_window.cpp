@@ -12,7 +12,7 @@
 class ChargingWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void openingMakesEmptyWorkingTablesAndTheSerialNumber();
+    void openingChangesNoTableAndBuildsTheSerialNumber();
     void serialNumberWithoutLogin();
     void searchList();
     void quotesReachTheDatabaseQuoted();
@@ -38,7 +38,7 @@ private slots:
     void demoHospitalOffersEveryKind();
 };
 
-void ChargingWindowTest::openingMakesEmptyWorkingTablesAndTheSerialNumber()
+void ChargingWindowTest::openingChangesNoTableAndBuildsTheSerialNumber()
 {
     Charging c;
     c.run("insert into todaydata (serialnumber, name, status, operator) values ('010-3-1', '甲', '已付', '孙药师'), "
@@ -47,16 +47,12 @@ void ChargingWindowTest::openingMakesEmptyWorkingTablesAndTheSerialNumber()
           "('010-3-1', 1, '阿莫西林胶囊', 10, '已付', '孙药师')");
     c.run("insert into jiezhangjilu (zhangmuhao, jiezhangoperator) values (0, '孙药师'), (1, '孙药师'), (0, '别人')");
     MessageRecorder messages;
+    c.trace.clear();
     THJForm& form = c.open();
 
-    QVERIFY(c.trace.contains("select top 1 * into tdrecipetemp from todayrecipe where 1=0"));
-    // The tables exist with the day tables' columns and no copied row.
-    for (const char* pair : {"tddatatemp:todaydata", "tdbalancedetailtemp:todaybalancedetail", "tdrecipetemp:todayrecipe"}) {
-        const QStringList names = QString::fromLatin1(pair).split(QLatin1Char(':'));
-        QCOMPARE(c.count("select * from " + names[0]), 0);
-        QCOMPARE(c.db.connection().query("select * from " + names[0]).columns.size(),
-                 c.db.connection().query("select * from " + names[1]).columns.size());
-    }
+    // Opening only reads: the working tables come with the start-up.
+    for (const QString& s : c.trace)
+        QVERIFY2(s.startsWith("select ") && !s.contains(" into "), qPrintable(s));
     QCOMPARE(form.serialNumber(), QStringLiteral("010-3-2"));
     QCOMPARE(c.w<QLabel>("SN")->text(), QStringLiteral("010-3-2"));
     QVERIFY(c.w<QPushButton>("BtnJiezhang")->isEnabled());
@@ -66,12 +62,6 @@ void ChargingWindowTest::openingMakesEmptyWorkingTablesAndTheSerialNumber()
     QCOMPARE(c.w<QComboBox>("CBoxItem")->currentText(), QStringLiteral("西药处方"));
     QCOMPARE(c.w<QLineEdit>("Edit5")->text(), QStringLiteral("0"));
     QVERIFY(messages.isEmpty());
-
-    // A second opening finds the tables and creates nothing.
-    c.form.reset();
-    c.trace.clear();
-    c.open();
-    QVERIFY(!c.trace.join('\n').contains("into tddatatemp"));
 }
 
 void ChargingWindowTest::serialNumberWithoutLogin()
@@ -564,6 +554,7 @@ void ChargingWindowTest::demoHospitalOffersEveryKind()
 {
     Charging c;
     TestDatabase demo(true);
+    EnsureChargingWorkingTables(demo.connection());
     c.session.connection = &demo.connection();
     c.session.CurrentUserName.clear();
     c.session.CurrentUserCode.clear();

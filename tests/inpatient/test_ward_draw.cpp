@@ -259,18 +259,19 @@ void WardDrawTest::refusals()
 
 void WardDrawTest::drawBeyondStockWithDosesIsRefused()
 {
-    // The list counts 26 tablets against 100 on hand; with five doses of the
-    // boxes line the draw itself would take 105.
+    // Five doses of the boxes line: the list counts 2 x 5 x 10 + 5 + 1 = 106
+    // tablets against 100 on hand, and the window refuses before any draw.
     db_->connection().execute("update wardrecipe set multiple=5 where serialnumber='S1' and number2=1");
     openWindow();
     sign();
+    QCOMPARE(rows(child<DataGrid>("DBGridlist")).first(), QString("阿莫西林|106|片|10|1.200|127.20"));
     const QStringList before = ward_->snapshot();
     MessageRecorder messages;
     child<QPushButton>("BtnAllDraw")->click();
-    QCOMPARE(exec(), QStringList{"Exec AllDraw 1,'内科','药师甲','药师乙'"});
-    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.texts(), (QStringList{"请确认是否全部领取？",
+                                            "检测到药品---阿莫西林---的库存量小于当前需求数量.\n请药房调拨该药品后再次进行发药操作!"}));
     QCOMPARE(messages.last().kind, Messages::Kind::Error);
-    QVERIFY2(messages.last().text.contains("阿莫西林"), qPrintable(messages.last().text));
+    QVERIFY(exec().isEmpty());
     QCOMPARE(ward_->snapshot(), before);
     QCOMPARE(child<DataGrid>("DBGridlist")->rowCount(), 2);
 }

@@ -39,7 +39,7 @@ private slots:
         c.rows.header("101-6-12", "1", "西药费", "已付", "2026-03-02 08:10:00", 7.5, "李晓红");
         c.rows.header("101-7-3", "1", "西药费", "已付", "2026-03-02 08:20:00", 7.5, "王五");
         c.rows.header("101-6-2", "1", "西药费", "已付", "2026-03-02 08:30:00", 7.5, "赵六");
-        c.tab->RefreshOutpatientQueue();
+        c.tab->refresh();
         auto* queue = c.tab->findChild<Dataset*>("ADOQuery10");
         QCOMPARE(queue->text("serialnumber"), QString("101-6-2")); // the newest
         auto* search = c.find<QueueSearch>("EditSearch2");
@@ -111,7 +111,7 @@ private slots:
             // The dispensed view: returns on, dispensing off, as a click would leave them.
             QVERIFY(c.find<QPushButton>("BitBtn16")->isEnabled());
             QVERIFY(!c.find<QPushButton>("BitBtn17")->isEnabled());
-            c.tab->RefreshOutpatientQueue();
+            c.tab->refresh();
             QVERIFY(c.trace.contains("select * from todaybalancedetail\n"
                                      "where (item='西药费' or item='草药费')\n"
                                      "and status='已发'\n"

@@ -70,7 +70,7 @@ void OutpatientDispensingTest::dispensesTheSelectedPrescription()
     rows.header("S1", "1", "西药费", "已付");
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 3);
     rows.line("S1", 1, 2, "阿莫西林胶囊", 1, "盒", 2);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("药师甲", "王五");
     MessageRecorder messages;
     counter.trace.clear();
@@ -126,7 +126,7 @@ void OutpatientDispensingTest::refusalsLeaveTheDatabaseAsItWas()
     rows.patient("S1");
     rows.header("S1", "1", "西药费", "已付");
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 1);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign(checker, "王五");
     if (change == QLatin1String("drop MZHFAYAO"))
         static_cast<EmbeddedBackend&>(counter.db.connection().backend()).unregisterProcedure("MZHFAYAO");
@@ -162,10 +162,9 @@ void OutpatientDispensingTest::stockChecks_data()
         << QVector<CaseLine>{{a, 2.5, "盒", 1}} << QStringList{shortage(a, "2.50", "盒", "2.00")};
     QTest::newRow("same drug on two lines, 3 and 3 against 5")
         << QVector<CaseLine>{{b, 3, "袋", 1}, {b, 3, "袋", 1}} << QStringList{kRepeated};
-    // The counter checks one dose; the procedure refuses the six bags the
-    // three doses take from five on hand, and nothing changes.
+    // The six bags of three doses against five on hand.
     QTest::newRow("one line of 2 x 3 doses against 5")
-        << QVector<CaseLine>{{b, 2, "袋", 3}} << QStringList{"西药房药品“板蓝根颗粒”库存不足：现有5，需要6，未作改动。"};
+        << QVector<CaseLine>{{b, 2, "袋", 3}} << QStringList{shortage(b, "6.00", "袋", "5.00")};
     QTest::newRow("one line of 2 x 2 doses against 5") << QVector<CaseLine>{{b, 2, "袋", 2}} << QStringList{};
     QTest::newRow("unit neither small nor big") << QVector<CaseLine>{{w, 30, "支", 1}} << QStringList{};
     QTest::newRow("big unit with standard 0")
@@ -192,7 +191,7 @@ void OutpatientDispensingTest::stockChecks()
     rows.header("S1", "1", "西药费", "已付");
     for (int i = 0; i < lines.size(); ++i)
         rows.line("S1", 1, i + 1, lines[i].drug, lines[i].amount, lines[i].unit, lines[i].multiple);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("药师甲", "王五");
     const QStringList before = rows.snapshot();
     MessageRecorder messages;
@@ -216,7 +215,7 @@ void OutpatientDispensingTest::administrationModeUsesTheUsersStock()
     rows.line("S1", 1, 1, "布洛芬片", 2, "片", 1, "王药师");
     rows.header("S2", "1", "西药费", "已付", "2026-03-02 07:00:00");
     rows.line("S2", 1, 1, "维生素C片", 2, "片", 1, "王药师");
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.sign("王药师", "王五");
     MessageRecorder messages;
 
@@ -281,7 +280,7 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
     rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
     rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
     rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
     counter.sign("药师甲", "王五");
     auto* timer = counter.tab->findChild<QTimer*>("Timer3");
@@ -379,7 +378,7 @@ void OutpatientDispensingTest::anotherSeatFirstIsTold()
     if (status == QStringLiteral("已发"))
         counter.find<QRadioButton>("RadioButton29")->click();
     else
-        counter.tab->RefreshOutpatientQueue();
+        counter.tab->refresh();
     counter.sign("药师甲", "王五");
     std::shared_ptr<Connection> other = EmbeddedDatabase::connect(counter.db.path());
     std::shared_ptr<Connection> mine = EmbeddedDatabase::connect(counter.db.path());

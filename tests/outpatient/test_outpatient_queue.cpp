@@ -84,7 +84,7 @@ void OutpatientQueueTest::administrationModeShowsOnlyTheUsersPrescriptions()
     rows.header("S3", "1", "西药费", "已付");
     rows.line("S3", 1, 1, "布洛芬片", 1, "片", 1); // admin NULL
 
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
 
     auto* queue = counter.tab->findChild<Dataset*>("ADOQuery10");
     QCOMPARE(queue->recordCount(), 1);
@@ -103,7 +103,7 @@ void OutpatientQueueTest::newestPrescriptionIsCurrentWithItsLines()
     rows.line("S2", 1, 1, "布洛芬片", 2, "片", 3, QString(), "已付", 1.2);
     rows.line("S1", 1, 1, "阿莫西林胶囊", 1, "盒", 1, QString(), "已付", 3.5);
 
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
 
     auto* queue = counter.find<DataGrid>("DBGridEh7");
     QCOMPARE(queue->rowCount(), 2);
@@ -187,7 +187,7 @@ void OutpatientQueueTest::automaticRefreshKeepsTheChosenPrescription()
     counter.rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
     counter.rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
     counter.find<QRadioButton>("RadioButton27")->click();
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     auto* queue = counter.tab->findChild<Dataset*>("ADOQuery10");
     queue->first();
 
@@ -223,7 +223,7 @@ void OutpatientQueueTest::doubleClickShowsTheChargeDetail()
     auto* queue = counter.find<DataGrid>("DBGridEh7");
 
     // An empty queue opens nothing.
-    counter.tab->RefreshOutpatientQueue();
+    counter.tab->refresh();
     bool opened = false;
     ModalDriver::whenModal([&](QWidget* w) { opened = true; static_cast<QDialog*>(w)->reject(); }, 200);
     emit queue->rowDoubleClicked(-1);
@@ -259,15 +259,13 @@ void OutpatientQueueTest::doubleClickShowsTheChargeDetail()
 
 void OutpatientQueueTest::exitClosesTheWindow()
 {
-    QWidget window; // outlives the tab, which the fixture deletes
+    // The main window closes on the tab's request.
     Counter counter;
-    counter.tab->setParent(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy closing(counter.tab.get(), &PharmacyPage::closeRequested);
 
     counter.find<QPushButton>("BitBtn19")->click();
 
-    QVERIFY(!window.isVisible());
+    QCOMPARE(closing.count(), 1);
 }
 
 QTEST_MAIN(OutpatientQueueTest)

@@ -3,14 +3,14 @@
 // A small hospital for the finance queries: reference lists, settled
 // outpatient charges, ward charges with their patients, deposits and cash
 // handed in, and the query tabs on a fresh embedded database with the
-// auxiliary window next to them, as the main window holds them.
+// reconciliation report's tables as the start-up leaves them.
 
 #include "TestDatabase.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
+#include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "db/Sql.h"
-#include "ui/TMainForm.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -67,8 +67,7 @@ private:
     Connection& c_;
 };
 
-// The tabs' host: the auxiliary window and the session, as the main window
-// gives them to its tabs.
+// The tabs' host: the session, as the main window gives it to its tabs.
 struct FinanceHost {
     TestDatabase db;
     Session session;
@@ -79,7 +78,7 @@ struct FinanceHost {
     FinanceHost()
     {
         session.connection = &db.connection();
-        new TMainForm(db.connection(), &host);
+        EnsureReconciliationTables(db.connection());
         QObject::connect(&db.connection(), &Connection::statementSent, &host,
                          [this](const QString& sql) { trace << sql; });
         Clock::setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));

@@ -7,6 +7,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "queries/LedgerTab.h"
 #include "queries/PurchaseSaleTab.h"
@@ -152,6 +153,7 @@ void ChartsTest::ledgerLineIsTheStockOverTime()
 void ChartsTest::rankingBarsAreTheLeadingRows()
 {
     MessageRecorder messages;
+    EnsureRankingTables(db_->connection()); // as the start-up does
     RankingTab tab(session_);
     tab.applyDateDefaults(Clock::now());
     tab.resize(1000, 650);

@@ -132,7 +132,7 @@ void HistoryTest::singleDayCoversTheWholeDay()
     h.header("S5", "1", "孙七", "已发", "2026-03-10 12:00:00", 5, "挂号费"); // no drug item
     h.search();
     QCOMPARE(History::column(h.left(), "流水号"), (QStringList{"S1", "S2"}));
-    QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-3-10 00:00:00'and '2026-3-10 23:59:59'and caiwu = '西药费'"));
+    QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-03-10 00:00:00'and '2026-03-10 23:59:59'and caiwu = '西药费'"));
 }
 
 void HistoryTest::linesFollowTheSelectedPrescription()

@@ -7,6 +7,7 @@
 #include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "queries/RankingTab.h"
 #include "ui/DataGrid.h"
@@ -26,9 +27,11 @@ void run(Connection& c, const QStringList& statements)
         c.execute(s);
 }
 
-// The range shown by default runs from 2026-02-10 to 2026-03-12.
+// The range shown by default runs from 2026-02-10 to 2026-03-12. The
+// start-up has made the working tables.
 void fixture(Connection& c)
 {
+    EnsureRankingTables(c);
     run(c, {
         // The first ledger row of a drug in the range gives its units.
         "insert into taizhang (medication, bigunit, smallunit, standard, datetime) values "

@@ -8,6 +8,7 @@
 #include "queries/FundsTab.h"
 #include "queries/Thuizong.h"
 #include "db/DbError.h"
+#include "db/SchemaUpgrade.h"
 #include "db/embedded/EmbeddedBackend.h"
 #include "db/embedded/EmbeddedDatabase.h"
 #include "ui/DataGrid.h"
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -56,7 +58,7 @@ struct Reconciliation : FinanceHost {
         rows.insert("warddeposit", {"wardnumber", "money", "datetime", "operator"}, {"Z02", 1000.0, "2026-03-01 09:30:00", "刘入院"});
         rows.insert("jiaokuan", {"money", "type", "operator"}, {2500.0, "住院", "刘入院"});
         rows.insert("jiaokuan", {"money", "type", "operator"}, {999.0, "门诊", "林小红"});
-        window->FormShow();
+        window->show(); // each showing fills the lists and sets the period
     }
 
     template <typename T>
@@ -66,6 +68,14 @@ struct Reconciliation : FinanceHost {
         if (!w)
             qFatal("no %s", name);
         return w;
+    }
+
+    void query() const { control<QPushButton>("BitBtn1")->click(); }
+    // The pharmacist leaves or enters a box.
+    void focus(const char* name, QEvent::Type type) const
+    {
+        QFocusEvent event(type);
+        QCoreApplication::sendEvent(control<QWidget>(name), &event);
     }
 
     // The report as shown: label, 门诊部分, 住院部分, 合计 per row.
@@ -100,7 +110,7 @@ private slots:
     void settlementTimeCountsDischargedPatientsOnly();
     void filtersReachTheStatementsQuoted();
     void laterStartIsExchangedWithTheEnd();
-    void workingTableWithoutOrderColumnGetsOne();
+    void olderDatabaseGetsItsOrderColumnsAtStart();
     void anotherWorkstationCannotMixIntoAReport();
     void patientFilters();
     void printingBuildsTheReportAgain();
@@ -128,7 +138,7 @@ void ReconciliationTest::showingSetsTheStatisticalDayAndLists()
 void ReconciliationTest::reportByDepartment()
 {
     Reconciliation r;
-    r.window->BitBtn1Click();
+    r.query();
     // Groups by their order, the diagnosis fees at 3 and 4, a group without
     // order (the null department) after them; the returned lines and the day
     // before never count; the ward fee counts by its booking time.
@@ -145,7 +155,7 @@ void ReconciliationTest::reportByFinanceCategory()
 {
     Reconciliation r;
     r.control<QRadioButton>("RadioButton3")->setChecked(true);
-    r.window->BitBtn1Click();
+    r.query();
     QCOMPARE(r.shown(), QStringList({"西药费|19.50|40.00|59.50", "草药费|28.00|25.00|53.00", "西药诊断费|1.00|0.00|1.00",
                                      "中药诊断费|2.00|0.00|2.00", "挂号费|1.00|0.00|1.00", "床位费|0.00|30.00|30.00",
                                      "|0.00|0.00|0.00"})
@@ -157,7 +167,7 @@ void ReconciliationTest::settlementTimeCountsDischargedPatientsOnly()
 {
     Reconciliation r;
     r.control<QRadioButton>("RadioButton2")->setChecked(true);
-    r.window->BitBtn1Click();
+    r.query();
     const QStringList shown = r.shown();
     // Only 李四 left in the period: his herbal lines, nothing of 张三's stay.
     QCOMPARE(shown.mid(0, 7), QStringList({"西药房|19.50|0.00|19.50", "中药房|28.00|25.00|53.00",
@@ -180,7 +190,7 @@ void ReconciliationTest::filtersReachTheStatementsQuoted()
     r.control<QLineEdit>("Edit2")->setText("张'三");
     MessageRecorder messages;
     r.trace.clear();
-    r.window->BitBtn1Click();
+    r.query();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
     const QString ward = r.trace.filter("update caiwuhuizong set zhuyuan=(select sum(totalprice)").value(0);
     QVERIFY(ward.endsWith(" and not status='已退' and operator='O''Neil'"
@@ -201,24 +211,34 @@ void ReconciliationTest::laterStartIsExchangedWithTheEnd()
     Reconciliation r;
     r.control<QDateTimeEdit>("DateTimePicker1")->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(15, 0)));
     r.control<QDateTimeEdit>("DateTimePicker2")->setDateTime(QDateTime(QDate(2026, 3, 9), QTime(9, 0)));
-    r.window->BitBtn1Click();
+    r.query();
     QCOMPARE(r.control<QDateTimeEdit>("DateTimePicker1")->dateTime(), QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
     QCOMPARE(r.control<QDateTimeEdit>("DateTimePicker2")->dateTime(),
              QDateTime(QDate(2026, 3, 10), QTime(7, 59, 59, 999)));
     QCOMPARE(r.shown().last(), QStringLiteral("收入合计|51.50|95.00|146.50"));
 }
 
-void ReconciliationTest::workingTableWithoutOrderColumnGetsOne()
+void ReconciliationTest::olderDatabaseGetsItsOrderColumnsAtStart()
 {
     Reconciliation r;
-    // An older database: the working table as the first versions created it.
-    r.db.connection().execute("create table caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,"
-                              "zhuyuan real default(0) null,heji real default(0) null)");
-    r.db.connection().execute("drop table caiwuliebei");
+    // An older database: the working table as the first versions created it,
+    // and no finance category list. The next start adds the order column.
+    Connection& c = r.db.connection();
+    c.execute("drop table caiwuhuizong");
+    c.execute("create table caiwuhuizong(caiwu nvarchar(20) null,menzhen real default(0) null,"
+              "zhuyuan real default(0) null,heji real default(0) null)");
+    c.execute("drop table caiwuliebei");
+    EnsureReconciliationTables(c);
+
     MessageRecorder messages;
     r.control<QRadioButton>("RadioButton3")->setChecked(true);
-    r.window->BitBtn1Click();
+    r.trace.clear();
+    r.query();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
+    // The report itself leaves the schema alone.
+    for (const QString& sql : std::as_const(r.trace))
+        QVERIFY2(!sql.contains("alter table", Qt::CaseInsensitive) && !sql.contains("create table", Qt::CaseInsensitive),
+                 qPrintable(sql));
     // Without the category list every category shares one place after the
     // diagnosis fees; the total stays last.
     const QStringList shown = r.shown();
@@ -246,7 +266,7 @@ void ReconciliationTest::anotherWorkstationCannotMixIntoAReport()
         }
     });
     MessageRecorder messages;
-    r.window->BitBtn1Click();
+    r.query();
     QVERIFY(!othersError.isEmpty());
     QVERIFY(messages.isEmpty());
     QCOMPARE(r.shown().size(), 19);
@@ -264,18 +284,18 @@ void ReconciliationTest::patientFilters()
     auto* ward = r.control<QComboBox>("ComboBox3");
 
     number->setText("Z02");
-    r.window->Edit1Exit();
+    r.focus("Edit1", QEvent::FocusOut);
     QCOMPARE(name->text(), QStringLiteral("李四"));
     QCOMPARE(ward->currentText(), QStringLiteral("外科"));
 
     number->setText("Z99");
-    r.window->Edit1Exit();
+    r.focus("Edit1", QEvent::FocusOut);
     QCOMPARE(name->text(), QString());
 
     MessageRecorder messages;
     number->clear();
     name->setText("张三");
-    r.window->Edit2Exit();
+    r.focus("Edit2", QEvent::FocusOut);
     QCOMPARE(messages.count(), 1);
     QVERIFY(messages.last().kind == Messages::Kind::Plain);
     QCOMPARE(messages.last().caption, QStringLiteral("提示"));
@@ -284,10 +304,10 @@ void ReconciliationTest::patientFilters()
     QCOMPARE(number->text(), QString());
 
     name->setText("李四");
-    r.window->Edit2Exit();
+    r.focus("Edit2", QEvent::FocusOut);
     QCOMPARE(number->text(), QStringLiteral("Z02"));
 
-    r.window->ComboBox3Enter();
+    r.focus("ComboBox3", QEvent::FocusIn);
     QCOMPARE(number->text(), QString());
     QCOMPARE(name->text(), QString());
 }
@@ -297,7 +317,7 @@ void ReconciliationTest::printingBuildsTheReportAgain()
     Reconciliation r;
     PrintCapture prints;
     r.control<QComboBox>("ComboBox1")->setCurrentText("林小红");
-    r.window->BitBtn2Click();
+    r.control<QPushButton>("BitBtn2")->click();
     QCOMPARE(prints.count(), 1);
     const PrintJob& job = prints.last();
     QCOMPARE(job.headerCenter, QStringList{"收费情况报表"});

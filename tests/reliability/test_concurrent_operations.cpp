@@ -5,6 +5,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/SchemaUpgrade.h"
 #include "db/embedded/EmbeddedBackend.h"
 #include "db/embedded/EmbeddedDatabase.h"
 #include "domain/Status.h"
@@ -175,7 +176,7 @@ const QList<Operation>& operations()
          [](Connection& c) {
              // A patient entered at the charging window: the rows of one
              // submitted patient again in the working tables, as a new one.
-             Charging::ensureWorkingTables(c);
+             EnsureChargingWorkingTables(c);
              for (const auto& [work, day] : {std::pair{"tddatatemp", "todaydata"},
                                              std::pair{"tdbalancedetailtemp", "todaybalancedetail"},
                                              std::pair{"tdrecipetemp", "todayrecipe"}}) {

@@ -401,7 +401,7 @@ void reconcile(Screen& s, const char* typed, const QString& text)
     } else {
         type(static_cast<QComboBox*>(w), text);
     }
-    r->BitBtn1Click();
+    child<QPushButton>(r, "BitBtn1")->click();
 }
 
 template <typename Tab>

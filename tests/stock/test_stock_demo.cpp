@@ -37,8 +37,7 @@ void StockDemoTest::eachTabShowsItsCases()
 
     TransferPlanTab plan(session);
     plan.applyDateDefaults(Clock::now());
-    plan.RefreshAlarmList();
-    plan.RefreshPlanList();
+    plan.refresh();
     auto* alarms = plan.findChild<Dataset*>("ADOQuery4");
     bool atLevel = false, below = false;
     for (int r = 0; r < alarms->recordCount(); ++r) {

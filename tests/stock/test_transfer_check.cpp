@@ -78,7 +78,7 @@ void TransferCheckTest::confirmingMovesTheDocumentIntoStock()
     f.transfer("D1", 1, "西药房", drug("阿莫西林胶囊"), 5, 0);
     f.transfer("D1", 2, "西药房", drug("维生素C片"), 2, 0);
     f.transfer("D0", 1, "西药房", drug("阿莫西林胶囊"), 1, 0, "已核", "2026-02-27 08:00:00");
-    desk.tab->RefreshTransferDocuments();
+    desk.tab->refresh();
     QCOMPARE(desk.documentNumbers(), QStringList{"D1"});
     desk.sign("ComboBox4", "药师甲");
     MessageRecorder messages;
@@ -119,7 +119,7 @@ void TransferCheckTest::unitMismatchStopsBeforeTheProcedure()
     f.transfer("D1", 1, "西药房", drug("维生素C片"), 2, 0);
     f.transfer("D1", 2, "西药房", drug("阿莫西林胶囊"), 5, 0);
     f.transfer("D1", 3, "西药房", drug("布洛芬片"), 1, 0); // not stocked: passes
-    desk.tab->RefreshTransferDocuments();
+    desk.tab->refresh();
     desk.sign("ComboBox4", "药师甲");
     const QStringList before = tableSnapshot(desk.db.connection(), {"chukujilu", "taizhang", "zhongyaofang"});
     MessageRecorder messages;
@@ -166,7 +166,7 @@ void TransferCheckTest::refusals()
         f.transfer("D1", 1, "西药房", drug("阿莫西林胶囊"), 5, 0);
     if (dropProcedure)
         static_cast<EmbeddedBackend&>(desk.db.connection().backend()).unregisterProcedure("YPHeDui");
-    desk.tab->RefreshTransferDocuments();
+    desk.tab->refresh();
     desk.sign("ComboBox4", checker);
     const QStringList before = f.snapshot();
     MessageRecorder messages;
@@ -244,7 +244,7 @@ void TransferCheckTest::linesShowUnitAndMoneyOfTheCurrentDocument()
     f.transfer("D1", 3, "西药房", drug("布洛芬片"), 0, 1);  // nothing: 0
     f.transfer("D2", 1, "西药房", drug("甲硝唑片"), 1, 0);
     f.supplies("WC1", 1, "一次性注射器", "5ml", 100, 2);
-    desk.tab->RefreshTransferDocuments();
+    desk.tab->refresh();
     auto* grid = desk.find<DataGrid>("DBGridEh6");
     desk.documents()->locate({{"chukudanhao1", "D1"}});
 
@@ -285,7 +285,7 @@ void TransferCheckTest::printCarriesTheDocumentInItsTitle()
 {
     Desk desk;
     desk.rows.transfer("20260301-4", 1, "西药房", drug("阿莫西林胶囊"), 5, 0);
-    desk.tab->RefreshTransferDocuments();
+    desk.tab->refresh();
     PrintCapture prints;
 
     desk.find<QPushButton>("BitBtn13")->click();

@@ -12,30 +12,28 @@
 #include "queries/HistoryTab.h"
 #include "queries/Thuizong.h"
 #include "ui/DataGrid.h"
-#include "ui/TMainForm.h"
 
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 void financeBench(Session& session, int runs)
 {
-    // The tabs find the auxiliary window next to them, as under the main window.
     QWidget host;
-    new TMainForm(session.db(), &host);
     auto* funds = new FundsTab(session, &host);
     auto* history = new HistoryTab(session, &host);
     auto* reconciliation = host.findChild<Thuizong*>();
     const QDateTime now = Clock::now();
     const std::pair<const char*, int> periods[] = {{"a month", 30}, {"a year", 365}};
 
-    reconciliation->FormShow();
+    reconciliation->show(); // the lists and the default period, as each showing reads them
     const Dataset* built = child<Dataset>(*reconciliation, "ADOQuery2");
     for (const auto& [name, days] : periods) {
         child<QDateTimeEdit>(*reconciliation, "DateTimePicker1")->setDateTime(now.addDays(-days));
         child<QDateTimeEdit>(*reconciliation, "DateTimePicker2")->setDateTime(now);
-        const double ms = timeMedian(runs, [&] { reconciliation->BitBtn1Click(); });
+        const double ms = timeMedian(runs, [&] { child<QPushButton>(*reconciliation, "BitBtn1")->click(); });
         expectDone(built->recordCount() > 0, QStringLiteral("reconciliation report"));
         report(QStringLiteral("reconciliation report, %1").arg(QLatin1String(name)).toUtf8().constData(),
                built->recordCount(), ms);
@@ -49,7 +47,7 @@ void financeBench(Session& session, int runs)
         const double ms = timeMedian(runs, [&] {
             child<QDateTimeEdit>(*funds, "DateTimePicker13")->setDate(now.date().addDays(-days));
             child<QDateTimeEdit>(*funds, "DateTimePicker12")->setDate(now.date());
-            funds->BitBtn33Click();
+            child<QPushButton>(*funds, "BitBtn33")->click();
             QCoreApplication::processEvents();
         });
         expectDone(statistics->recordCount() > 0, QStringLiteral("fund statistics"));
@@ -72,7 +70,7 @@ void financeBench(Session& session, int runs)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        history->BitBtn38Click();
+        child<QPushButton>(*history, "BitBtn38")->click();
         QCoreApplication::sendPostedEvents(); // the grid paints; the next step waits for its timer
         first << clock.nsecsElapsed() / 1e6;
         shown = found->recordCount();

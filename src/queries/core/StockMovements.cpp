@@ -2,7 +2,9 @@
 
 #include "db/Connection.h"
 #include "db/Sql.h"
+#include "domain/Money.h"
 #include "domain/Status.h"
+#include "domain/Stock.h"
 
 #include <QSet>
 #include <cmath>
@@ -22,12 +24,6 @@ struct Statement {
 QString quoted(const QDateTime& t)
 {
     return QLatin1Char('\'') + Sql::dateTime(t) + QLatin1Char('\'');
-}
-
-QString dayText(const QDateTime& t, const char* time)
-{
-    return QLatin1Char('\'') + t.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
-        + QLatin1String(time) + QLatin1Char('\'');
 }
 
 QString where(const QStringList& conditions)
@@ -84,6 +80,37 @@ void read(Connection& db, const Statement& s, StockMovements::Source& source)
 
 } // namespace
 
+QString StockMovements::stockQuery(PharmacyKind kind)
+{
+    return QStringLiteral("select * from ") + Pharmacy::stockTable(kind);
+}
+
+QStringList StockMovements::stockConditions(const QString& code, const std::optional<QString>& admin)
+{
+    QStringList lines;
+    if (!code.isEmpty())
+        lines << QStringLiteral("where code like '%") + Sql::text(code) + QStringLiteral("%'");
+    if (admin)
+        lines << (lines.isEmpty() ? QStringLiteral("where") : QStringLiteral("and")) + QStringLiteral(" admin='")
+                     + Sql::text(*admin) + QLatin1Char('\'');
+    return lines;
+}
+
+QString StockMovements::stockOrder()
+{
+    return QStringLiteral("order by code");
+}
+
+std::optional<double> StockMovements::stockValue(double onHand, double bigprice, double standard)
+{
+    if (onHand == 0)
+        return 0.0;
+    const std::optional<double> price = Stock::smallUnitPrice(bigprice, standard);
+    if (!price)
+        return std::nullopt;
+    return Money::cents(onHand * *price);
+}
+
 qlonglong StockMovements::add(qlonglong total, double value)
 {
     return static_cast<qlonglong>(std::trunc(static_cast<double>(total) + value));
@@ -95,25 +122,27 @@ void StockMovements::load(Connection& db, const Query& q)
     receipts_ = settled_ = today_ = ward_ = losses_ = Source{};
 
     QStringList listed;
-    if (!q.stockCondition.isEmpty())
+    if (!q.stockConditions.isEmpty())
         listed << QStringLiteral("medication in (select medication from ") + Pharmacy::stockTable(q.kind)
-                + QLatin1Char('\n') + q.stockCondition + QLatin1Char(')');
-    const QString statTime = q.period ? quoted(q.period->statStart) + QStringLiteral(" and ") + quoted(q.period->statEnd)
-                                      : QString();
-    const QString dispensed = QStringLiteral("status='") + Status::dispensed() + QLatin1Char('\'');
-    const QString items = QStringLiteral("(caiwu='") + Pharmacy::chargeItem(PharmacyKind::Western)
-        + QStringLiteral("' or caiwu='") + Pharmacy::chargeItem(PharmacyKind::Herbal) + QStringLiteral("')");
+                + QLatin1Char('\n') + q.stockConditions.join(QLatin1Char('\n')) + QLatin1Char(')');
+    QString statTime;
+    if (q.period) {
+        const Period statistical = q.period->statistical.period(q.period->first, q.period->last);
+        statTime = quoted(statistical.start) + QStringLiteral(" and ") + quoted(statistical.end);
+    }
+    const QString dispensed = Status::is(QStringLiteral("status"), Status::dispensed());
+    const QString items = Pharmacy::anyItemCondition(QStringLiteral("caiwu"));
 
     Statement receipts{QStringLiteral("chukujilu"),
                        QStringLiteral("case when unittype=0 or unittype is null then 'B' else 'S' end"),
                        QStringLiteral("storenum"), QString(), listed};
-    receipts.conditions << (q.kind == PharmacyKind::Western
-                                ? QStringLiteral("qiuhuodanwei='西药房'")
-                                : QStringLiteral("(qiuhuodanwei='草药房' or qiuhuodanwei='中药房')"))
+    receipts.conditions << Pharmacy::nameCondition(QStringLiteral("qiuhuodanwei"), q.kind)
                         << QStringLiteral("status='已核'") << QStringLiteral("not tuiku=1");
-    if (q.period)
-        receipts.conditions << QStringLiteral("chukuriqi between ") + dayText(q.period->dayStart, "00:00:00")
-                + QStringLiteral(" and ") + dayText(q.period->dayEnd, "23:59:59");
+    if (q.period) {
+        const PeriodText days = PeriodText::wholeDays(q.period->first, q.period->last);
+        receipts.conditions << QStringLiteral("chukuriqi between '") + days.start + QStringLiteral("' and '")
+                + days.end + QLatin1Char('\'');
+    }
     read(db, receipts, receipts_);
 
     // A settled serial number whose twin with "t" appended is itself settled

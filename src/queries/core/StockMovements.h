@@ -1,10 +1,12 @@
 #pragma once
 
 #include "domain/PharmacyKind.h"
+#include "domain/StatisticalDay.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -27,18 +29,32 @@ class Connection;
 // record-by-record rule does.
 class StockMovements {
 public:
-    struct Period {
-        QDateTime dayStart, dayEnd;   // receipts: whole days
-        QDateTime statStart, statEnd; // lines and losses: the statistics day
+    // The dates chosen: receipts count their whole days, the lines and losses
+    // the statistical days between them.
+    struct Days {
+        QDate first, last;
+        StatisticalDay statistical;
     };
     struct Query {
         PharmacyKind kind = PharmacyKind::Western;
-        std::optional<Period> period; // none: every record counts
-        bool includeToday = true;     // the day's unsettled outpatient lines
-        // The stock query's condition lines ("where code like ..."), empty for
-        // the whole stock table: only the drugs it lists are read.
-        QString stockCondition;
+        std::optional<Days> period; // none: every record counts
+        bool includeToday = true;   // the day's unsettled outpatient lines
+        // The stock query's condition lines, none for the whole stock table:
+        // only the drugs it lists are read.
+        QStringList stockConditions;
     };
+
+    // The stock query: the pharmacy's stock rows in code order, a typed code
+    // fragment matching anywhere in the code, and in administration mode
+    // (`admin`) only the rows the pharmacist administers.
+    static QString stockQuery(PharmacyKind kind);
+    static QStringList stockConditions(const QString& code, const std::optional<QString>& admin);
+    static QString stockOrder();
+
+    // The value of a row's stock on hand, to the cent: 0 without stock; none
+    // for a row without a standard, which cannot be valued.
+    static std::optional<double> stockValue(double onHand, double bigprice, double standard);
+
     struct Figures {
         qlonglong received = 0;  // inamount
         qlonglong dispensed = 0; // outamount

@@ -8,7 +8,9 @@
 #include "domain/Money.h"
 #include "domain/PharmacyKind.h"
 #include "domain/StatisticalDay.h"
+#include "domain/TypedNumber.h"
 #include "domain/Status.h"
+#include "domain/Stock.h"
 #include "domain/Units.h"
 
 #include <QtTest>
@@ -66,6 +68,7 @@ private slots:
         QCOMPARE(Pharmacy::anyItemCondition(QStringLiteral("a.item")),
                  QStringLiteral("(a.item='西药费' or a.item='草药费')"));
         QCOMPARE(Status::is(QStringLiteral("a.status"), Status::charged()), QStringLiteral("a.status='已付'"));
+        QCOMPARE(Pharmacy::itemList(), QStringLiteral("('西药费','草药费')"));
     }
 
     void dosesInSmallUnits()
@@ -133,6 +136,69 @@ private slots:
         QVERIFY(!QuerySet::isOn(QStringLiteral("0")));
     }
 
+    void smallUnitsMoney_data()
+    {
+        QTest::addColumn<double>("bigprice");
+        QTest::addColumn<double>("smallUnits");
+        QTest::addColumn<double>("standard");
+        QTest::addColumn<QVariant>("money"); // invalid: none
+        QTest::newRow("25 small units of a box of 10 at 13") << 13.0 << 25.0 << 10.0 << QVariant(32.5);
+        QTest::newRow("a third of a box") << 10.0 << 1.0 << 3.0 << QVariant(10.0 / 3.0);
+        QTest::newRow("no units, no standard") << 13.0 << 0.0 << 0.0 << QVariant(0.0);
+        QTest::newRow("free, no standard") << 0.0 << 5.0 << 0.0 << QVariant(0.0);
+        QTest::newRow("units without a standard") << 13.0 << 5.0 << 0.0 << QVariant();
+    }
+    void smallUnitsMoney()
+    {
+        QFETCH(double, bigprice);
+        QFETCH(double, smallUnits);
+        QFETCH(double, standard);
+        QFETCH(QVariant, money);
+        const std::optional<double> m = Stock::smallUnitsMoney(bigprice, smallUnits, standard);
+        QCOMPARE(m.has_value(), money.isValid());
+        if (m)
+            QCOMPARE(*m, money.toDouble());
+    }
+
+    void transferAndRequestWords()
+    {
+        // The words the warehouse's workstations read and write.
+        QCOMPARE(Status::is(QStringLiteral("status"), Status::transferUnchecked()), QStringLiteral("status='未核'"));
+        QCOMPARE(Status::is(QStringLiteral("status"), Status::transferChecked()), QStringLiteral("status='已核'"));
+        QCOMPARE(Status::is(QStringLiteral("status"), Status::requestWaiting()), QStringLiteral("status='未处理'"));
+        QCOMPARE(Status::is(QStringLiteral("status"), Status::requestProcessed()), QStringLiteral("status='已处理'"));
+    }
+
+    void lineQuantityInItsOwnUnit()
+    {
+        // 4 片 × 3 付 is 12 片; a big-unit line is that many big units.
+        QCOMPARE(Units::lineQuantity(4, 3), 12.0);
+        QCOMPARE(Units::lineQuantity(2.5, 1), 2.5);
+        QCOMPARE(Units::smallUnits(Units::of("盒", "片", "盒"), 2, 3, 10), Units::lineQuantity(2, 3) * 10);
+    }
+
+    void staffOfThePharmacies()
+    {
+        QCOMPARE(Pharmacy::staffCondition(QStringLiteral("section")),
+                 QStringLiteral("section='西药房' or section='中药房'"));
+    }
+
+    void drugItems()
+    {
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("西药费")));
+        QVERIFY(Pharmacy::isDrugItem(QStringLiteral("草药费")));
+        QVERIFY(!Pharmacy::isDrugItem(QStringLiteral("诊查费")));
+        QVERIFY(!Pharmacy::isDrugItem(QString()));
+    }
+
+    void wholeDaysAsText()
+    {
+        // Single-digit months and days keep their zero; the end date first is put in order.
+        const PeriodText days = PeriodText::wholeDays(QDate(2026, 3, 5), QDate(2026, 1, 9));
+        QCOMPARE(days.start, QStringLiteral("2026-01-09 00:00:00"));
+        QCOMPARE(days.end, QStringLiteral("2026-03-05 23:59:59"));
+}
+
     void stocktakeRecordNames()
     {
         // A stocktake's record names the herbal pharmacy "草药房", and the
@@ -140,6 +206,24 @@ private slots:
         QCOMPARE(Pharmacy::stocktakeName(PharmacyKind::Herbal), QStringLiteral("草药房"));
         for (const PharmacyKind kind : {PharmacyKind::Western, PharmacyKind::Herbal})
             QCOMPARE(Pharmacy::ofName(Pharmacy::stocktakeName(kind)), kind);
+    }
+
+    void typedWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::newRow("digits") << "60" << 60;
+        QTest::newRow("with a unit") << "15秒" << 15;
+        QTest::newRow("blanks and a sign") << " -3" << -3;
+        QTest::newRow("no number") << "abc" << 0;
+        QTest::newRow("beyond an int") << "99999999999999999999" << INT_MAX;
+        QTest::newRow("far below") << "-99999999999999999999" << -INT_MAX;
+    }
+    void typedWholeNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QCOMPARE(TypedNumber::leadingInteger(text), number);
     }
 };
 

@@ -193,7 +193,8 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
             if (waiting.rows.first().first().toLongLong() > 0)
                 continue;
             db.run(QStringLiteral("update wardbalancedetail set status=?, fayaotime=? where serialnumber=? "
-                                  "and number=? and item in ('西药费','草药费') and status=?"),
+                                  "and number=? and item in ")
+                       + Pharmacy::itemList() + QStringLiteral(" and status=?"),
                    {Status::dispensed(), time, serialnumber, number.toString(), Status::charged()});
         }
     });

@@ -20,8 +20,7 @@ void openLedger(EmbeddedBackend& db, const QVariantList& args)
     if (args.isEmpty())
         throw DbError(QStringLiteral("Procedure or function 'YPTaiZhang' expects parameter '@Flag', which was not supplied."));
     const PharmacyStock::Side side = PharmacyStock::sideOf(QStringLiteral("YPTaiZhang"), args[0]);
-    const QString types = side.kind == PharmacyKind::Western ? QStringLiteral("('西药房')")
-                                                             : QStringLiteral("('中药房','草药房')");
+    const QString types = Pharmacy::nameList(side.kind);
     db.inTransaction([&] {
         const ResultSet opened = db.run(QStringLiteral("select 1 from taizhang where text=? and type in ") + types
                                             + QStringLiteral(" limit 1"),

@@ -111,15 +111,16 @@ void dispense(EmbeddedBackend& db, const Prescription& p)
         db.run(QStringLiteral("update todaybalancedetail set status=? "
                               "where serialnumber=? and number=? and item=? and status=?"),
                {Status::dispensed(), p.serialnumber, p.number, p.item(), Status::charged()});
-        const ResultSet waiting = db.run(QStringLiteral("select count(*) from todaybalancedetail where serialnumber=? "
-                                                        "and item in ('西药费','草药费') and status=?"),
+        const ResultSet waiting = db.run(QStringLiteral("select count(*) from todaybalancedetail where serialnumber=? and item in ")
+                                             + Pharmacy::itemList() + QStringLiteral(" and status=?"),
                                          {p.serialnumber, Status::charged()});
         if (waiting.rows.first().first().toLongLong() > 0)
             return;
         db.run(QStringLiteral("update todaydata set status=? where serialnumber=? and status=?"),
                {Status::dispensed(), p.serialnumber, Status::charged()});
         db.run(QStringLiteral("update todaybalancedetail set status=? where serialnumber=? and status=? "
-                              "and coalesce(item,'') not in ('西药费','草药费')"),
+                              "and coalesce(item,'') not in ")
+                   + Pharmacy::itemList(),
                {Status::dispensed(), p.serialnumber, Status::charged()});
     });
 }

@@ -54,8 +54,11 @@ private slots:
     void cleanup();
     void checks_data();
     void checks();
+    void lineWithoutDosesIsOneDose();
     void administeredStockOnlyCountsTheUsersRows();
     void lookupStatement();
+    void drawCheck_data();
+    void drawCheck();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -89,8 +92,9 @@ void StockCheckTest::checks_data()
             << out << L{{"阿莫西林", 10, "粒", 1}} << false << QStringList{shortage("阿莫西林", "10.00", "粒", "4.00")};
         QTest::newRow(side + "lines within stock")
             << out << L{{"阿莫西林", 4, "粒", 1}, {"布洛芬", 2, "盒", 1}} << true << QStringList{};
-        QTest::newRow(side + "one dose is checked, not the doses")
-            << out << L{{"维C", 2, "片", 3}} << true << QStringList{};
+        QTest::newRow(side + "4 x 3 doses against 5")
+            << out << L{{"维C", 4, "片", 3}} << false << QStringList{shortage("维C", "12.00", "片", "5.00")};
+        QTest::newRow(side + "2 x 2 doses within 5") << out << L{{"维C", 2, "片", 2}} << true << QStringList{};
         QTest::newRow(side + "unit of neither kind is not checked")
             << out << L{{"阿莫西林", 100, "支", 1}} << true << QStringList{};
         QTest::newRow(side + "same drug summed over lines")
@@ -117,6 +121,12 @@ void StockCheckTest::checks_data()
     QTest::newRow("ward: 2.5 boxes against 2.5") << false << L{{"布洛芬", 2.5, "盒", 1}} << true << QStringList{};
     QTest::newRow("outpatient: 2.5 boxes against 2 whole")
         << true << L{{"布洛芬", 2.5, "盒", 1}} << false << QStringList{shortage("布洛芬", "2.50", "盒", "2.00")};
+    QTest::newRow("ward: 1 box x 2 doses against 1.5")
+        << false << L{{"头孢", 1, "盒", 2}} << false << QStringList{shortage("头孢", "2.00", "盒", "1.50")};
+    QTest::newRow("outpatient: 1 box x 3 doses against 2 whole")
+        << true << L{{"布洛芬", 1, "盒", 3}} << false << QStringList{shortage("布洛芬", "3.00", "盒", "2.00")};
+    QTest::newRow("outpatient: 1 box x 2 doses within 2 whole") << true << L{{"布洛芬", 1, "盒", 2}} << true
+                                                                 << QStringList{};
 
     // A missing drug ends the ward check at once; the outpatient counter goes
     // on and reports the rest, and ends only in the repeated-drug check.
@@ -144,6 +154,17 @@ void StockCheckTest::checks()
     QCOMPARE(found.notices, messages);
 }
 
+void StockCheckTest::lineWithoutDosesIsOneDose()
+{
+    Connection& c = db_->connection();
+    c.execute("insert into wardrecipe (serialnumber, medication, amount, unit, multiple) values ('S1', '维C', 6, '片', NULL)");
+    const QVector<DispenseLine> lines = dispenseLines(c.query("select * from wardrecipe"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().multiple, 1.0);
+    const StockFindings found = StockCheck(session_, PharmacyKind::Western, StockRules::inpatient()).run(lines);
+    QCOMPARE(found.notices, QStringList{shortage("维C", "6.00", "片", "5.00")});
+}
+
 void StockCheckTest::administeredStockOnlyCountsTheUsersRows()
 {
     session_.AdminRestriction = true;
@@ -167,6 +188,32 @@ void StockCheckTest::lookupStatement()
     session_.CurrentUserName = "张三";
     QCOMPARE(stockLookupSql(PharmacyKind::Western, "维C", session_),
              QString("select * from xiyaofang where medication='维C'\nand admin='张三'"));
+}
+
+Q_DECLARE_METATYPE(QVector<DrawNeed>)
+
+void StockCheckTest::drawCheck_data()
+{
+    QTest::addColumn<QVector<DrawNeed>>("needs");
+    QTest::addColumn<QStringList>("notices"); // empty: the draw may go ahead
+
+    const QString shortDraw = "检测到药品---维C---的库存量小于当前需求数量.\n请药房调拨该药品后再次进行发药操作!";
+    QTest::newRow("every drug covered") << QVector<DrawNeed>{{"阿莫西林", 4}, {"维C", 5}} << QStringList{};
+    QTest::newRow("one small unit over") << QVector<DrawNeed>{{"阿莫西林", 4}, {"维C", 6}} << QStringList{shortDraw};
+    QTest::newRow("the first problem ends the check")
+        << QVector<DrawNeed>{{"维C", 6}, {"不存在", 1}} << QStringList{shortDraw};
+    QTest::newRow("drug without stock row")
+        << QVector<DrawNeed>{{"不存在", 1}, {"维C", 6}}
+        << QStringList{"药房中没有找到药品---不存在---的相关数据,可能该药品的信息已经被删除!"};
+}
+
+void StockCheckTest::drawCheck()
+{
+    QFETCH(QVector<DrawNeed>, needs);
+    QFETCH(QStringList, notices);
+    const StockFindings found = checkDraw(session_, PharmacyKind::Western, needs);
+    QCOMPARE(found.notices, notices);
+    QCOMPARE(found.dispensable, notices.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StockCheckTest)

@@ -1,0 +1,148 @@
+#include "WardCounter.h"
+
+#include "StockCheck.h"
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/Session.h"
+#include "db/Sql.h"
+#include "domain/Status.h"
+#include "domain/Units.h"
+
+#include <cmath>
+
+QStringList WardQueue::departments(Connection& db)
+{
+    const ResultSet rs = db.query(QStringLiteral("select * from section where type='住院'"));
+    const int section = rs.columnIndex(QStringLiteral("section"));
+    QStringList out;
+    for (const auto& row : rs.rows)
+        out << (section >= 0 ? row.at(section).toString() : QString());
+    return out;
+}
+
+QString WardQueue::statement(const WardQueueFilter& filter, const Session& session)
+{
+    QStringList lines{QStringLiteral("select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b")};
+    const QString item = QStringLiteral("a.item");
+    lines << QStringLiteral("where ")
+            + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
+    const QString status = QStringLiteral("a.status");
+    if (filter.waiting)
+        lines << QStringLiteral("and ") + Status::is(status, Status::charged());
+    lines << QStringLiteral("and a.wardnumber=b.wardnumber");
+    if (filter.department)
+        lines << QStringLiteral("and a.section='") + Sql::text(*filter.department) + QLatin1Char('\'');
+    if (!filter.waiting) {
+        lines << QStringLiteral("and ") + Status::is(status, Status::dispensed());
+        lines << QStringLiteral("and a.time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")
+                + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
+    }
+    if (session.AdminRestriction)
+        lines << QStringLiteral(" and a.serialnumber in(select serialnumber from wardrecipe where admin='")
+                + Sql::text(session.CurrentUserName) + QStringLiteral("')");
+    switch (filter.order) {
+    case WardQueueFilter::Order::WardNumber: lines << QStringLiteral(" order by a.wardnumber"); break;
+    case WardQueueFilter::Order::DispensingTime: lines << QStringLiteral(" order by fayaotime"); break;
+    case WardQueueFilter::Order::Time: lines << QStringLiteral(" order by time"); break;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString WardQueue::linesStatement(bool waiting)
+{
+    return QStringLiteral("select * from wardrecipe where serialnumber=:serialnumber and number=:number and ")
+        + Status::is(QStringLiteral("status"), waiting ? Status::charged() : Status::dispensed())
+        + QStringLiteral(" order by number2");
+}
+
+void WardDispensing::repairNumbers(Connection& db)
+{
+    db.execute(QStringLiteral("update wardbalancedetail set number='1' where number='' or number is null"));
+    db.execute(QStringLiteral("update wardrecipe set number='1' where number='' or number is null"));
+}
+
+bool WardDispensing::stillWaiting(Connection& db, const WardPrescription& prescription)
+{
+    return Dispensing::stillWaiting(db, QStringLiteral("wardbalancedetail"), prescription.serialnumber, prescription.number);
+}
+
+void WardDispensing::markDispensed(Connection& db, const WardPrescription& prescription)
+{
+    db.execute(QStringLiteral("update wardbalancedetail set ") + Status::is(QStringLiteral("status"), Status::dispensed())
+               + QStringLiteral(" where id=") + prescription.id.toString());
+}
+
+QString WardDispensing::procedure(const Session& session)
+{
+    return session.AdminRestriction ? QStringLiteral("ZHYFAYAOFG") : QStringLiteral("ZHYFAYAO");
+}
+
+void WardDispensing::dispense(Connection& db, const QString& procedure, const WardPrescription& prescription,
+                              const Signatures& signatures)
+{
+    // The number as read: a whole number goes as one.
+    bool numeric = false;
+    const int n = prescription.number.toString().toInt(&numeric);
+    db.callProcedure(procedure,
+                     {{QStringLiteral("@Flag"), ProcParam::Int, 0, Pharmacy::flag(prescription.kind())},
+                      {QStringLiteral("@SerialNumber"), ProcParam::Char, 50, prescription.serialnumber},
+                      {QStringLiteral("@Number"), ProcParam::SmallInt, 0, numeric ? QVariant(n) : prescription.number},
+                      {QStringLiteral("@ID"), ProcParam::Int, 0, prescription.id.toInt()},
+                      {QStringLiteral("@FayaoName"), ProcParam::Char, 10, signatures.checker},
+                      {QStringLiteral("@QuyaoName"), ProcParam::Char, 10, signatures.fetcher}});
+}
+
+void WardReturn::returnLine(const Session& session, Dataset& lines, PharmacyKind kind, const Signatures& signatures,
+                            Mode mode, bool unknownType)
+{
+    const DispenseLine line = currentDispenseLine(lines);
+    Dataset stock(session.db());
+    stock.setSql(stockLookupSql(kind, line.medication, session));
+    stock.open();
+    if (stock.isEmpty()) {
+        // The new row counts in the line's unit.
+        const double quantity = Units::lineQuantity(line.amount, line.multiple);
+        stock.append();
+        stock.setValue(QStringLiteral("producingarea"), QStringLiteral("退药未知"));
+        stock.setValue(QStringLiteral("smallunit"), line.unit);
+        stock.setValue(QStringLiteral("bigunit"), line.unit);
+        stock.setValue(QStringLiteral("standard"), 1);
+        stock.setValue(QStringLiteral("storeamount"), quantity);
+        stock.setValue(QStringLiteral("smallamount"), std::llround(quantity));
+        stock.setValue(QStringLiteral("saleamount"), 0);
+        stock.setValue(QStringLiteral("code"), lines.value(QStringLiteral("code")));
+        stock.setValue(QStringLiteral("medication"), line.medication);
+        stock.setValue(QStringLiteral("costprice"), lines.value(QStringLiteral("unitprice")));
+        stock.setValue(QStringLiteral("bigprice"), lines.value(QStringLiteral("unitprice")));
+        stock.setValue(QStringLiteral("tebiejia"), 0);
+        stock.setValue(QStringLiteral("times"), 1);
+        stock.setValue(QStringLiteral("alarm"), 5);
+        stock.setValue(QStringLiteral("pihao"), lines.value(QStringLiteral("pihao")));
+        if (unknownType)
+            stock.setValue(QStringLiteral("type"), QStringLiteral("退药未知"));
+        stock.post();
+    } else {
+        const Units::LineUnit unit =
+            Units::of(line.unit, stock.text(QStringLiteral("smallunit")), stock.text(QStringLiteral("bigunit")));
+        if (unit == Units::LineUnit::Other && mode == Mode::SingleLine)
+            return;
+        const double back = Units::smallUnits(unit, line.amount, line.multiple, stock.number(QStringLiteral("standard")));
+        if (back != 0) {
+            stock.edit();
+            stock.setValue(QStringLiteral("saleamount"), std::llround(stock.number(QStringLiteral("saleamount")) - back));
+            stock.post();
+        }
+    }
+    lines.edit();
+    lines.setValue(QStringLiteral("fayao"), signatures.checker);
+    lines.setValue(QStringLiteral("quyao"), signatures.fetcher);
+    lines.setValue(QStringLiteral("status"), Status::charged());
+    lines.post();
+}
+
+void WardReturn::resetHeader(Connection& db, const WardPrescription& prescription)
+{
+    db.execute(QStringLiteral("update wardbalancedetail set ") + Status::is(QStringLiteral("status"), Status::charged())
+               + QStringLiteral(" where id=") + prescription.id.toString());
+}
