@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("青岚药房发药及管理系统");
 // The outpatient counter: the tab the workstation opens on.
 constexpr int kStartPage = 1;
 
@@ -152,7 +151,7 @@ void TForm2::CreateWindows()
 
 bool TForm2::FormShow()
 {
-    setWindowTitle(kTitle);
+    setWindowTitle(Messages::title());
 
     Connection& db = session_.db();
     EnsureAdminColumns(db);

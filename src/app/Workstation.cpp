@@ -16,7 +16,7 @@ Workstation::~Workstation() = default;
 
 Workstation::Start Workstation::start()
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("青岚药房发药及管理系统"));
+    QGuiApplication::setApplicationDisplayName(Messages::title());
     try {
         form_ = std::make_unique<TForm2>(session_);
         form_->FormCreate();

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("青岚药房发药及管理系统");
-
 // A display the pharmacist looks at (not the offscreen one of scripts).
 bool onScreen()
 {
@@ -39,7 +37,7 @@ void fail(const QString& message)
 {
     std::fprintf(stderr, "qinglan-pharmacy: %s\n", qPrintable(message));
     if (onScreen())
-        Messages::show(Messages::Kind::Error, kTitle, message);
+        Messages::show(Messages::Kind::Error, Messages::title(), message);
 }
 
 // --help and --version answer without a display: no window system is needed
@@ -178,7 +176,6 @@ int main(int argc, char** argv)
     parser.addOptions({database, demo, server, port, settings, trace, screenshot, tab, maximized});
     parser.process(app);
     auto& gui = static_cast<QApplication&>(app);
-    QGuiApplication::setApplicationDisplayName(kTitle);
     Look::apply(gui);
     // A screenshot shows the workstation as it starts, and changes nothing.
     if (!parser.isSet(screenshot))

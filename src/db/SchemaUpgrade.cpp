@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Connection.h"
 #include "Sql.h"
+#include "domain/Status.h"
 
 namespace {
 
@@ -132,7 +133,8 @@ static void repairAndUpgradeOnce(Connection& db)
     db.execute(QStringLiteral("update queryset set chufangsishe=1,yaofangbaosun=0,yaofangpandian=0,kufangpandian=0,"
                               "yaofangjunjia=1,typeselect=0,chukujia=0,jiajialu=0 where jiajialu is null"));
     ensureColumns(db, std::begin(kTransferAndWardList), std::end(kTransferAndWardList));
-    db.execute(QStringLiteral("update weicaioutlog set status='未核' where status is null"));
+    db.execute(QStringLiteral("update weicaioutlog set ") + Status::is(QStringLiteral("status"), Status::transferUnchecked())
+               + QStringLiteral(" where status is null"));
     db.execute(QStringLiteral("update weicaioutlog set xiaoqi='") + Sql::dateTime(Clock::now().addDays(730))
                + QStringLiteral("' where xiaoqi is null"));
     db.execute(QStringLiteral("if not exists (select * from addfieldjilu where jilu='") + kMarker

@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/QuerySet.h"
 #include "db/Session.h"
+#include "ui/PickList.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
@@ -145,7 +146,7 @@ void FundsTab::applyDateDefaults(const QDateTime& now)
 
 void FundsTab::fillFilterLists(const FilterLists& lists)
 {
-    fillFilterList(ComboBox15, lists.operators);
+    fillPickList(ComboBox15, lists.operators, 0);
 }
 
 void FundsTab::openStartLists()

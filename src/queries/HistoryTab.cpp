@@ -8,6 +8,7 @@
 #include "db/Session.h"
 #include "domain/StatisticalDay.h"
 #include "domain/Status.h"
+#include "ui/PickList.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Messages.h"
@@ -157,10 +158,10 @@ void HistoryTab::applyDateDefaults(const QDateTime& now)
 
 void HistoryTab::fillFilterLists(const FilterLists& lists)
 {
-    fillFilterList(ComboBox11, lists.doctors);
-    fillFilterList(ComboBox12, lists.sections);
-    fillFilterList(ComboBox13, lists.methods);
-    fillFilterList(ComboBox10, lists.operators);
+    fillPickList(ComboBox11, lists.doctors, 0);
+    fillPickList(ComboBox12, lists.sections, 0);
+    fillPickList(ComboBox13, lists.methods, 0);
+    fillPickList(ComboBox10, lists.operators, 0);
 }
 
 bool HistoryTab::loading() const

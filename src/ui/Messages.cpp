@@ -11,12 +11,11 @@ Messages::Responder& responder()
     static Messages::Responder r;
     return r;
 }
-
-QString applicationTitle()
-{
-    return QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("青岚药房发药及管理系统")
-                                                            : QApplication::applicationDisplayName();
 }
+
+QString Messages::title()
+{
+    return QStringLiteral("青岚药房发药及管理系统");
 }
 
 void Messages::setResponder(Responder r)
@@ -77,7 +76,7 @@ bool Messages::ask(const QString& text, const QString& caption)
 
 void Messages::plain(const QString& text)
 {
-    show(Kind::Plain, applicationTitle(), text, Ok);
+    show(Kind::Plain, title(), text, Ok);
 }
 
 void Messages::warn(const QString& text, const QString& caption)
@@ -87,5 +86,5 @@ void Messages::warn(const QString& text, const QString& caption)
 
 void Messages::databaseError(const DbError& error)
 {
-    show(Kind::Error, applicationTitle(), error.message(), Ok);
+    show(Kind::Error, title(), error.message(), Ok);
 }

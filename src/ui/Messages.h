@@ -28,6 +28,10 @@ Responder currentResponder();
 
 int show(Kind kind, const QString& caption, const QString& text, int buttons = Ok);
 
+// The system's name: the main window's title and the caption of the boxes
+// that speak for the whole workstation.
+QString title();
+
 // Notice: caption "提示", information icon.
 void info(const QString& text);
 // One notice after the other, as found.

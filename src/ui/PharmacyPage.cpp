@@ -51,13 +51,6 @@ void PharmacyPage::fillSignatureList(QComboBox* list, const QStringList& staff, 
     list->setCurrentIndex(loggedIn && !staff.isEmpty() ? 0 : -1);
 }
 
-void PharmacyPage::fillFilterList(QComboBox* list, const QStringList& items)
-{
-    list->clear();
-    list->addItems(items);
-    list->setCurrentIndex(0);
-}
-
 void PharmacyPage::setMainList(Dataset* list)
 {
     connect(list, &Dataset::reset, this, [this, list] { emit rowsShown(list->isOpen() ? list->recordCount() : 0); });

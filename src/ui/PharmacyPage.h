@@ -82,8 +82,6 @@ protected:
     // A signature list: after a login the user alone, selected; without
     // login the staff with nobody selected, so that each action asks who signs.
     static void fillSignatureList(QComboBox* list, const QStringList& staff, bool loggedIn);
-    // A filter list: its items, the first ("全部") selected.
-    static void fillFilterList(QComboBox* list, const QStringList& items);
 
     Session& session_;
 

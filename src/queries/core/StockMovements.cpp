@@ -137,7 +137,7 @@ void StockMovements::load(Connection& db, const Query& q)
                        QStringLiteral("case when unittype=0 or unittype is null then 'B' else 'S' end"),
                        QStringLiteral("storenum"), QString(), listed};
     receipts.conditions << Pharmacy::nameCondition(QStringLiteral("qiuhuodanwei"), q.kind)
-                        << QStringLiteral("status='已核'") << QStringLiteral("not tuiku=1");
+                        << Status::is(QStringLiteral("status"), Status::transferChecked()) << QStringLiteral("not tuiku=1");
     if (q.period) {
         const PeriodText days = PeriodText::wholeDays(q.period->first, q.period->last);
         receipts.conditions << QStringLiteral("chukuriqi between '") + days.start + QStringLiteral("' and '")

@@ -10,13 +10,12 @@
 
 #include "db/Clock.h"
 #include "db/DbError.h"
+#include "domain/Status.h"
 
 #include <cmath>
 
 namespace {
 
-const QString kUnchecked = QStringLiteral("未核");
-const QString kChecked = QStringLiteral("已核");
 const QString kLoss = QStringLiteral("报损");
 const QString kReturn = QStringLiteral("退库");
 
@@ -76,7 +75,7 @@ void checkIn(EmbeddedBackend& db, const Source& source, const PharmacyStock::Sid
              const QString& document)
 {
     db.inTransaction([&] {
-        QVariantList binds{document, kUnchecked};
+        QVariantList binds{document, Status::transferUnchecked()};
         QStringList places;
         for (const QString& n : Pharmacy::names(side.kind)) {
             binds << n;
@@ -106,7 +105,7 @@ void checkIn(EmbeddedBackend& db, const Source& source, const PharmacyStock::Sid
             PharmacyStock::receive(db, side, *row, units, {l[7], l[8], l[9], l[10]}, document,
                                    QStringLiteral("调拨入库"), row->admin.isEmpty() ? admin : row->admin);
             db.run(QStringLiteral("update ") + source.table + QStringLiteral(" set status=?, hedui=? where rowid=?"),
-                   {kChecked, checker, line});
+                   {Status::transferChecked(), checker, line});
         }
     });
 }
