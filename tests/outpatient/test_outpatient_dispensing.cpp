@@ -9,6 +9,7 @@
 #include "db/embedded/EmbeddedDatabase.h"
 #include "domain/Status.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -54,6 +55,7 @@ private slots:
     void returnsTheDispensedPrescription_data();
     void returnsTheDispensedPrescription();
     void timerTickDuringConfirmationKeepsThePrescription();
+    void leavingTheSecondsForDispensingKeepsThePrescription();
     void returnRefusals_data();
     void returnRefusals();
     void anotherSeatFirstIsTold_data();
@@ -292,6 +294,38 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
     counter.find<QPushButton>("BitBtn17")->click();
     Messages::setResponder({});
 
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
+}
+
+// New seconds typed and the seconds edit left by pressing 发药: the refresh
+// that applies them keeps the prescription chosen before, and it is the one
+// dispensed.
+void OutpatientDispensingTest::leavingTheSecondsForDispensingKeepsThePrescription()
+{
+    Counter counter;
+    TodayRows& rows = counter.rows;
+    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
+    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
+    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
+    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
+    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
+    counter.tab->show();
+    counter.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(counter.tab.get()));
+    counter.tab->refresh();
+    counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
+    counter.sign("药师甲", "王五");
+    auto* seconds = counter.find<QLineEdit>("LabeledEdit2");
+    seconds->setFocus();
+    seconds->selectAll();
+    QTest::keyClicks(seconds, "30");
+    MessageRecorder yes;
+
+    QTest::mouseClick(counter.find<QPushButton>("BitBtn17"), Qt::LeftButton);
+
+    QCOMPARE(counter.tab->findChild<QTimer*>("Timer3")->interval(), 30000);
     QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
     QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
     QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
