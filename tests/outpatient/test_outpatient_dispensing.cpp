@@ -31,6 +31,29 @@ QString missing(const QString& drug)
         + QStringLiteral("的药品在数据库中已经不存在！当前处方无法执行发药操作。\r\n请补充该药库存量，然后再进行发药操作。");
 }
 
+// Two waiting prescriptions of 1 and 5 布洛芬片, the older (S1) chosen and
+// both signatures given.
+void chooseTheOlderOfTwo(Counter& counter)
+{
+    TodayRows& rows = counter.rows;
+    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
+    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
+    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
+    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
+    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
+    counter.tab->refresh();
+    counter.tab->findChild<Dataset*>("ADOQuery10")->first();
+    counter.sign("药师甲", "王五");
+}
+
+// S1 dispensed, S2 still waiting.
+void theOlderDispensed(TodayRows& rows)
+{
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
+}
+
 // A line of a prescription as the test cases write it.
 struct CaseLine {
     QString drug;
@@ -276,15 +299,7 @@ void OutpatientDispensingTest::returnsTheDispensedPrescription()
 void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
 {
     Counter counter;
-    TodayRows& rows = counter.rows;
-    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
-    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
-    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
-    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
-    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
-    counter.tab->refresh();
-    counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
-    counter.sign("药师甲", "王五");
+    chooseTheOlderOfTwo(counter);
     auto* timer = counter.tab->findChild<QTimer*>("Timer3");
     Messages::setResponder([&](const Messages::Message&) {
         QMetaObject::invokeMethod(timer, "timeout");
@@ -294,9 +309,7 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
     counter.find<QPushButton>("BitBtn17")->click();
     Messages::setResponder({});
 
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
-    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
+    theOlderDispensed(counter.rows);
 }
 
 // New seconds typed and the seconds edit left by pressing 发药: the refresh
@@ -305,18 +318,10 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
 void OutpatientDispensingTest::leavingTheSecondsForDispensingKeepsThePrescription()
 {
     Counter counter;
-    TodayRows& rows = counter.rows;
-    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
-    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
-    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
-    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
-    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
+    chooseTheOlderOfTwo(counter);
     counter.tab->show();
     counter.tab->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(counter.tab.get()));
-    counter.tab->refresh();
-    counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
-    counter.sign("药师甲", "王五");
     auto* seconds = counter.find<QLineEdit>("LabeledEdit2");
     seconds->setFocus();
     seconds->selectAll();
@@ -326,9 +331,7 @@ void OutpatientDispensingTest::leavingTheSecondsForDispensingKeepsThePrescriptio
     QTest::mouseClick(counter.find<QPushButton>("BitBtn17"), Qt::LeftButton);
 
     QCOMPARE(counter.tab->findChild<QTimer*>("Timer3")->interval(), 30000);
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
-    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
+    theOlderDispensed(counter.rows);
 }
 
 void OutpatientDispensingTest::returnRefusals_data()
