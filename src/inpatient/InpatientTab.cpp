@@ -1,7 +1,5 @@
 #include "InpatientTab.h"
 
-#include "domain/TypedNumber.h"
-
 #include "TFrmAllDraw.h"
 
 #include "db/Clock.h"
@@ -17,12 +15,13 @@
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
 #include "ui/Messages.h"
-#include "ui/QueueSearch.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
+#include "ui/QueueSearch.h"
+#include "ui/RefreshInterval.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -33,8 +32,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
-#include <climits>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTimer>
@@ -77,8 +74,7 @@ void InpatientTab::applyDateDefaults(const QDateTime& now)
 
 void InpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
 {
-    fillSignatureList(ComboBox1, staff, loggedIn);
-    fillSignatureList(ComboBox2, staff, loggedIn);
+    signaturePair_->fill(staff, loggedIn);
 }
 
 void InpatientTab::applySettings(const StartSettings& settings)
@@ -191,9 +187,9 @@ void InpatientTab::buildControls()
     for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
-
         picker->setEnabled(false);
     }
+    period_ = new PeriodPair(DateTimePicker5, DateTimePicker6, PeriodPair::Days::Statistical, this);
 
     auto* kindBox = groupBox("GroupBox4", QStringLiteral("处方类别选择"), this);
     auto* kindLayout = new QVBoxLayout(kindBox);
@@ -219,6 +215,7 @@ void InpatientTab::buildControls()
     refreshLayout->addWidget(RadioButton8, 2, 0, 1, 2);
     BitBtn1 = named(new QPushButton(QStringLiteral("刷新(&R)"), refreshBox), "BitBtn1");
     refreshLayout->addWidget(BitBtn1, 3, 0, 1, 2);
+    refreshInterval_ = new RefreshInterval(session_, RadioButton7, LabeledEdit1, Timer1, [this] { Timer1Timer(); }, this);
 
     // Signatures and actions.
     auto* signBox = groupBox("GroupBox3", QStringLiteral("签字"), this);
@@ -234,6 +231,7 @@ void InpatientTab::buildControls()
         list->setMinimumWidth(80);
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    signaturePair_ = std::make_unique<SignaturePair>(ComboBox1, ComboBox2);
 
     auto* actions = new QVBoxLayout;
     BitBtn2 = named(new QPushButton(QStringLiteral("发药(&F)"), this), "BitBtn2");
@@ -268,14 +266,10 @@ void InpatientTab::buildControls()
     for (QRadioButton* b : {RadioButton4, RadioButton5, RadioButton6})
         connect(b, &QRadioButton::clicked, this, &InpatientTab::RefreshInpatientQueue);
     connect(BitBtn1, &QPushButton::clicked, this, &InpatientTab::RefreshInpatientQueue);
-    connect(LabeledEdit1, &QLineEdit::editingFinished, this, &InpatientTab::RefreshInpatientQueue);
+    connect(refreshInterval_, &RefreshInterval::secondsEntered, this, &InpatientTab::Timer1Timer);
+    connect(refreshInterval_, &RefreshInterval::statusChanged, this, &InpatientTab::autoRefreshChanged);
     connect(ComboBoxkeshi, &QComboBox::activated, this, &InpatientTab::RefreshInpatientQueue);
-    for (QDateTimeEdit* picker : {DateTimePicker5, DateTimePicker6}) {
-        connect(picker, &QDateTimeEdit::editingFinished, this, &InpatientTab::RefreshInpatientQueue);
-        connect(picker->calendarWidget(), &QCalendarWidget::clicked, this, &InpatientTab::RefreshInpatientQueue);
-    }
-    connect(RadioButton7, &QRadioButton::toggled, this, &InpatientTab::applyRefreshInterval);
-    connect(Timer1, &QTimer::timeout, this, &InpatientTab::Timer1Timer);
+    connect(period_, &PeriodPair::picked, this, &InpatientTab::RefreshInpatientQueue);
     connect(BitBtn2, &QPushButton::clicked, this, &InpatientTab::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &InpatientTab::BitBtn3Click);
     connect(BitBtn28, &QPushButton::clicked, this, &InpatientTab::BitBtn28Click);
@@ -342,30 +336,10 @@ void InpatientTab::RadioButton2Click()
     RefreshInpatientQueue();
 }
 
-// The seconds of LabeledEdit1 set Timer1; while "自动刷新" is chosen the timer
-// runs and each tick rebuilds the queue.
-void InpatientTab::applyRefreshInterval()
-{
-    const int interval = std::clamp(TypedNumber::leadingInteger(LabeledEdit1->text()), 0, INT_MAX / 1000) * 1000;
-    if (Timer1->interval() != interval)
-        Timer1->setInterval(interval);
-    if (RadioButton7->isChecked() && interval > 0) {
-        if (!Timer1->isActive())
-            Timer1->start();
-    } else {
-        Timer1->stop();
-    }
-    emit autoRefreshChanged(!RadioButton7->isChecked() ? QStringLiteral("手动刷新")
-                            : interval == 0            ? QStringLiteral("自动刷新已停止（间隔为 0 秒）")
-                                                       : QStringLiteral("每 %1 秒自动刷新").arg(interval / 1000));
-}
-
-// An automatic refresh keeps the prescription the pharmacist chose; a tick
-// while a handler acts on it (or asks about it) waits for the next one.
+// Leaving the seconds edit (for 发药, say) reads the queue again like a tick:
+// the prescription chosen stays the one acted on.
 void InpatientTab::Timer1Timer()
 {
-    if (!RadioButton7->isChecked() || session_.busy())
-        return;
     rebuildQueue(ADOQuery1->isOpen() && !ADOQuery1->isEmpty() ? ADOQuery1->value(QStringLiteral("id")) : QVariant());
 }
 
@@ -397,26 +371,15 @@ WardQueueFilter InpatientTab::queueFilter(const Period& period) const
 void InpatientTab::rebuildQueue(const QVariant& keepId)
 {
     try {
-        // The dispensed view runs from the cut-off on the first date to just
-        // before the cut-off on the second, and the pickers show those two
-        // moments. With a cut-off at midnight the second picker then shows
-        // the day before its date: as long as the user leaves it so, the
-        // range keeps the date the user chose instead of moving back a day
-        // with every refresh.
-        QDate startDate = DateTimePicker5->date();
-        QDate endDate = DateTimePicker6->dateTime() == endShown_ ? endDate_ : DateTimePicker6->date();
-        if (startDate > endDate)
-            std::swap(startDate, endDate);
-        const Period period = QuerySet::read(session_.db()).statisticalDay().period(startDate, endDate);
-        DateTimePicker5->setDateTime(period.start);
-        DateTimePicker6->setDateTime(period.end);
+        // The dispensed view runs over statistical days from the settings'
+        // cut-off, and the pickers show the period's first and last moment.
+        period_->setStatisticalDay(QuerySet::read(session_.db()).statisticalDay());
+        const Period period = period_->showPeriod();
         // The pickers show dates; the exact moments at the cut-off are in their tips.
         DateTimePicker5->setToolTip(period.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         DateTimePicker6->setToolTip(period.end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        endDate_ = endDate;
-        endShown_ = DateTimePicker6->dateTime();
 
-        applyRefreshInterval();
+        refreshInterval_->apply();
 
         const bool waiting = waitingView();
         ADOQuery2->setMaster(nullptr);
@@ -448,16 +411,7 @@ WardPrescription InpatientTab::chosenPrescription() const
 
 Signatures InpatientTab::signatures() const
 {
-    return {ComboBox1->currentText(), ComboBox2->currentText()};
-}
-
-// Blanks are no signature.
-bool InpatientTab::signaturesMissing()
-{
-    if (!ComboBox1->currentText().trimmed().isEmpty() && !ComboBox2->currentText().trimmed().isEmpty())
-        return false;
-    Messages::info(QStringLiteral("请签字！"));
-    return true;
+    return {signaturePair_->checker(), signaturePair_->fetcher()};
 }
 
 void InpatientTab::BitBtn2Click()
@@ -470,7 +424,7 @@ void InpatientTab::BitBtn2Click()
         // dispensed, whatever the pharmacist answers below.
         const WardPrescription p = chosenPrescription();
         const QString patient = ADOQuery1->text(QStringLiteral("name"));
-        if (signaturesMissing())
+        if (!signaturePair_->confirmSigned())
             return;
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
             return;
@@ -549,7 +503,7 @@ void InpatientTab::BitBtn3Click()
         const WardPrescription p = chosenPrescription();
         const QString done = QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ')
                              + ADOQuery1->text(QStringLiteral("name"));
-        if (signaturesMissing())
+        if (!signaturePair_->confirmSigned())
             return;
         if (!Messages::ask(QStringLiteral("确定要对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
@@ -581,7 +535,7 @@ void InpatientTab::BitBtn28Click()
         const QString medication = ADOQuery2->text(QStringLiteral("medication"));
         const QString done = QStringLiteral("已退药：") + p.serialnumber + QLatin1Char(' ')
                              + ADOQuery1->text(QStringLiteral("name")) + QLatin1Char(' ') + medication;
-        if (signaturesMissing())
+        if (!signaturePair_->confirmSigned())
             return;
         if (!Messages::ask(QStringLiteral("确定要对名称为:“") + medication + QStringLiteral("”数量为: “")
                            + QString::number(ADOQuery2->number(QStringLiteral("amount")))

@@ -2,8 +2,9 @@
 
 #include "dispensing/WardCounter.h"
 #include "ui/PharmacyPage.h"
+#include "ui/SignaturePair.h"
 
-#include <QDateTime>
+#include <memory>
 
 struct Session;
 class Dataset;
@@ -15,7 +16,9 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class PeriodPair;
 class QueueSearch;
+class RefreshInterval;
 
 // The tab "住院发药": the ward counter (queue, dispensing, returns, ward bulk draw).
 class InpatientTab : public PharmacyPage {
@@ -45,6 +48,8 @@ private:
     void showViewControls();
     void RadioButton1Click();
     void RadioButton2Click();
+    // The queue read again on a tick of Timer1 (never while the session is
+    // busy) or on new seconds: the chosen prescription stays current.
     void Timer1Timer();
     void BitBtn2Click();
     void BitBtn3Click();
@@ -52,11 +57,9 @@ private:
     void BtnDrawClick();
 
     bool returnsForbidden();
-    bool signaturesMissing();
     WardPrescription chosenPrescription() const;
     Signatures signatures() const;
     void returnCurrentLine(const WardPrescription& p, WardReturn::Mode mode);
-    void applyRefreshInterval();
     bool waitingView() const;
     WardQueueFilter queueFilter(const Period& period) const;
     // The queue as RefreshInpatientQueue builds it; with `keepId` the header
@@ -91,6 +94,7 @@ private:
     QPushButton* BitBtn5;
     QTimer* Timer1;
 
-    QDate endDate_;       // second date of the dispensed range as chosen
-    QDateTime endShown_;  // what DateTimePicker6 was set to for it
+    std::unique_ptr<SignaturePair> signaturePair_; // ComboBox1, ComboBox2
+    RefreshInterval* refreshInterval_;             // RadioButton7, LabeledEdit1, Timer1
+    PeriodPair* period_;                           // DateTimePicker5, DateTimePicker6
 };

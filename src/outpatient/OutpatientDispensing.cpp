@@ -14,7 +14,6 @@
 #include "domain/Status.h"
 #include "ui/Messages.h"
 
-#include <QComboBox>
 #include <QPushButton>
 
 OutpatientPrescription OutpatientTab::chosenPrescription() const
@@ -25,7 +24,7 @@ OutpatientPrescription OutpatientTab::chosenPrescription() const
 
 Signatures OutpatientTab::signatures() const
 {
-    return {ComboBox5->currentText(), ComboBox6->currentText()};
+    return {signaturePair_->checker(), signaturePair_->fetcher()};
 }
 
 void OutpatientTab::BitBtn17Click()
@@ -38,10 +37,8 @@ void OutpatientTab::BitBtn17Click()
         // dispensed, whatever the pharmacist answers below.
         const OutpatientPrescription p = chosenPrescription();
         const QString patient = ADOQuery10->text(QStringLiteral("name"));
-        if (signaturesMissing()) {
-            Messages::info(QStringLiteral("请签字！"));
+        if (!signaturePair_->confirmSigned())
             return;
-        }
         if (!Messages::ask(QStringLiteral("确定要发药吗？")))
             return;
         Connection& db = session_.db();
@@ -97,10 +94,8 @@ void OutpatientTab::BitBtn16Click()
             Messages::info(QStringLiteral("退药功能被禁止！"));
             return;
         }
-        if (signaturesMissing()) {
-            Messages::info(QStringLiteral("请签字！"));
+        if (!signaturePair_->confirmSigned())
             return;
-        }
         if (!Messages::ask(QStringLiteral("确定要进对该处方进行“退药”操作吗？如果确定请收回已经发出的药品。")))
             return;
 

@@ -5,16 +5,14 @@
 #include "charging/THJForm.h"
 
 #include "db/Dataset.h"
-#include "db/DbError.h"
 #include "db/Session.h"
 #include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
-#include "ui/Messages.h"
-#include "ui/QueueSearch.h"
 #include "ui/Named.h"
+#include "ui/QueueSearch.h"
+#include "ui/RefreshInterval.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QGroupBox>
@@ -26,8 +24,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <climits>
 
 namespace {
 
@@ -43,21 +39,6 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, b
     return r;
 }
 
-// Seconds of the refresh interval: the leading whole number of the text
-// (blanks before it allowed); anything else, or a number below one, is 0.
-int refreshSeconds(const QString& text)
-{
-    const QString t = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
-    qint64 seconds = 0;
-    for (; i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++i)
-        seconds = std::min<qint64>(seconds * 10 + (t[i].unicode() - '0'), INT_MAX / 1000);
-    return negative ? 0 : static_cast<int>(seconds);
-}
-
 } // namespace
 
 OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
@@ -67,25 +48,21 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
     buildScreen();
     detail_ = new Tdetail(session_, this);
 
-    // Ticks start with the first refresh, which sets the interval from the
-    // edit; until then there is no queue to refresh.
     Timer3 = named(new QTimer(this), "Timer3");
-    Timer3->setInterval(1000);
-    connect(Timer3, &QTimer::timeout, this, &OutpatientTab::Timer3Timer);
+    refreshInterval_ = new RefreshInterval(session_, RadioButton27, LabeledEdit2, Timer3, [this] { Timer3Timer(); }, this);
+    connect(refreshInterval_, &RefreshInterval::secondsEntered, this, [this] { handled(&OutpatientTab::Timer3Timer); });
+    connect(refreshInterval_, &RefreshInterval::statusChanged, this, &OutpatientTab::autoRefreshChanged);
 
     connect(BitBtn15, &QPushButton::clicked, this, &OutpatientTab::refreshHandled);
     for (QRadioButton* kind : {RadioButton20, RadioButton21, RadioButton22})
         connect(kind, &QRadioButton::clicked, this, &OutpatientTab::refreshHandled);
     connect(RadioButton28, &QRadioButton::clicked, this, &OutpatientTab::RadioButton28Click);
     connect(RadioButton29, &QRadioButton::clicked, this, &OutpatientTab::RadioButton29Click);
-    LabeledEdit2->installEventFilter(this);
     connect(DBGridEh7, &DataGrid::rowDoubleClicked, this, [this] { handled(&OutpatientTab::DBGridEh7DblClick); });
     connect(BitBtn17, &QPushButton::clicked, this, &OutpatientTab::BitBtn17Click);
     connect(BitBtn16, &QPushButton::clicked, this, &OutpatientTab::BitBtn16Click);
     closesWindow(BitBtn19);
     connect(BtnHJSF, &QPushButton::clicked, this, &OutpatientTab::BtnHJSFClick);
-
-    connect(RadioButton27, &QRadioButton::toggled, this, &OutpatientTab::showRefreshMode);
 
     setMainList(ADOQuery10);
     rememberChoices({ComboBox5, ComboBox6, LabeledEdit2, RadioButton27, RadioButton26, RadioButton28, RadioButton29,
@@ -184,6 +161,7 @@ void OutpatientTab::buildScreen()
     signLayout->addWidget(ComboBox5, 1);
     signLayout->addWidget(Label12);
     signLayout->addWidget(ComboBox6, 1);
+    signaturePair_ = std::make_unique<SignaturePair>(ComboBox5, ComboBox6);
 
     RadioGroup6 = named(new QGroupBox(QStringLiteral("数据刷新控制"), this), "RadioGroup6");
     LabeledEdit2 = named(new QLineEdit(QStringLiteral("60"), RadioGroup6), "LabeledEdit2");
@@ -232,8 +210,7 @@ void OutpatientTab::buildScreen()
 
 void OutpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
 {
-    fillSignatureList(ComboBox5, staff, loggedIn);
-    fillSignatureList(ComboBox6, staff, loggedIn);
+    signaturePair_->fill(staff, loggedIn);
 }
 
 // The queue sits below the pricing button when it shows, else it takes the
@@ -255,24 +232,6 @@ void OutpatientTab::openStartLists()
     BitBtn17->setEnabled(!RadioButton29->isChecked());
 }
 
-void OutpatientTab::applyRefreshInterval()
-{
-    const int seconds = refreshSeconds(LabeledEdit2->text());
-    if (seconds == 0)
-        Timer3->stop();
-    else
-        Timer3->start(seconds * 1000);
-    showRefreshMode();
-}
-
-void OutpatientTab::showRefreshMode()
-{
-    const int seconds = refreshSeconds(LabeledEdit2->text());
-    emit autoRefreshChanged(!RadioButton27->isChecked() ? QStringLiteral("手动刷新")
-                            : seconds == 0              ? QStringLiteral("自动刷新已停止（间隔为 0 秒）")
-                                                        : QStringLiteral("每 %1 秒自动刷新").arg(seconds));
-}
-
 void OutpatientTab::RefreshOutpatientQueue()
 {
     rebuildQueue({});
@@ -280,7 +239,7 @@ void OutpatientTab::RefreshOutpatientQueue()
 
 void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
 {
-    applyRefreshInterval();
+    refreshInterval_->apply();
     OutpatientQueue::normalizeAdminColumns(session_.db());
 
     OutpatientQueueFilter filter;
@@ -300,7 +259,7 @@ void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
         ADOQuery10->locate(keep);
 }
 
-// A refresh from a button, a choice or the interval edit.
+// A refresh from a button or a choice.
 void OutpatientTab::refreshHandled()
 {
     handled(&OutpatientTab::RefreshOutpatientQueue);
@@ -330,34 +289,16 @@ void OutpatientTab::TabSheet2Show()
     refreshHandled();
 }
 
-bool OutpatientTab::eventFilter(QObject* watched, QEvent* event)
-{
-    // Leaving the interval edit applies the new interval with a refresh.
-    if (watched == LabeledEdit2 && event->type() == QEvent::FocusOut)
-        refreshHandled();
-    return QWidget::eventFilter(watched, event);
-}
-
-// Ticks arrive between user events, also while a message box of another
-// handler is open: a refresh then would move the queue under a dispensing or
-// return the pharmacist is confirming, or stack error boxes, so such a tick
-// waits for the next one.
-// An automatic refresh keeps the prescription the pharmacist chose.
+// Leaving the seconds edit (for 发药, say) reads the queue again like a tick:
+// the prescription chosen stays the one acted on.
 void OutpatientTab::Timer3Timer()
 {
-    if (!RadioButton27->isChecked() || session_.busy())
-        return;
-    const Session::Busy busy(session_);
-    try {
-        // A header is named by its serial number, number and item.
-        QList<QPair<QString, QVariant>> chosen;
-        if (ADOQuery10->isOpen() && !ADOQuery10->isEmpty())
-            for (const QString& field : {QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")})
-                chosen.append({field, ADOQuery10->value(field)});
-        rebuildQueue(chosen);
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    // A header is named by its serial number, number and item.
+    QList<QPair<QString, QVariant>> chosen;
+    if (ADOQuery10->isOpen() && !ADOQuery10->isEmpty())
+        for (const QString& field : {QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")})
+            chosen.append({field, ADOQuery10->value(field)});
+    rebuildQueue(chosen);
 }
 
 void OutpatientTab::RadioButton28Click()
@@ -389,10 +330,4 @@ void OutpatientTab::BtnHJSFClick()
         charging.exec();
     }
     refreshHandled();
-}
-
-// Blanks are no signature.
-bool OutpatientTab::signaturesMissing() const
-{
-    return ComboBox5->currentText().trimmed().isEmpty() || ComboBox6->currentText().trimmed().isEmpty();
 }

@@ -2,6 +2,9 @@
 
 #include "dispensing/OutpatientCounter.h"
 #include "ui/PharmacyPage.h"
+#include "ui/SignaturePair.h"
+
+#include <memory>
 
 struct Session;
 class Dataset;
@@ -15,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QueueSearch;
+class RefreshInterval;
 class Tdetail;
 
 // The tab "门诊发药": the outpatient counter (queue, charge detail, dispensing, return).
@@ -41,17 +45,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildScreen();
     void buildDatasets();
 
-    void applyRefreshInterval();
-    void showRefreshMode(); // on the status bar
     // Event handlers: each catches a database error at its boundary.
     void refreshHandled();
     void TabSheet2Show();
+    // The queue read again on a tick of Timer3 (never while the session is
+    // busy) or on new seconds: the chosen prescription stays current.
     void Timer3Timer();
     void RadioButton28Click();
     void RadioButton29Click();
@@ -60,7 +63,6 @@ private:
     void BitBtn16Click();
     void BtnHJSFClick();
 
-    bool signaturesMissing() const;
     // The queue's current prescription and the signatures, as the pharmacist
     // chose them when pressing a button.
     OutpatientPrescription chosenPrescription() const;
@@ -109,4 +111,7 @@ private:
     QPushButton* BitBtn16;
     QPushButton* BitBtn19;
     QTimer* Timer3;
+
+    std::unique_ptr<SignaturePair> signaturePair_; // ComboBox5, ComboBox6
+    RefreshInterval* refreshInterval_;             // RadioButton27, LabeledEdit2, Timer3
 };

@@ -45,8 +45,9 @@ void RefreshInterval::apply()
 void RefreshInterval::run()
 {
     const int s = seconds(seconds_->text());
+    timer_->setInterval(s * 1000);
     if (automatic_->isChecked() && s > 0)
-        timer_->start(s * 1000);
+        timer_->start();
     else
         timer_->stop();
 }

@@ -29,7 +29,8 @@ public:
     // allowed; anything else, a negative number included, gives 0.
     static int seconds(const QString& text);
 
-    // Reads the seconds and (re)starts the timer with them, or stops it.
+    // Reads the seconds into the timer's interval (0 when the edit gives
+    // none), running or not, and (re)starts the timer, or stops it.
     void apply();
     // "每 60 秒自动刷新", "自动刷新已停止（间隔为 0 秒）" or "手动刷新".
     QString status() const;

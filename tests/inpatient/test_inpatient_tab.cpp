@@ -45,6 +45,9 @@ private slots:
     void autoRefreshKeepsTheChosenPrescription();
     void timerTickDuringConfirmationKeepsThePrescription_data();
     void timerTickDuringConfirmationKeepsThePrescription();
+    void leavingTheSecondsForAButtonKeepsThePrescription_data();
+    void leavingTheSecondsForAButtonKeepsThePrescription();
+    void aDatePickedReadsTheDispensedViewAgain();
 
     void dispensingMovesThePrescription();
     void dispensingADemoPrescription();
@@ -70,6 +73,9 @@ private:
         return w;
     }
     void setSignatures(const QString& checker, const QString& fetcher);
+    static void buttonsActingOnTheChosen();
+    void chooseTheOlderOfTwo(const QString& status);
+    void activate();
     void dispensedView();
     QStringList queueSerials();
     QStringList lineNames();
@@ -217,7 +223,8 @@ void InpatientTabTest::queueStatement()
 
 void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
 {
-    // Cut-off at midnight: the second picker shows the evening before its date.
+    // Cut-off at midnight: the second picker holds the last moment of the
+    // date it shows, and that date is the period's last day.
     openTab();
     child<QDateTimeEdit>("DateTimePicker5")->setDate(QDate(2026, 3, 9));
     child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 10));
@@ -228,14 +235,14 @@ void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
     const QStringList queue = statementsLike("select a.*");
     QCOMPARE(queue.size(), 3);
     for (const QString& statement : queue)
-        QVERIFY2(statement.contains("and a.time between '2026-03-09' and '2026-03-09 23:59:59'\n"), qPrintable(statement));
+        QVERIFY2(statement.contains("and a.time between '2026-03-09' and '2026-03-10 23:59:59'\n"), qPrintable(statement));
     QCOMPARE(child<QDateTimeEdit>("DateTimePicker6")->dateTime().toString("yyyy-MM-dd HH:mm:ss"),
-             QString("2026-03-09 23:59:59"));
+             QString("2026-03-10 23:59:59"));
 
     // A date the user picks counts again.
     child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 12));
     child<QPushButton>("BitBtn1")->click();
-    QVERIFY(statementsLike("select a.*").last().contains("and a.time between '2026-03-09' and '2026-03-11 23:59:59'"));
+    QVERIFY(statementsLike("select a.*").last().contains("and a.time between '2026-03-09' and '2026-03-12 23:59:59'"));
 }
 
 void InpatientTabTest::queueShowsTheViewsColour()
@@ -345,23 +352,22 @@ void InpatientTabTest::autoRefreshKeepsTheChosenPrescription()
     QCOMPARE(queue->text("serialnumber"), QString("S3"));
 }
 
-// The refresh timer ticks while the pharmacist is asked to confirm; the
-// prescription chosen before the question is the one acted on.
-void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription_data()
+// The buttons that act on the chosen prescription, with the status both
+// prescriptions have before and the one the chosen one has after.
+void InpatientTabTest::buttonsActingOnTheChosen()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("status");  // of both prescriptions before
-    QTest::addColumn<QString>("changed"); // of the chosen one after
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("changed");
     QTest::newRow("dispense") << "BitBtn2" << "已付" << "已发";
     QTest::newRow("return whole prescription") << "BitBtn3" << "已发" << "已付";
     QTest::newRow("return one line") << "BitBtn28" << "已发" << "已付";
 }
 
-void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription()
+// Two prescriptions of 1 and 5 片 in `status`, in their view, the older (S1)
+// chosen and both signatures given.
+void InpatientTabTest::chooseTheOlderOfTwo(const QString& status)
 {
-    QFETCH(QString, button);
-    QFETCH(QString, status);
-    QFETCH(QString, changed);
     WardFixture& w = *ward_;
     w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10);
     w.header("S1", "1", "西药费", status, "内科", "Z001", "2026-03-09 08:00:00");
@@ -372,9 +378,33 @@ void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription()
     if (status == "已发")
         dispensedView();
     setSignatures("药师甲", "护士乙");
+    child<DataGrid>("DBGridEh1")->dataset()->first();
+    QCOMPARE(child<DataGrid>("DBGridEh1")->dataset()->text("serialnumber"), QString("S1"));
+}
+
+// The tab as the active window, so that focus moves as it does for the
+// pharmacist.
+void InpatientTabTest::activate()
+{
+    tab_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab_.get()));
+}
+
+// The refresh timer ticks while the pharmacist is asked to confirm; the
+// prescription chosen before the question is the one acted on.
+void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription_data()
+{
+    buttonsActingOnTheChosen();
+}
+
+void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QString, changed);
+    chooseTheOlderOfTwo(status);
     child<QLineEdit>("LabeledEdit1")->setText("60");
     child<QRadioButton>("RadioButton7")->click();
-    child<DataGrid>("DBGridEh1")->dataset()->first(); // the older one
     QCOMPARE(child<DataGrid>("DBGridEh1")->dataset()->text("serialnumber"), QString("S1"));
     auto* timer = child<QTimer>("Timer1");
     Messages::setResponder([&](const Messages::Message&) {
@@ -385,9 +415,72 @@ void InpatientTabTest::timerTickDuringConfirmationKeepsThePrescription()
     child<QPushButton>(qPrintable(button))->click();
     Messages::setResponder({});
 
+    WardFixture& w = *ward_;
     QCOMPARE(w.value("select status from wardrecipe where serialnumber='S1'"), changed);
     QCOMPARE(w.value("select status from wardrecipe where serialnumber='S2'"), status);
     QCOMPARE(w.saleamount("阿莫西林"), status == "已付" ? 11 : 9);
+}
+
+// New seconds typed and the seconds edit left by pressing a button: the
+// refresh that applies them keeps the prescription chosen before, and the
+// button acts on it.
+void InpatientTabTest::leavingTheSecondsForAButtonKeepsThePrescription_data()
+{
+    buttonsActingOnTheChosen();
+}
+
+void InpatientTabTest::leavingTheSecondsForAButtonKeepsThePrescription()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, status);
+    QFETCH(QString, changed);
+    chooseTheOlderOfTwo(status);
+    activate();
+    auto* seconds = child<QLineEdit>("LabeledEdit1");
+    seconds->setFocus();
+    seconds->selectAll();
+    QTest::keyClicks(seconds, "30");
+    MessageRecorder yes;
+    trace_.clear();
+
+    QTest::mouseClick(child<QPushButton>(qPrintable(button)), Qt::LeftButton);
+
+    QCOMPARE(child<QTimer>("Timer1")->interval(), 30000);
+    QVERIFY(!statementsLike("select a.*").isEmpty()); // read again before the button acted
+    WardFixture& w = *ward_;
+    QCOMPARE(w.value("select status from wardrecipe where serialnumber='S1'"), changed);
+    QCOMPARE(w.value("select status from wardrecipe where serialnumber='S2'"), status);
+    QCOMPARE(w.saleamount("阿莫西林"), status == "已付" ? 11 : 9);
+}
+
+// A date the pharmacist changes and leaves reads the dispensed view again;
+// going through a picker without a change reads nothing.
+void InpatientTabTest::aDatePickedReadsTheDispensedViewAgain()
+{
+    db_->connection().execute("update queryset set tongjishi=8, tongjifen=0");
+    openTab();
+    activate();
+    child<QRadioButton>("RadioButton2")->click();
+    auto* from = child<QDateTimeEdit>("DateTimePicker5");
+    auto* to = child<QDateTimeEdit>("DateTimePicker6");
+    trace_.clear();
+
+    from->setFocus();
+    to->setFocus();
+    child<QPushButton>("BitBtn1")->setFocus();
+    QVERIFY(statementsLike("select a.*").isEmpty());
+
+    // The start moved a day past the end date: the two dates in order.
+    from->setFocus();
+    from->setCurrentSection(QDateTimeEdit::DaySection);
+    QTest::keyClick(from, Qt::Key_Up);
+    child<QPushButton>("BitBtn1")->setFocus();
+    const QStringList queue = statementsLike("select a.*");
+    QCOMPARE(queue.size(), 1);
+    QVERIFY2(queue.first().contains("and a.time between '2026-03-10 08:00:00' and '2026-03-11 07:59:59'\n"),
+             qPrintable(queue.first()));
+    QCOMPARE(from->dateTime(), QDateTime(QDate(2026, 3, 10), QTime(8, 0)));
+    QCOMPARE(to->date(), QDate(2026, 3, 11));
 }
 
 void InpatientTabTest::dispensingMovesThePrescription()

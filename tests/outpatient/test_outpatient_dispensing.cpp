@@ -9,6 +9,7 @@
 #include "db/embedded/EmbeddedDatabase.h"
 #include "domain/Status.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -28,6 +29,29 @@ QString missing(const QString& drug)
 {
     return QStringLiteral("当前处方中“") + drug
         + QStringLiteral("的药品在数据库中已经不存在！当前处方无法执行发药操作。\r\n请补充该药库存量，然后再进行发药操作。");
+}
+
+// Two waiting prescriptions of 1 and 5 布洛芬片, the older (S1) chosen and
+// both signatures given.
+void chooseTheOlderOfTwo(Counter& counter)
+{
+    TodayRows& rows = counter.rows;
+    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
+    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
+    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
+    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
+    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
+    counter.tab->refresh();
+    counter.tab->findChild<Dataset*>("ADOQuery10")->first();
+    counter.sign("药师甲", "王五");
+}
+
+// S1 dispensed, S2 still waiting.
+void theOlderDispensed(TodayRows& rows)
+{
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
+    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
+    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
 }
 
 // A line of a prescription as the test cases write it.
@@ -54,6 +78,7 @@ private slots:
     void returnsTheDispensedPrescription_data();
     void returnsTheDispensedPrescription();
     void timerTickDuringConfirmationKeepsThePrescription();
+    void leavingTheSecondsForDispensingKeepsThePrescription();
     void returnRefusals_data();
     void returnRefusals();
     void anotherSeatFirstIsTold_data();
@@ -274,15 +299,7 @@ void OutpatientDispensingTest::returnsTheDispensedPrescription()
 void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
 {
     Counter counter;
-    TodayRows& rows = counter.rows;
-    rows.stock("xiyaofang", "布洛芬片", "片", "瓶", 100, 1000, 0);
-    rows.header("S1", "1", "西药费", "已付", "2026-03-02 08:00:00");
-    rows.line("S1", 1, 1, "布洛芬片", 1, "片", 1);
-    rows.header("S2", "1", "西药费", "已付", "2026-03-02 09:00:00");
-    rows.line("S2", 1, 1, "布洛芬片", 5, "片", 1);
-    counter.tab->refresh();
-    counter.tab->findChild<Dataset*>("ADOQuery10")->first(); // the older one
-    counter.sign("药师甲", "王五");
+    chooseTheOlderOfTwo(counter);
     auto* timer = counter.tab->findChild<QTimer*>("Timer3");
     Messages::setResponder([&](const Messages::Message&) {
         QMetaObject::invokeMethod(timer, "timeout");
@@ -292,9 +309,29 @@ void OutpatientDispensingTest::timerTickDuringConfirmationKeepsThePrescription()
     counter.find<QPushButton>("BitBtn17")->click();
     Messages::setResponder({});
 
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S1'"), QStringLiteral("已发"));
-    QCOMPARE(rows.value("select status from todaybalancedetail where serialnumber='S2'"), QStringLiteral("已付"));
-    QCOMPARE(rows.saleamount("xiyaofang", "布洛芬片"), 1);
+    theOlderDispensed(counter.rows);
+}
+
+// New seconds typed and the seconds edit left by pressing 发药: the refresh
+// that applies them keeps the prescription chosen before, and it is the one
+// dispensed.
+void OutpatientDispensingTest::leavingTheSecondsForDispensingKeepsThePrescription()
+{
+    Counter counter;
+    chooseTheOlderOfTwo(counter);
+    counter.tab->show();
+    counter.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(counter.tab.get()));
+    auto* seconds = counter.find<QLineEdit>("LabeledEdit2");
+    seconds->setFocus();
+    seconds->selectAll();
+    QTest::keyClicks(seconds, "30");
+    MessageRecorder yes;
+
+    QTest::mouseClick(counter.find<QPushButton>("BitBtn17"), Qt::LeftButton);
+
+    QCOMPARE(counter.tab->findChild<QTimer*>("Timer3")->interval(), 30000);
+    theOlderDispensed(counter.rows);
 }
 
 void OutpatientDispensingTest::returnRefusals_data()

@@ -54,27 +54,34 @@ private slots:
 
 void RefreshIntervalTest::secondsTypedAndLeft_data()
 {
+    QTest::addColumn<bool>("automatic");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("interval"); // milliseconds; 0: the timer stopped
+    QTest::addColumn<int>("interval"); // milliseconds the timer holds
     QTest::addColumn<QString>("status");
 
     const QString stopped = QStringLiteral("自动刷新已停止（间隔为 0 秒）");
-    QTest::newRow("30 seconds") << "30" << 30000 << "每 30 秒自动刷新";
-    QTest::newRow("leading digits") << "45s" << 45000 << "每 45 秒自动刷新";
-    QTest::newRow("blanks before") << "  7" << 7000 << "每 7 秒自动刷新";
-    QTest::newRow("zero") << "0" << 0 << stopped;
-    QTest::newRow("no number") << "abc" << 0 << stopped;
-    QTest::newRow("negative") << "-5" << 0 << stopped;
-    QTest::newRow("empty") << "" << 0 << stopped;
-    QTest::newRow("beyond the timer") << "99999999999" << 2147483000 << "每 2147483 秒自动刷新";
+    QTest::newRow("30 seconds") << true << "30" << 30000 << "每 30 秒自动刷新";
+    QTest::newRow("leading digits") << true << "45s" << 45000 << "每 45 秒自动刷新";
+    QTest::newRow("blanks before") << true << "  7" << 7000 << "每 7 秒自动刷新";
+    QTest::newRow("zero") << true << "0" << 0 << stopped;
+    QTest::newRow("no number") << true << "abc" << 0 << stopped;
+    QTest::newRow("negative") << true << "-5" << 0 << stopped;
+    QTest::newRow("empty") << true << "" << 0 << stopped;
+    QTest::newRow("beyond the timer") << true << "99999999999" << 2147483000 << "每 2147483 秒自动刷新";
+    // Manual refresh: the timer holds the seconds typed but does not run.
+    QTest::newRow("manual, 30 seconds") << false << "30" << 30000 << "手动刷新";
+    QTest::newRow("manual, no number") << false << "abc" << 0 << "手动刷新";
 }
 
 void RefreshIntervalTest::secondsTypedAndLeft()
 {
+    QFETCH(bool, automatic);
     QFETCH(QString, typed);
     QFETCH(int, interval);
     QFETCH(QString, status);
     Queue q;
+    if (!automatic)
+        q.manual->setChecked(true);
     QSignalSpy entered(&q.control, &RefreshInterval::secondsEntered);
     q.control.apply();
     q.window.show();
@@ -87,9 +94,8 @@ void RefreshIntervalTest::secondsTypedAndLeft()
     q.other->setFocus();
 
     QCOMPARE(entered.size(), 1);
-    QCOMPARE(q.timer->isActive(), interval > 0);
-    if (interval > 0)
-        QCOMPARE(q.timer->interval(), interval);
+    QCOMPARE(q.timer->isActive(), automatic && interval > 0);
+    QCOMPARE(q.timer->interval(), interval);
     QCOMPARE(q.lastStatus(), status);
 }
 
