@@ -15,6 +15,7 @@
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -70,6 +71,7 @@ void FundsTab::buildControls()
     periodRow->addWidget(new QLabel(QStringLiteral("至"), timeBox));
     periodRow->addWidget(DateTimePicker12);
     static_cast<QVBoxLayout*>(timeBox->layout())->addLayout(periodRow);
+    periods_ = new PeriodPair(DateTimePicker13, DateTimePicker12, PeriodPair::Days::Statistical, this);
 
     RadioButton36 = named(new QRadioButton(QStringLiteral("西药处方")), "RadioButton36");
     RadioButton37 = named(new QRadioButton(QStringLiteral("草药处方")), "RadioButton37");
@@ -191,9 +193,8 @@ void FundsTab::runStatistics()
         query.kind = PharmacyKind::Herbal;
 
     // The statistical days from the start date to the end date.
-    query.period = QuerySet::read(db).statisticalDay().period(DateTimePicker13->date(), DateTimePicker12->date());
-    DateTimePicker13->setDateTime(query.period.start);
-    DateTimePicker12->setDateTime(query.period.end);
+    periods_->setStatisticalDay(QuerySet::read(db).statisticalDay());
+    query.period = periods_->showPeriod();
     for (const QString& line : FundStatistics::lines(query, methods))
         ADOQuery12->addLine(line);
     ADOQuery12->open();

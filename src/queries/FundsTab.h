@@ -5,6 +5,7 @@
 class Dataset;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QPushButton;
@@ -37,6 +38,7 @@ private:
     QRadioButton* RadioButton35; // 门诊已结数据
     QDateTimeEdit* DateTimePicker13; // from
     QDateTimeEdit* DateTimePicker12; // to
+    PeriodPair* periods_; // statistical days
     QRadioButton* RadioButton36; // 西药处方
     QRadioButton* RadioButton37; // 草药处方
     QRadioButton* RadioButton38; // 全部处方

@@ -6,13 +6,13 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
-#include "domain/StatisticalDay.h"
 #include "domain/Status.h"
 #include "ui/PickList.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -82,6 +82,7 @@ void HistoryTab::buildControls()
     periodLayout->addWidget(DateTimePicker16);
     periodLayout->addWidget(new QLabel(QStringLiteral("至"), periodBox));
     periodLayout->addWidget(DateTimePicker17);
+    periods_ = new PeriodPair(DateTimePicker16, DateTimePicker17, PeriodPair::Days::Whole, this);
 
     Edit8 = named(new QLineEdit(this), "Edit8");
     ComboBox9 = choiceList("ComboBox9", {QStringLiteral("男"), QStringLiteral("女")}, this);
@@ -206,9 +207,8 @@ void HistoryTab::search()
         Edit9->clear();
         return;
     }
-    const auto [first, last] = Period::ordered(DateTimePicker16->date(), DateTimePicker17->date());
-    DateTimePicker16->setDate(first);
-    DateTimePicker17->setDate(last);
+    const auto [first, last] = periods_->dates();
+    periods_->showPeriod();
 
     HistoryFilter filter;
     if (RadioButton43->isChecked())

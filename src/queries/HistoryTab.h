@@ -8,6 +8,7 @@
 
 class Dataset;
 class DataGrid;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -62,6 +63,7 @@ private:
     QRadioButton* RadioButton49; // 住院
     QDateTimeEdit* DateTimePicker16;
     QDateTimeEdit* DateTimePicker17;
+    PeriodPair* periods_; // whole days
     QLineEdit* Edit8;  // 姓名
     QComboBox* ComboBox9; // 性别
     QLineEdit* Edit9;  // 年龄

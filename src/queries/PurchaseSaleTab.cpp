@@ -9,6 +9,7 @@
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -65,6 +66,7 @@ void PurchaseSaleTab::buildControls()
         picker->setCalendarPopup(true);
         picker->setEnabled(false);
     }
+    periods_ = new PeriodPair(DateTimePicker10, DateTimePicker11, PeriodPair::Days::Statistical, this);
     auto* periodGroup = new QButtonGroup(periodBox);
     periodGroup->addButton(RadioButton32);
     periodGroup->addButton(RadioButton33);
@@ -162,11 +164,10 @@ void PurchaseSaleTab::RadioButton33lick()
 
 StockMovements::Days PurchaseSaleTab::period()
 {
-    const auto [first, last] = Period::ordered(DateTimePicker10->date(), DateTimePicker11->date());
     const StatisticalDay day = QuerySet::read(session_.db()).statisticalDay();
-    // The pickers carry the cut-off at which the statistical days begin.
-    DateTimePicker10->setDateTime(QDateTime(first, day.cutoff()));
-    DateTimePicker11->setDateTime(QDateTime(last, day.cutoff()));
+    periods_->setStatisticalDay(day);
+    const auto [first, last] = periods_->dates();
+    periods_->showPeriod();
     return {first, last, day};
 }
 

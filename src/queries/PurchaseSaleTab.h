@@ -8,6 +8,7 @@
 class DataChart;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QCheckBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -30,8 +31,8 @@ private:
     void RadioButton33lick();
     void BitBtn30Click();
     void BitBtn29Click();
-    // The dates of the movement counts, with the pickers put in order and
-    // set to the statistical day's cut-off time.
+    // The dates of the movement counts, with the statistical days between
+    // them shown on the pickers.
     StockMovements::Days period();
     void ADOQueryjinxiaoCalcFields(Dataset::Row& row) const;
 
@@ -44,6 +45,7 @@ private:
     QRadioButton* RadioButton33; // 指定
     QDateTimeEdit* DateTimePicker10;
     QDateTimeEdit* DateTimePicker11;
+    PeriodPair* periods_; // statistical days
     QCheckBox* CheckBox1;
     QLineEdit* Edit7;
     QPushButton* BitBtn30;

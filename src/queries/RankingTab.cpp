@@ -8,6 +8,7 @@
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -51,6 +52,7 @@ void RankingTab::buildControls()
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
     }
+    periods_ = new PeriodPair(DateTimePicker18, DateTimePicker19, PeriodPair::Days::Whole, this);
     ChkMedName = named(new QCheckBox(QStringLiteral("药品代码"), controlBox), "ChkMedName");
     ChkMedName->setChecked(true);
     EditMedName = named(new QLineEdit(controlBox), "EditMedName");
@@ -126,8 +128,7 @@ void RankingTab::showEvent(QShowEvent* event)
 void RankingTab::TabSheet11Show()
 {
     const QDate today = Clock::now().date();
-    DateTimePicker18->setDate(today.addDays(-30));
-    DateTimePicker19->setDate(today);
+    periods_->showDates(today.addDays(-30), today);
     BitBtn43->setEnabled(false);
 }
 
@@ -139,16 +140,15 @@ void RankingTab::ChkMedNameClick()
 
 PeriodText RankingTab::range() const
 {
-    return PeriodText::wholeDays(DateTimePicker18->date(), DateTimePicker19->date());
+    const auto [first, last] = periods_->dates();
+    return PeriodText::wholeDays(first, last);
 }
 
 void RankingTab::BitBtn42Click()
 {
     BitBtn42->setEnabled(false);
     try {
-        const auto [first, last] = Period::ordered(DateTimePicker18->date(), DateTimePicker19->date());
-        DateTimePicker18->setDate(first);
-        DateTimePicker19->setDate(last);
+        periods_->showPeriod();
         const PeriodText days = range();
         Connection& db = session_.db();
         drugs_.load(db, days);

@@ -8,6 +8,7 @@
 class DataChart;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QCheckBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -46,6 +47,7 @@ private:
 
     QDateTimeEdit* DateTimePicker18;
     QDateTimeEdit* DateTimePicker19;
+    PeriodPair* periods_; // whole days
     QCheckBox* ChkMedName;
     QLineEdit* EditMedName;
     QPushButton* BitBtn42;

@@ -13,6 +13,7 @@
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 #include "ui/PickList.h"
 
 #include <QComboBox>
@@ -56,6 +57,7 @@ void Thuizong::buildControls()
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         picker->setCalendarPopup(true);
     }
+    periods_ = new PeriodPair(DateTimePicker1, DateTimePicker2, PeriodPair::Days::Statistical, this);
     ComboBox1 = named(new QComboBox(this), "ComboBox1");
     ComboBox2 = named(new QComboBox(this), "ComboBox2");
     ComboBox1->setMinimumWidth(110);
@@ -192,23 +194,14 @@ void Thuizong::showEvent(QShowEvent* event)
 
 void Thuizong::FormShow()
 {
-    const QDateTime now = Clock::now();
-    DateTimePicker1->setDateTime(now.addDays(-1));
-    DateTimePicker2->setDateTime(now);
     Connection& db = session_.db();
     fillPickList(ComboBox1, Reconciliation::operators(db), 0);
     fillPickList(ComboBox2, Reconciliation::methods(db), 0);
     ComboBox2->setCurrentText(QStringLiteral("全部"));
     fillPickList(ComboBox3, Reconciliation::wards(db), 0);
-    putStatisticalDay();
-}
-
-void Thuizong::putStatisticalDay()
-{
-    const Period period = QuerySet::read(session_.db()).statisticalDay().period(DateTimePicker1->date(),
-                                                                                 DateTimePicker2->date());
-    DateTimePicker1->setDateTime(period.start);
-    DateTimePicker2->setDateTime(period.end);
+    periods_->setStatisticalDay(QuerySet::read(db).statisticalDay());
+    const QDate today = Clock::now().date();
+    periods_->showDates(today.addDays(-1), today);
 }
 
 void Thuizong::Edit1Exit()
@@ -267,13 +260,13 @@ void Thuizong::buildReport()
 {
     Connection& db = session_.db();
     ADOQuery2->close();
-    if (DateTimePicker1->dateTime() > DateTimePicker2->dateTime())
-        putStatisticalDay();
+    // The report covers whole statistical days: those of the dates chosen.
+    const Period period = periods_->showPeriod();
 
     const auto inForce = [](const QString& text) { return filterInForce(text) ? text : QString(); };
     Reconciliation::Filter filter;
-    filter.start = DateTimePicker1->dateTime();
-    filter.end = DateTimePicker2->dateTime();
+    filter.start = period.start;
+    filter.end = period.end;
     filter.operatorName = inForce(ComboBox1->currentText());
     filter.method = inForce(ComboBox2->currentText());
     filter.ward = inForce(ComboBox3->currentText());

@@ -6,6 +6,7 @@ struct Session;
 class Dataset;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
@@ -44,8 +45,6 @@ private:
     void ComboBox3Exit();
     // Builds the report into caiwuhuizong and opens ADOQuery2 on it.
     void buildReport();
-    // The statistical day's cut-off on the two pickers, their dates kept in order.
-    void putStatisticalDay();
 
     Session& session_;
     Dataset* ADOQuerybeinhospital;
@@ -53,6 +52,7 @@ private:
 
     QDateTimeEdit* DateTimePicker1;
     QDateTimeEdit* DateTimePicker2;
+    PeriodPair* periods_; // statistical days
     QComboBox* ComboBox1; // 操作员
     QComboBox* ComboBox2; // 结算方式
     QComboBox* ComboBox3; // 住院病区

@@ -8,6 +8,8 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/PeriodPair.h"
+#include "ui/SignaturePair.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -121,6 +123,7 @@ void LossReturnTab::buildScreen()
     DateTimePicker7 = datePicker(this, "DateTimePicker7", QRect(98, 488, 116, 24));
     label(this, "Label29", QStringLiteral("至"), QRect(218, 490, 16, 22));
     DateTimePicker8 = datePicker(this, "DateTimePicker8", QRect(236, 488, 116, 24));
+    periods_ = new PeriodPair(DateTimePicker7, DateTimePicker8, PeriodPair::Days::Whole, this);
     BitBtn23 = button(this, "BitBtn23", QStringLiteral("过滤(&G)"), QRect(362, 482, 100, 38));
     BitBtn24 = button(this, "BitBtn24", QStringLiteral("打印记录(&P)"), QRect(468, 482, 120, 38));
     BitBtn25 = button(this, "BitBtn25", QStringLiteral("关闭(&X)"), QRect(656, 482, 132, 38));
@@ -128,13 +131,12 @@ void LossReturnTab::buildScreen()
 
 void LossReturnTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker7->setDateTime(now);
-    DateTimePicker8->setDateTime(now);
+    periods_->showDay(now);
 }
 
 void LossReturnTab::setSignatureLists(const QStringList& staff, bool loggedIn)
 {
-    fillSignatureList(ComboBox7, staff, loggedIn);
+    SignaturePair::fillList(ComboBox7, staff, loggedIn);
 }
 
 // The drug fields for the current row of the stock list; the price of one
@@ -289,7 +291,7 @@ void LossReturnTab::BitBtn22Click()
 
 void LossReturnTab::BitBtn23Click()
 {
-    ADOQuery14->setSql(LossReturn::records(wholeDays(DateTimePicker7, DateTimePicker8)));
+    ADOQuery14->setSql(LossReturn::records(periods_->showPeriod()));
     ADOQuery14->open();
 }
 

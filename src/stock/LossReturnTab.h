@@ -8,6 +8,7 @@
 class Dataset;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
@@ -65,6 +66,7 @@ private:
     DataGrid* DBGridEh10;
     QDateTimeEdit* DateTimePicker7;
     QDateTimeEdit* DateTimePicker8;
+    PeriodPair* periods_; // whole days of the records
     QPushButton* BitBtn23;
     QPushButton* BitBtn24;
     QPushButton* BitBtn25;

@@ -4,7 +4,6 @@
 // positions and named as the pharmacy's screens name them.
 
 #include <QCalendarWidget>
-#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QRadioButton>
 #include <QRect>
 
-#include "domain/StatisticalDay.h"
 #include "ui/Named.h"
 
 namespace StockControls {
@@ -66,18 +64,6 @@ void whenPicked(QDateTimeEdit* picker, QObject* context, F picked)
     QObject::connect(picker, &QDateTimeEdit::editingFinished, context, picked);
     // Queued: the picker takes the clicked date first.
     QObject::connect(picker->calendarWidget(), &QCalendarWidget::clicked, context, picked, Qt::QueuedConnection);
-}
-
-// The whole days between two date pickers, the earlier first: given in
-// reverse, the two pickers exchange their values.
-inline Period wholeDays(QDateTimeEdit* from, QDateTimeEdit* to)
-{
-    if (from->date() > to->date()) {
-        const QDateTime earlier = to->dateTime();
-        to->setDateTime(from->dateTime());
-        from->setDateTime(earlier);
-    }
-    return Period::wholeDays(from->date(), to->date());
 }
 
 }

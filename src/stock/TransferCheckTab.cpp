@@ -9,6 +9,8 @@
 #include "ui/DisplayFormat.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/PeriodPair.h"
+#include "ui/SignaturePair.h"
 
 #include <QComboBox>
 #include <QShowEvent>
@@ -57,8 +59,7 @@ TransferCheckTab::TransferCheckTab(Session& session, QWidget* parent)
         connect(b, &QAbstractButton::clicked, this, [this] { handled(&TransferCheckTab::RefreshTransferDocuments); });
     connect(RadioButton18, &QRadioButton::clicked, this, [this] { handled(&TransferCheckTab::RadioButton18Click); });
     connect(RadioButton19, &QRadioButton::clicked, this, [this] { handled(&TransferCheckTab::RadioButton19Click); });
-    for (QDateTimeEdit* picker : {DateTimePicker1, DateTimePicker2})
-        whenPicked(picker, this, [this] { handled(&TransferCheckTab::RefreshTransferDocuments); });
+    connect(periods_, &PeriodPair::picked, this, [this] { handled(&TransferCheckTab::RefreshTransferDocuments); });
     connect(BitBtn14, &QPushButton::clicked, this, [this] { handled(&TransferCheckTab::BitBtn14Click); });
     connect(BitBtn13, &QPushButton::clicked, this, [this] { handled(&TransferCheckTab::BitBtn13Click); });
     closesWindow(BitBtn12);
@@ -97,6 +98,7 @@ void TransferCheckTab::buildScreen()
     // Unchecked documents are listed whatever their date.
     DateTimePicker1->setEnabled(false);
     DateTimePicker2->setEnabled(false);
+    periods_ = new PeriodPair(DateTimePicker1, DateTimePicker2, PeriodPair::Days::Whole, this);
 
     label(this, "Label15", QStringLiteral("核对："), QRect(480, 172, 40, 24));
     ComboBox4 = named(new QComboBox(this), "ComboBox4");
@@ -116,13 +118,12 @@ void TransferCheckTab::buildScreen()
 
 void TransferCheckTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker1->setDateTime(now.addDays(-30));
-    DateTimePicker2->setDateTime(now);
+    periods_->showDates(now.date().addDays(-30), now.date());
 }
 
 void TransferCheckTab::setSignatureLists(const QStringList& staff, bool loggedIn)
 {
-    fillSignatureList(ComboBox4, staff, loggedIn);
+    SignaturePair::fillList(ComboBox4, staff, loggedIn);
 }
 
 void TransferCheckTab::openStartLists()
@@ -151,7 +152,7 @@ void TransferCheckTab::RefreshTransferDocuments()
     filter.checked = RadioButton19->isChecked();
     BitBtn14->setEnabled(!filter.checked);
     if (filter.checked)
-        filter.period = wholeDays(DateTimePicker1, DateTimePicker2);
+        filter.period = periods_->showPeriod();
     ADOQuery7->setSql(TransferReceipt::documents(filter, session_));
 
     // The lines always belong to the current document: in both modes they

@@ -6,6 +6,7 @@
 class Dataset;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
@@ -57,6 +58,7 @@ private:
     QGroupBox* GroupBox11;
     QDateTimeEdit* DateTimePicker1;
     QDateTimeEdit* DateTimePicker2;
+    PeriodPair* periods_; // whole days of the checked documents
     QComboBox* ComboBox4;
     QPushButton* BitBtn14;
     QPushButton* BitBtn13;

@@ -13,6 +13,7 @@
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
+#include "ui/PeriodPair.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -90,8 +91,7 @@ TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
     connect(Edit2, &QLineEdit::editingFinished, this, &TransferPlanTab::Edit2Exit);
     connect(RadioButton14, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton14Click); });
     connect(RadioButton15, &QRadioButton::clicked, this, [this] { handled(&TransferPlanTab::RadioButton15Click); });
-    for (QDateTimeEdit* picker : {DateTimePicker3, DateTimePicker4})
-        whenPicked(picker, this, [this] { handled(&TransferPlanTab::RefreshPlanList); });
+    connect(periods_, &PeriodPair::picked, this, [this] { handled(&TransferPlanTab::RefreshPlanList); });
     connect(DBGridEh3, &DataGrid::rowDoubleClicked, this, [this] { handled(&TransferPlanTab::DBGridEh3DblClick); });
     connect(BitBtn7, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn7Click); });
     connect(BitBtn20, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn20Click); });
@@ -160,6 +160,7 @@ void TransferPlanTab::buildScreen()
     DateTimePicker4 = datePicker(GroupBox5, "DateTimePicker4", QRect(190, 412, 130, 24));
     DateTimePicker3->setEnabled(false);
     DateTimePicker4->setEnabled(false);
+    periods_ = new PeriodPair(DateTimePicker3, DateTimePicker4, PeriodPair::Days::Whole, this);
 
     BitBtn8 = button(this, "BitBtn8", QStringLiteral("打印预警"), QRect(242, 482, 132, 38));
     BitBtn9 = button(this, "BitBtn9", QStringLiteral(" 打印计划"), QRect(380, 482, 132, 38));
@@ -169,8 +170,7 @@ void TransferPlanTab::buildScreen()
 
 void TransferPlanTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker3->setDateTime(now.addDays(-30));
-    DateTimePicker4->setDateTime(now);
+    periods_->showDates(now.date().addDays(-30), now.date());
     DateTimePicker20->setDateTime(now);
 }
 
@@ -224,7 +224,7 @@ void TransferPlanTab::RefreshPlanList()
     const bool processed = RadioButton15->isChecked();
     DBGridEh4->setColumns(planColumns(processed));
     BitBtn10->setEnabled(!processed);
-    ADOQuery6->setSql(TransferPlan::plans(pharmacy(), processed ? std::optional(wholeDays(DateTimePicker3, DateTimePicker4))
+    ADOQuery6->setSql(TransferPlan::plans(pharmacy(), processed ? std::optional(periods_->showPeriod())
                                                                 : std::nullopt));
     ADOQuery6->open();
 }

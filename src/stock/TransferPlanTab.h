@@ -6,6 +6,7 @@
 class Dataset;
 class DataGrid;
 class GridPrinter;
+class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
 class QGroupBox;
@@ -75,6 +76,7 @@ private:
     QRadioButton* RadioButton15;
     QDateTimeEdit* DateTimePicker3;
     QDateTimeEdit* DateTimePicker4;
+    PeriodPair* periods_; // whole days of the processed requests
     QPushButton* BitBtn8;
     QPushButton* BitBtn9;
     QPushButton* BitBtn10;

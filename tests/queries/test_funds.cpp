@@ -100,6 +100,8 @@ private slots:
     void inpatientDrugFeeIsTheTotal();
     void operatorFilterAndPeriodReachTheStatement();
     void sameStartAndEndDateIsAnEmptyPeriod();
+    void queryingAgainKeepsThePeriod_data();
+    void queryingAgainKeepsThePeriod();
     void inpatientGreysOutTheOutpatientData();
     void printTexts();
 };
@@ -212,6 +214,56 @@ void FundsTest::sameStartAndEndDateIsAnEmptyPeriod()
     f.query("RadioButton35", "RadioButton38", "RadioButton39", "RadioButton41");
     QCOMPARE(f.control<QDateTimeEdit>("DateTimePicker13")->dateTime(), QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
     QCOMPARE(f.grid()->rowCount(), 2);
+}
+
+void FundsTest::queryingAgainKeepsThePeriod_data()
+{
+    QTest::addColumn<int>("cutoff"); // the hour of queryset
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<QString>("period");
+
+    const QDate d9(2026, 3, 9), d10(2026, 3, 10);
+    const QString at8 = "between '2026-03-09 08:00:00' and '2026-03-10 07:59:59'";
+    const QString atMidnight = "between '2026-03-09' and '2026-03-09 23:59:59'";
+    QTest::newRow("cut-off 08:00") << 8 << d9 << d10 << at8;
+    QTest::newRow("cut-off 08:00, reversed") << 8 << d10 << d9 << at8;
+    QTest::newRow("midnight") << 0 << d9 << d10 << atMidnight;
+    QTest::newRow("midnight, reversed") << 0 << d10 << d9 << atMidnight;
+}
+
+// The end picker shows the period's last moment; the next query reads the
+// same period from it, with the same rows, whichever order the dates came in.
+void FundsTest::queryingAgainKeepsThePeriod()
+{
+    QFETCH(int, cutoff);
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    QFETCH(QString, period);
+    Funds f;
+    f.db.connection().execute(QStringLiteral("update queryset set tongjishi=%1").arg(cutoff));
+    f.control<QDateTimeEdit>("DateTimePicker13")->setDate(start);
+    f.control<QDateTimeEdit>("DateTimePicker12")->setDate(end);
+    const auto shown = [&f] {
+        QStringList out;
+        for (int r = 0; r < f.grid()->rowCount(); ++r)
+            out << f.grid()->cellText(r, 0) + '|' + f.cell(r, "合计");
+        return out;
+    };
+
+    QStringList rows;
+    for (int query = 0; query < 2; ++query) {
+        f.query("RadioButton35", "RadioButton38", "RadioButton39", "RadioButton41");
+        const QString sql = f.tab->findChild<Dataset*>("ADOQuery12")->sql();
+        QVERIFY2(sql.contains("jiezhangtime " + period), qPrintable(sql));
+        QCOMPARE(f.control<QDateTimeEdit>("DateTimePicker13")->date(), QDate(2026, 3, 9));
+        if (query == 0)
+            rows = shown();
+        QCOMPARE(shown(), rows);
+    }
+    // S3 at 07:00 of the 10th belongs to the 9th only when the day changes at 08:00.
+    rows.sort();
+    QCOMPARE(rows, cutoff == 8 ? QStringList({"周敏|60.50", "赵伟|15.00"}) : QStringList({"周敏|30.50", "赵伟|15.00"}));
 }
 
 void FundsTest::inpatientGreysOutTheOutpatientData()

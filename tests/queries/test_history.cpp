@@ -82,6 +82,8 @@ private slots:
     void ageCheck_data();
     void ageCheck();
     void singleDayCoversTheWholeDay();
+    void datesInEitherOrder_data();
+    void datesInEitherOrder();
     void linesFollowTheSelectedPrescription();
     void statusFilterLimitsBothGrids();
     void typedFiltersAreQuoted();
@@ -133,6 +135,35 @@ void HistoryTest::singleDayCoversTheWholeDay()
     h.search();
     QCOMPARE(History::column(h.left(), "流水号"), (QStringList{"S1", "S2"}));
     QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-03-10 00:00:00'and '2026-03-10 23:59:59'and caiwu = '西药费'"));
+}
+
+void HistoryTest::datesInEitherOrder_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QDate>("end");
+    const QDate d9(2026, 3, 9), d10(2026, 3, 10);
+    QTest::newRow("in order") << d9 << d10;
+    QTest::newRow("reversed") << d10 << d9;
+}
+
+// Dates given in reverse find the same prescriptions, and the pickers show
+// them in order.
+void HistoryTest::datesInEitherOrder()
+{
+    QFETCH(QDate, start);
+    QFETCH(QDate, end);
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-08 23:59:59");
+    h.header("S2", "1", "李四", "已发", "2026-03-09 00:00:00");
+    h.header("S3", "1", "王五", "已发", "2026-03-10 23:59:59");
+    h.header("S4", "1", "赵六", "已发", "2026-03-11 00:00:00");
+    h.control<QDateTimeEdit>("DateTimePicker16")->setDate(start);
+    h.control<QDateTimeEdit>("DateTimePicker17")->setDate(end);
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), (QStringList{"S2", "S3"}));
+    QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-03-09 00:00:00'and '2026-03-10 23:59:59'"));
+    QCOMPARE(h.control<QDateTimeEdit>("DateTimePicker16")->date(), QDate(2026, 3, 9));
+    QCOMPARE(h.control<QDateTimeEdit>("DateTimePicker17")->date(), QDate(2026, 3, 10));
 }
 
 void HistoryTest::linesFollowTheSelectedPrescription()

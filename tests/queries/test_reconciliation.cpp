@@ -110,6 +110,8 @@ private slots:
     void settlementTimeCountsDischargedPatientsOnly();
     void filtersReachTheStatementsQuoted();
     void laterStartIsExchangedWithTheEnd();
+    void queryingAgainKeepsThePeriod_data();
+    void queryingAgainKeepsThePeriod();
     void olderDatabaseGetsItsOrderColumnsAtStart();
     void anotherWorkstationCannotMixIntoAReport();
     void patientFilters();
@@ -216,6 +218,53 @@ void ReconciliationTest::laterStartIsExchangedWithTheEnd()
     QCOMPARE(r.control<QDateTimeEdit>("DateTimePicker2")->dateTime(),
              QDateTime(QDate(2026, 3, 10), QTime(7, 59, 59, 999)));
     QCOMPARE(r.shown().last(), QStringLiteral("收入合计|51.50|95.00|146.50"));
+}
+
+void ReconciliationTest::queryingAgainKeepsThePeriod_data()
+{
+    QTest::addColumn<int>("cutoff"); // the hour of queryset
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("total");
+
+    const QString at8 = "between '2026-03-09 08:00:00' and '2026-03-10 07:59:59'";
+    const QString atMidnight = "between '2026-03-09' and '2026-03-09 23:59:59'";
+    QTest::newRow("cut-off 08:00") << 8 << false << at8 << "收入合计|51.50|95.00|146.50";
+    QTest::newRow("cut-off 08:00, reversed") << 8 << true << at8 << "收入合计|51.50|95.00|146.50";
+    // S2 at 07:00 of the 10th is on the next day.
+    QTest::newRow("midnight") << 0 << false << atMidnight << "收入合计|21.50|95.00|116.50";
+    QTest::newRow("midnight, reversed") << 0 << true << atMidnight << "收入合计|21.50|95.00|116.50";
+}
+
+// The pickers show the period's first and last moment; the next query reads
+// the same period from them, whichever order the dates came in.
+void ReconciliationTest::queryingAgainKeepsThePeriod()
+{
+    QFETCH(int, cutoff);
+    QFETCH(bool, reversed);
+    QFETCH(QString, period);
+    QFETCH(QString, total);
+    Reconciliation r;
+    r.db.connection().execute(QStringLiteral("update queryset set tongjishi=%1").arg(cutoff));
+    r.window->hide();
+    r.window->show(); // the cut-off is read as the window is shown
+    auto* start = r.control<QDateTimeEdit>("DateTimePicker1");
+    auto* end = r.control<QDateTimeEdit>("DateTimePicker2");
+    const QDateTime first = start->dateTime(), last = end->dateTime();
+    QCOMPARE(first, QDateTime(QDate(2026, 3, 9), QTime(cutoff, 0)));
+    if (reversed) {
+        start->setDateTime(QDateTime(QDate(2026, 3, 10), QTime(15, 0)));
+        end->setDateTime(QDateTime(QDate(2026, 3, 9), QTime(9, 0)));
+    }
+
+    for (int query = 0; query < 2; ++query) {
+        r.trace.clear();
+        r.query();
+        QVERIFY(r.trace.contains("select distinct serialnumber from balancedetail where jiezhangtime " + period));
+        QCOMPARE(start->dateTime(), first);
+        QCOMPARE(end->dateTime(), last);
+        QCOMPARE(r.shown().last(), total);
+    }
 }
 
 void ReconciliationTest::olderDatabaseGetsItsOrderColumnsAtStart()

@@ -10,6 +10,7 @@
 #include "stock/TransferCheckTab.h"
 #include "ui/DataGrid.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QPushButton>
@@ -65,6 +66,7 @@ private slots:
     void refusals();
     void documentStatements_data();
     void documentStatements();
+    void dateChosenInACalendarListsItsPeriod();
     void linesShowUnitAndMoneyOfTheCurrentDocument();
     void printCarriesTheDocumentInItsTitle();
 };
@@ -231,6 +233,21 @@ void TransferCheckTest::documentStatements()
         QCOMPARE(from->date(), QDate(2026, 1, 31));
         QCOMPARE(to->date(), QDate(2026, 3, 2));
     }
+}
+
+void TransferCheckTest::dateChosenInACalendarListsItsPeriod()
+{
+    Desk desk;
+    desk.rows.transfer("D0", 1, "西药房", drug("阿莫西林胶囊"), 1, 0, "已核", "2026-01-30 08:00:00");
+    desk.rows.transfer("D1", 1, "西药房", drug("阿莫西林胶囊"), 1, 0, "已核", "2026-02-27 08:00:00");
+    desk.find<QRadioButton>("RadioButton19")->click();
+    QCOMPARE(desk.documentNumbers(), QStringList{"D1"}); // 2026-01-31 to 03-02
+
+    emit desk.find<QDateTimeEdit>("DateTimePicker1")->calendarWidget()->clicked(QDate(2026, 1, 30));
+    QTRY_COMPARE(desk.documents()->recordCount(), 2);
+    QStringList listed = desk.documentNumbers();
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"D0", "D1"}));
 }
 
 void TransferCheckTest::linesShowUnitAndMoneyOfTheCurrentDocument()

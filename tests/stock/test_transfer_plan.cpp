@@ -9,6 +9,7 @@
 #include "stock/TransferPlanTab.h"
 #include "ui/DataGrid.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,6 +66,7 @@ private slots:
     void doubleClickPlansTheDrug();
     void severalBatchesAsk();
     void planViews();
+    void dateChosenInACalendarListsItsPeriod();
     void deleteRequest_data();
     void deleteRequest();
     void alarmSaveAndDrugDelete();
@@ -245,6 +247,18 @@ void TransferPlanTest::planViews()
     QCOMPARE(grid->cellText(0, time), QStringLiteral("2026-02-01 10:00:00"));
     QVERIFY(!grid->columns()[2].editable);
     QVERIFY(!desk.find<QPushButton>("BitBtn10")->isEnabled());
+}
+
+void TransferPlanTest::dateChosenInACalendarListsItsPeriod()
+{
+    Desk desk;
+    desk.rows.plan("卡托普利片", "西药房", "已处理", "2026-01-20 08:00:00", "2026-02-01 10:00:00");
+    desk.rows.plan("雷尼替丁胶囊", "西药房", "已处理", "2026-01-29 08:00:00", "2026-01-30 10:00:00");
+    desk.find<QRadioButton>("RadioButton15")->click();
+    QCOMPARE(Desk::names(desk.plans()), QStringList{"卡托普利片"}); // 2026-01-31 to 03-02
+
+    emit desk.find<QDateTimeEdit>("DateTimePicker3")->calendarWidget()->clicked(QDate(2026, 1, 30));
+    QTRY_COMPARE(Desk::names(desk.plans()), (QStringList{"雷尼替丁胶囊", "卡托普利片"}));
 }
 
 void TransferPlanTest::deleteRequest_data()
