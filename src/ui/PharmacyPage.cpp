@@ -44,13 +44,6 @@ void PharmacyPage::openStartLists() {}
 
 void PharmacyPage::refresh() {}
 
-void PharmacyPage::fillSignatureList(QComboBox* list, const QStringList& staff, bool loggedIn)
-{
-    list->clear();
-    list->addItems(staff);
-    list->setCurrentIndex(loggedIn && !staff.isEmpty() ? 0 : -1);
-}
-
 void PharmacyPage::setMainList(Dataset* list)
 {
     connect(list, &Dataset::reset, this, [this, list] { emit rowsShown(list->isOpen() ? list->recordCount() : 0); });

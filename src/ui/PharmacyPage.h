@@ -8,7 +8,6 @@
 
 struct Session;
 class Dataset;
-class QComboBox;
 
 // The settings of queryset that switch controls of the tabs.
 struct StartSettings {
@@ -78,10 +77,6 @@ protected:
     // that is no longer in its list is left alone.
     void rememberChoices(const QList<QWidget*>& controls);
     void restoreChoices();
-
-    // A signature list: after a login the user alone, selected; without
-    // login the staff with nobody selected, so that each action asks who signs.
-    static void fillSignatureList(QComboBox* list, const QStringList& staff, bool loggedIn);
 
     Session& session_;
 
