@@ -8,6 +8,7 @@
 #include "db/Session.h"
 #include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
+#include "ui/DrugSearchBox.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QSet>
 #include <QShowEvent>
 #include <QTableView>
 
@@ -134,7 +137,7 @@ void THJForm::buildScreen()
     Label5 = label(GroupBox2, "Label5", QStringLiteral("项目选择："), 4, 24, 72);
     CBoxItem = comboBox(GroupBox2, "CBoxItem", 80, 24, 160, false);
     Label8 = label(GroupBox2, "Label8", QStringLiteral("药品检索："), 4, 56, 72);
-    CBoxMed = comboBox(GroupBox2, "CBoxMed", 80, 56, 160, true);
+    CBoxMed = field(new DrugSearchBox(GroupBox2), "CBoxMed", 80, 56, 160);
     CBoxMed->setMaxVisibleItems(20);
     Label9 = label(GroupBox2, "Label9", QStringLiteral("数量："), 4, 88, 72);
     Edit2 = field(new QLineEdit(GroupBox2), "Edit2", 80, 88, 160);
@@ -196,8 +199,21 @@ void THJForm::buildScreen()
     });
     DBGridEh2->setStretchColumns(true);
 
-    connect(CBoxMed->lineEdit(), &QLineEdit::textEdited, this, &THJForm::CBoxMedChange);
-    connect(CBoxMed, &QComboBox::activated, this, [this] { ListPicked = true; });
+    CBoxMed->setLookUp([this](const QString& typed) { return CBoxMedChange(typed); });
+    // Entering and leaving the search box, once the window is open.
+    const auto onceOpen = [this](void (THJForm::*handler)()) {
+        return [this, handler] {
+            if (!opened_)
+                return;
+            try {
+                (this->*handler)();
+            } catch (const DbError& e) {
+                Messages::databaseError(e);
+            }
+        };
+    };
+    connect(CBoxMed, &DrugSearchBox::entered, this, onceOpen(&THJForm::CBoxMedEnter));
+    connect(CBoxMed, &DrugSearchBox::left, this, onceOpen(&THJForm::CBoxMedExit));
     connect(CBoxUnit, &QComboBox::currentIndexChanged, this, &THJForm::CBoxUnitChange);
     connect(DBGridEh1->view(), &QTableView::clicked, this, &THJForm::DBGridEh1CellClick);
     connect(BtnOK, &QPushButton::clicked, this, &THJForm::BtnOKClick);
@@ -254,8 +270,6 @@ bool THJForm::eventFilter(QObject* watched, QEvent* event)
     try {
         if (watched == CBoxItem)
             in ? CBoxItemEnter() : CBoxItemExit();
-        else if (watched == CBoxMed)
-            in ? CBoxMedEnter() : CBoxMedExit();
         else if (in && watched == DBGridEh1->view())
             LastGridLines = false;
         else if (in && watched == DBGridEh2->view())
@@ -332,14 +346,13 @@ void THJForm::ClearItemEntry()
     Edit4->clear();
     const QSignalBlocker quiet(CBoxUnit);
     CBoxUnit->clear();
-    ListPicked = false;
 }
 
 // ------------------------------------------------------------ entry panel
 
 void THJForm::CBoxItemEnter()
 {
-    CBoxMed->clear();
+    CBoxMed->clearEntry();
     ADOQuery3->close();
     linesNumber_.clear();
 }
@@ -359,77 +372,79 @@ void THJForm::CBoxItemExit()
 // usual order.
 void THJForm::CBoxMedEnter()
 {
+    if (backInSearch_)
+        return;
     ClearItemEntry();
-    ListPicked = false;
+    const Charging::ItemKind k = kindOf(CBoxItem->currentText());
+    CBoxMed->sayNotFound(Charging::isDrug(k) ? QStringLiteral("药品") : QStringLiteral("收费项目"));
     Dataset rows(session_.db());
-    rows.setSql(Charging::firstItemsStatement(kindOf(CBoxItem->currentText())));
+    rows.setSql(Charging::firstItemsStatement(k));
     rows.open();
-    const QSignalBlocker quiet(CBoxMed);
-    filling_ = true;
-    CBoxMed->clear();
-    fillSearchList(rows, 9);
-    CBoxMed->setCurrentIndex(-1);
-    filling_ = false;
+    CBoxMed->offer(searchEntries(rows, QString(), 9));
 }
 
 // What the pharmacist types finds codes (drugs) or codes and pinyin codes
-// (charge items) containing it. Once an entry was picked the list stays.
-void THJForm::CBoxMedChange(const QString& text)
+// (charge items) containing it.
+QList<DrugMatch> THJForm::CBoxMedChange(const QString& typed)
 {
-    if (filling_)
-        return;
-    try {
-        Dataset rows(session_.db());
-        rows.setSql(Charging::searchStatement(kindOf(CBoxItem->currentText()), text));
-        rows.open();
-        if (ListPicked)
-            return;
-        QLineEdit* edit = CBoxMed->lineEdit();
-        const int cursor = edit->cursorPosition();
-        const QSignalBlocker quiet(CBoxMed);
-        filling_ = true;
-        CBoxMed->clear();
-        fillSearchList(rows, 49);
-        if (rows.recordCount() == 1) {
-            CBoxMed->setCurrentIndex(0);
-        } else {
-            CBoxMed->setCurrentIndex(-1);
-            CBoxMed->setEditText(text);
-            edit->setCursorPosition(cursor);
-        }
-        filling_ = false;
-    } catch (const DbError& e) {
-        filling_ = false;
-        Messages::databaseError(e);
-    }
+    Dataset rows(session_.db());
+    rows.setSql(Charging::searchStatement(kindOf(CBoxItem->currentText()), typed));
+    rows.open();
+    return searchEntries(rows, typed, 49);
 }
 
-void THJForm::fillSearchList(Dataset& rows, int limit)
-{
-    for (rows.first(); !rows.eof() && CBoxMed->count() < limit; rows.next())
-        CBoxMed->addItem(searchEntry(rows));
-}
-
-// "abcdefgh   布洛芬片": the key lower-cased, cut to eight characters and
-// padded to eleven, then the name.
-QString THJForm::searchEntry(const Dataset& rows) const
+// The search list's entries of the rows, at most `limit`: "abcdefgh   布洛芬片",
+// the key lower-cased, cut to eight characters and padded to eleven, then
+// the name. Rows of one name are one entry: the item is read again by its
+// name.
+QList<DrugMatch> THJForm::searchEntries(Dataset& rows, const QString& typed, int limit) const
 {
     const bool drug = Charging::isDrug(kindOf(CBoxItem->currentText()));
-    const QString key = rows.text(drug ? QStringLiteral("code") : QStringLiteral("py")).toLower().left(kKeyLength);
-    return key.leftJustified(kKeyWidth, QLatin1Char(' '))
-        + rows.text(drug ? QStringLiteral("medication") : QStringLiteral("item"));
+    QList<DrugMatch> entries;
+    QSet<QString> names;
+    for (rows.first(); !rows.eof() && entries.size() < limit; rows.next()) {
+        const QString name = rows.text(drug ? QStringLiteral("medication") : QStringLiteral("item"));
+        if (names.contains(name))
+            continue;
+        names.insert(name);
+        const QString code = rows.text(QStringLiteral("code"));
+        const QString key = drug ? code : rows.text(QStringLiteral("py"));
+        const QString entry = key.toLower().left(kKeyLength).leftJustified(kKeyWidth, QLatin1Char(' ')) + name;
+        // A charge item's pinyin code typed whole finds it as its code does.
+        const bool pinyin = !drug && key.compare(typed, Qt::CaseInsensitive) == 0;
+        entries << DrugMatch{pinyin ? key : code, entry, entry, name};
+    }
+    return entries;
 }
 
+// Leaving the search box looks up the item found in it; with none found the
+// entry stays empty and nothing can be added.
 void THJForm::CBoxMedExit()
 {
-    if (CBoxMed->currentIndex() < 0 && CBoxMed->count() > 0) {
-        const QSignalBlocker quiet(CBoxMed);
-        CBoxMed->setCurrentIndex(0);
+    if (const std::optional<DrugMatch>& found = CBoxMed->match()) {
+        lookUp(found->key.toString());
+        return;
     }
-    QString name = CBoxMed->currentText();
-    if (name.size() > kKeyWidth)
-        name.remove(0, kKeyWidth);
-    lookUp(name);
+    ADOQuery1->close();
+    backToSearch();
+}
+
+// Back to the search box when going on to the entry; going back to the kind
+// list or to the patient stays possible. The box keeps its text and its
+// list, from which the pharmacist may still choose.
+void THJForm::backToSearch()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* now = QApplication::focusWidget();
+            for (QWidget* entry : std::initializer_list<QWidget*>{Edit2, Edit3, CBoxUnit, CBoxHesuan, Edit6})
+                if (now == entry) {
+                    const QScopedValueRollback back(backInSearch_, true);
+                    CBoxMed->setFocus();
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 // The looked-up row fills the entry: price, units, accounting department
@@ -442,17 +457,7 @@ void THJForm::lookUp(const QString& name)
     ADOQuery1->open();
     lookedUpKind_ = CBoxItem->currentText();
     if (ADOQuery1->isEmpty()) {
-        // Back to the search box when going on to the entry; going back
-        // to the kind list or to the patient stays possible.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                QWidget* now = QApplication::focusWidget();
-                for (QWidget* entry : std::initializer_list<QWidget*>{Edit2, Edit3, CBoxUnit, CBoxHesuan, Edit6})
-                    if (now == entry)
-                        CBoxMed->setFocus();
-            },
-            Qt::QueuedConnection);
+        backToSearch();
         return;
     }
     const QSignalBlocker quiet(CBoxUnit);

@@ -4,9 +4,11 @@
 #include <QDialog>
 #include <QHash>
 
+struct DrugMatch;
 struct Session;
 class Dataset;
 class DataGrid;
+class DrugSearchBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -54,12 +56,12 @@ private:
     void CBoxItemEnter();
     void CBoxItemExit();
     void CBoxMedEnter();
-    void CBoxMedChange(const QString& text);
+    QList<DrugMatch> CBoxMedChange(const QString& typed);
     void CBoxMedExit();
     void CBoxUnitChange();
-    void fillSearchList(Dataset& rows, int limit);
-    QString searchEntry(const Dataset& rows) const;
+    QList<DrugMatch> searchEntries(Dataset& rows, const QString& typed, int limit) const;
     void lookUp(const QString& name);
+    void backToSearch();
     void showDrugPrice();
 
     // Grids.
@@ -89,7 +91,6 @@ private:
     QString CurrentNumber;
     bool NewPrescriptionPending = true;
     bool PatientRowWritten = false;
-    bool ListPicked = false;
     bool LastGridLines = false;
     int ShownStock = 0;
     QString DoctorSection;
@@ -97,7 +98,7 @@ private:
     QString lookedUpKind_; // the kind (as CBoxItem names it) of the row ADOQuery1 holds
     QString linesNumber_;               // header whose lines ADOQuery3 shows
     bool opened_ = false;
-    bool filling_ = false; // the search list is being rebuilt, not typed
+    bool backInSearch_ = false; // the focus sent back to the search box: no new entering
 
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -118,7 +119,7 @@ private:
     QLabel* Label5;
     QComboBox* CBoxItem;
     QLabel* Label8;
-    QComboBox* CBoxMed;
+    DrugSearchBox* CBoxMed;
     QLabel* Label9;
     QLineEdit* Edit2;
     QLabel* Label11;

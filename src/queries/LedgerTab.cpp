@@ -5,18 +5,18 @@
 #include "domain/StatisticalDay.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
+#include "ui/DrugSearchBox.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PeriodPair.h"
 
-#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -48,13 +48,13 @@ void LedgerTab::buildControls()
         picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         picker->setCalendarPopup(true);
     }
-    ComboBoxindex = named(new QComboBox(this), "ComboBoxindex");
-    ComboBoxindex->setEditable(true);
-    ComboBoxindex->setInsertPolicy(QComboBox::NoInsert);
+    period_ = new PeriodPair(DateTimePicker14, DateTimePicker15, PeriodPair::Days::Whole, this);
+    ComboBoxindex = named(new DrugSearchBox(this), "ComboBoxindex");
+    ComboBoxindex->setLookUp([this](const QString& typed) { return ComboBoxindexChange(typed); });
+    ComboBoxindex->sayNotFound(QStringLiteral("药品"));
     ComboBoxindex->setMinimumWidth(160);
     ComboBoxindex->setMaxVisibleItems(20);
     ComboBoxindex->installEventFilter(this);
-    ComboBoxindex->lineEdit()->installEventFilter(this);
 
     BitBtn35 = named(new QPushButton(QStringLiteral("查询(&Q)"), this), "BitBtn35");
     BitBtn36 = named(new QPushButton(QStringLiteral("打印(&P)"), this), "BitBtn36");
@@ -122,7 +122,6 @@ void LedgerTab::buildControls()
     layout->addLayout(panel);
     layout->addWidget(resultBox, 1);
 
-    connect(ComboBoxindex, &QComboBox::editTextChanged, this, &LedgerTab::ComboBoxindexChange);
     connect(BitBtn35, &QPushButton::clicked, this, &LedgerTab::BitBtn35Click);
     connect(BitBtn36, &QPushButton::clicked, this, &LedgerTab::BitBtn36Click);
     closesWindow(BitBtn37);
@@ -130,8 +129,7 @@ void LedgerTab::buildControls()
 
 void LedgerTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker14->setDate(now.date().addDays(-30));
-    DateTimePicker15->setDate(now.date());
+    period_->showDates(now.date().addDays(-30), now.date());
 }
 
 void LedgerTab::showEvent(QShowEvent* event)
@@ -142,6 +140,7 @@ void LedgerTab::showEvent(QShowEvent* event)
         TabSheet9Show();
 }
 
+// Enter in the drug box goes on to 查询.
 bool LedgerTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -150,8 +149,6 @@ bool LedgerTab::eventFilter(QObject* watched, QEvent* event)
             BitBtn35->setFocus();
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && watched == ComboBoxindex->lineEdit()) {
-        ComboBoxindexExit();
     }
     return PharmacyPage::eventFilter(watched, event);
 }
@@ -181,47 +178,16 @@ bool LedgerTab::startLedger(PharmacyKind kind)
     return false;
 }
 
-void LedgerTab::setSearchText(const QString& text)
+// The ledger's drugs whose code holds what is typed, by name. The statement
+// names no code: a drug is found when it is the only one listed.
+QList<DrugMatch> LedgerTab::ComboBoxindexChange(const QString& typed)
 {
-    const QSignalBlocker block(ComboBoxindex);
-    ComboBoxindex->setEditText(text);
-    ComboBoxindex->lineEdit()->setCursorPosition(text.size());
-}
-
-void LedgerTab::ComboBoxindexChange(const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    try {
-        if (text.endsWith(QLatin1Char(' ')) && ComboBoxindex->count() > 0) {
-            setSearchText(ComboBoxindex->itemText(0));
-            return;
-        }
-        const QStringList drugs = Ledger::drugsWithCode(session_.db(), text);
-        if (drugs.isEmpty())
-            return;
-        {
-            const QSignalBlocker block(ComboBoxindex);
-            ComboBoxindex->clear();
-            if (drugs.size() > 1) {
-                ComboBoxindex->addItems(drugs);
-                ComboBoxindex->model()->sort(0);
-            }
-        }
-        setSearchText(drugs.size() == 1 ? drugs.first() : text);
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
-}
-
-void LedgerTab::ComboBoxindexExit()
-{
-    try {
-        if (!Ledger::hasDrug(session_.db(), ComboBoxindex->currentText()) && ComboBoxindex->count() > 0)
-            setSearchText(ComboBoxindex->itemText(0));
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    QStringList drugs = Ledger::drugsWithCode(session_.db(), typed);
+    drugs.sort();
+    QList<DrugMatch> matches;
+    for (const QString& drug : std::as_const(drugs))
+        matches << DrugMatch{QString(), drug, drug, drug};
+    return matches;
 }
 
 void LedgerTab::BitBtn35Click()
@@ -232,13 +198,11 @@ void LedgerTab::BitBtn35Click()
         const QString drug = ComboBoxindex->currentText();
         if (drug.isEmpty())
             return;
-        const auto [first, last] = Period::ordered(DateTimePicker14->date(), DateTimePicker15->date());
-        DateTimePicker14->setDate(first);
-        DateTimePicker15->setDate(last);
+        const Period days = period_->showPeriod();
         const QStringList conditions = LedgerQuery::conditions(
             session_.db(), {.drug = drug,
-                            .first = first,
-                            .last = last,
+                            .first = days.start.date(),
+                            .last = days.end.date(),
                             .kind = RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal,
                             .user = session_.CurrentUserName});
         ledger_.readNames(session_.db(), conditions);

@@ -6,10 +6,12 @@
 #include "domain/PharmacyKind.h"
 #include "ui/PharmacyPage.h"
 
+struct DrugMatch;
 class DataChart;
 class DataGrid;
+class DrugSearchBox;
 class GridPrinter;
-class QComboBox;
+class PeriodPair;
 class QDateTimeEdit;
 class QLabel;
 class QPushButton;
@@ -35,13 +37,10 @@ private:
     void TabSheet9Show();
     // Starts the pharmacy's ledger; without YPTaiZhang says so and is false.
     bool startLedger(PharmacyKind kind);
-    void ComboBoxindexChange(const QString& text);
-    void ComboBoxindexExit();
+    QList<DrugMatch> ComboBoxindexChange(const QString& typed);
     void BitBtn35Click();
     void BitBtn36Click();
     void ADOQuerytaizhangCalcFields(Dataset::Row& row) const;
-    // The box's text without the list's own changes reaching ComboBoxindexChange.
-    void setSearchText(const QString& text);
 
     Dataset* ADOQuerytaizhang;
     LedgerQuery ledger_; // the patients' names of the rows listed
@@ -50,7 +49,8 @@ private:
     QRadioButton* RadioButton50; // 中药房
     QDateTimeEdit* DateTimePicker14;
     QDateTimeEdit* DateTimePicker15;
-    QComboBox* ComboBoxindex;
+    PeriodPair* period_; // whole days
+    DrugSearchBox* ComboBoxindex;
     QPushButton* BitBtn35;
     QPushButton* BitBtn36;
     QPushButton* BitBtn37;

@@ -8,6 +8,7 @@
 #include "domain/Money.h"
 #include "domain/Stock.h"
 #include "ui/DataGrid.h"
+#include "ui/DrugSearchBox.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QAbstractItemView>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -52,9 +52,9 @@ StocktakeCorrectionPage::StocktakeCorrectionPage(StocktakeState& state, Tpdchang
     auto* pick = new QGroupBox(QStringLiteral("盘点更正"), this);
     auto* pickLayout = new QGridLayout(pick);
     ComboBox11 = pharmacyList(pick, "ComboBox11");
-    ComboBox12 = named(new QComboBox(pick), "ComboBox12");
-    ComboBox12->setEditable(true);
-    ComboBox12->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox12 = named(new DrugSearchBox(pick), "ComboBox12");
+    ComboBox12->setLookUp([this](const QString& typed) { return ComboBox12Change(typed); });
+    ComboBox12->sayNotFound(QStringLiteral("药品"));
     ComboBox12->setMinimumWidth(180);
     pickLayout->addWidget(new QLabel(QStringLiteral("药房名"), pick), 0, 0);
     pickLayout->addWidget(ComboBox11, 0, 1);
@@ -121,9 +121,9 @@ StocktakeCorrectionPage::StocktakeCorrectionPage(StocktakeState& state, Tpdchang
     // the stocktake's table and the drug.
     for (QWidget* w : {static_cast<QWidget*>(ComboBox12), static_cast<QWidget*>(Edit5), static_cast<QWidget*>(Edit7)})
         w->installEventFilter(this);
-    ComboBox12->lineEdit()->installEventFilter(this);
     connect(ComboBox11, &QComboBox::activated, this, [this] { ComboBox11Change(); });
-    connect(ComboBox12->lineEdit(), &QLineEdit::textEdited, this, &StocktakeCorrectionPage::ComboBox12Change);
+    connect(ComboBox12, &DrugSearchBox::entered, this, &StocktakeCorrectionPage::ComboBox12Enter);
+    connect(ComboBox12, &DrugSearchBox::left, this, &StocktakeCorrectionPage::ComboBox12Exit);
     connect(Edit5, &QLineEdit::textChanged, this, &StocktakeCorrectionPage::Edit5Change);
     connect(BitBtn11, &QPushButton::clicked, this, &StocktakeCorrectionPage::BitBtn11Click);
     connect(BitBtn10, &QPushButton::clicked, this, &StocktakeCorrectionPage::BitBtn10Click);
@@ -133,8 +133,7 @@ void StocktakeCorrectionPage::reset()
 {
     paint(ComboBox11, true);
     ComboBox11->setCurrentIndex(0);
-    ComboBox12->clear();
-    ComboBox12->setEditText(QString());
+    ComboBox12->clearEntry();
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit6}) {
         e->setEnabled(false);
         paint(e, false);
@@ -159,10 +158,10 @@ void StocktakeCorrectionPage::tabChange()
     ComboBox12->setEnabled(correcting);
     paint(ComboBox12, correcting);
     if (state_.current == Stocktake::NotStarted) {
-        ComboBox12->setEditText(QString());
+        ComboBox12->clearEntry();
         Messages::info(p + QStringLiteral("尚未开始录入，无法进行更正！"));
     } else if (state_.current == Stocktake::Entering) {
-        ComboBox12->setEditText(QString());
+        ComboBox12->clearEntry();
         Messages::info(p + QStringLiteral("录入尚未完成，无法进行更正！"));
     }
 }
@@ -186,8 +185,7 @@ void StocktakeCorrectionPage::ClearCorrectionFields()
 void StocktakeCorrectionPage::ComboBox11Change()
 {
     ClearCorrectionFields();
-    ComboBox12->clear();
-    ComboBox12->setEditText(QString());
+    ComboBox12->clearEntry();
     PageControl1Change();
 }
 
@@ -199,37 +197,20 @@ void StocktakeCorrectionPage::ComboBox12Enter()
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }
-    ComboBox12->clear();
-    ComboBox12->setEditText(QString());
+    ComboBox12->clearEntry();
     ClearCorrectionFields();
 }
 
-void StocktakeCorrectionPage::ComboBox12Change(const QString& text)
+// The stocktake's drugs whose code holds what is typed, one entry for each
+// batch ("name[batch]").
+QList<DrugMatch> StocktakeCorrectionPage::ComboBox12Change(const QString& typed)
 {
-    if (text.isEmpty() || correctionTable_.isEmpty())
-        return;
-    QLineEdit* edit = ComboBox12->lineEdit();
-    if (text.endsWith(QLatin1Char(' ')) && ComboBox12->count() > 0) {
-        edit->setText(ComboBox12->itemText(0));
-        edit->setCursorPosition(edit->text().size());
-        return;
-    }
-    try {
-        const QVector<Stocktake::DrugEntry> drugs = Stocktake::findByCode(session().db(), correctionTable_, text);
-        if (!drugs.isEmpty()) {
-            ComboBox12->clear();
-            if (drugs.size() == 1) {
-                edit->setText(drugs.first().text());
-            } else {
-                for (const Stocktake::DrugEntry& drug : drugs)
-                    ComboBox12->addItem(drug.text());
-                edit->setText(text); // filling the list must not replace what is typed
-            }
-        }
-        edit->setCursorPosition(edit->text().size());
-    } catch (const DbError& e) {
-        Messages::databaseError(e);
-    }
+    QList<DrugMatch> matches;
+    if (correctionTable_.isEmpty())
+        return matches;
+    for (const Stocktake::DrugEntry& drug : Stocktake::findByCode(session().db(), correctionTable_, typed))
+        matches << DrugMatch{drug.code, drug.text(), drug.text(), drug.text()};
+    return matches;
 }
 
 bool StocktakeCorrectionPage::pickDrug(const QString& entry)
@@ -257,20 +238,21 @@ bool StocktakeCorrectionPage::pickDrug(const QString& entry)
     return true;
 }
 
+// Leaving the box takes the drug found in it. A text that finds nothing
+// (the box said so) is emptied; several drugs wait for the pharmacist's
+// choice.
 void StocktakeCorrectionPage::ComboBox12Exit()
 {
-    const QString text = ComboBox12->currentText();
-    if (correctionTable_.isEmpty() || text.isEmpty())
+    if (correctionTable_.isEmpty())
         return;
+    const std::optional<DrugMatch>& found = ComboBox12->match();
+    if (!found) {
+        if (ComboBox12->count() == 0)
+            ComboBox12->clearEntry();
+        return;
+    }
     try {
-        if (pickDrug(text))
-            return;
-        if (ComboBox12->count() == 0) {
-            ComboBox12->setEditText(QString());
-            return;
-        }
-        ComboBox12->setEditText(ComboBox12->itemText(0));
-        if (pickDrug(ComboBox12->itemText(0)))
+        if (pickDrug(found->key.toString()))
             return;
         Messages::info(QStringLiteral("没有该药的库存记录，无法完成盘点更改操作！"));
         ComboBox12->setFocus();
@@ -343,21 +325,12 @@ void StocktakeCorrectionPage::BitBtn10Click()
 
 bool StocktakeCorrectionPage::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool inBox = watched == ComboBox12 || watched == ComboBox12->lineEdit();
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (inBox || watched == Edit5 || watched == Edit7)) {
+        const bool field = watched == ComboBox12 || watched == Edit5 || watched == Edit7;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && field) {
             focusNextChild();
             return true;
-        }
-    }
-    if (inBox) {
-        if (event->type() == QEvent::FocusIn && !ComboBox12->property("inside").toBool()) {
-            ComboBox12->setProperty("inside", true);
-            ComboBox12Enter();
-        } else if (event->type() == QEvent::FocusOut && !ComboBox12->hasFocus() && !ComboBox12->view()->isVisible()) {
-            ComboBox12->setProperty("inside", false);
-            ComboBox12Exit();
         }
     }
     return StocktakePage::eventFilter(watched, event);

@@ -2,8 +2,10 @@
 
 #include "StocktakePage.h"
 
+struct DrugMatch;
 class DataGrid;
 class Dataset;
+class DrugSearchBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,7 +28,7 @@ protected:
 private:
     void ComboBox11Change();
     void ComboBox12Enter();
-    void ComboBox12Change(const QString& text);
+    QList<DrugMatch> ComboBox12Change(const QString& typed);
     void ComboBox12Exit();
     void Edit5Change();
     void BitBtn11Click();
@@ -36,10 +38,11 @@ private:
 
     Tpdchangereport* report_;
     QString correctionTable_;
-    Stocktake::DrugEntry chosen_; // the drug picked when the search box was left
+    Stocktake::DrugEntry chosen_; // the drug found when the search box was left
     double unitCost_ = 0;        // cost of one small unit of the chosen drug
     int corrections_ = 0;
-    QComboBox *ComboBox11, *ComboBox12;
+    QComboBox* ComboBox11;
+    DrugSearchBox* ComboBox12;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7;
     QLabel *Label15, *Label19, *Label21;
     QPushButton *BitBtn11, *BitBtn10;

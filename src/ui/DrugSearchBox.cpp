@@ -48,6 +48,11 @@ void DrugSearchBox::clearEntry()
     unresolve();
 }
 
+void DrugSearchBox::sayNotFound(const QString& what)
+{
+    notFoundWhat_ = what;
+}
+
 void DrugSearchBox::typed(const QString& text)
 {
     unresolve();
@@ -128,7 +133,10 @@ void DrugSearchBox::settle()
     if (match_ || typed_.isEmpty() || !matches_.isEmpty() || reported_ == typed_)
         return;
     reported_ = typed_;
-    emit notFound(typed_);
+    const QString typed = typed_;
+    emit notFound(typed);
+    if (!notFoundWhat_.isEmpty())
+        Messages::info(QStringLiteral("没有与“%1”相符的%2！").arg(typed, notFoundWhat_));
 }
 
 // A key that edits the box while it shows a drug's name edits the typed text.
@@ -194,8 +202,10 @@ void DrugSearchBox::focusInEvent(QFocusEvent* event)
 void DrugSearchBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (!passing(event->reason()) && !view()->isVisible())
-        settle();
+    if (passing(event->reason()) || view()->isVisible())
+        return;
+    settle();
+    emit left();
 }
 
 void DrugSearchBox::wheelEvent(QWheelEvent* event)

@@ -43,6 +43,9 @@ public:
     void offer(const QList<DrugMatch>& matches);
     // Empties the text, the list and the drug found.
     void clearEntry();
+    // From now on a text that matches no drug is also told in a notice
+    // naming what the box finds ("药品", "收费项目").
+    void sayNotFound(const QString& what);
 
     // The drug found, if any.
     const std::optional<DrugMatch>& match() const { return match_; }
@@ -58,6 +61,9 @@ signals:
     // Enter or leaving the box with a text that matches no drug; once for
     // each text.
     void notFound(const QString& typed);
+    // The focus went from the box elsewhere (not to its own list or to a
+    // message box), after notFound.
+    void left();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,4 +86,5 @@ private:
     QList<DrugMatch> matches_;
     std::optional<DrugMatch> match_;
     QString reported_; // the text notFound last reported
+    QString notFoundWhat_; // what a notice of a text that is no drug names; none without
 };

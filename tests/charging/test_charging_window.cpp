@@ -15,6 +15,8 @@ private slots:
     void openingChangesNoTableAndBuildsTheSerialNumber();
     void serialNumberWithoutLogin();
     void searchList();
+    void searchBoxTypedAndLeft_data();
+    void searchBoxTypedAndLeft();
     void quotesReachTheDatabaseQuoted();
     void lookupPricesAndStock_data();
     void lookupPricesAndStock();
@@ -111,12 +113,72 @@ void ChargingWindowTest::searchList()
     QVERIFY(c.trace.contains("select * from shoufei where code like '%r%' or py like '%r%' order by times"));
     QCOMPARE(med->currentText(), QStringLiteral("jrzs       肌肉注射"));
 
-    // Once an entry was picked from the list, typing keeps the list.
+    // Typing after an entry was picked from the list searches what is typed.
     c.kind("西药处方");
-    med->setCurrentIndex(2);
     emit med->activated(2);
+    QCOMPARE(med->currentText(), QStringLiteral("zz00       药0"));
     c.search("zz");
-    QCOMPARE(med->count(), 9);
+    QCOMPARE(med->count(), 49);
+    QCOMPARE(med->currentText(), QStringLiteral("zz"));
+}
+
+void ChargingWindowTest::searchBoxTypedAndLeft_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");      // the box once left
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<QString>("notice");     // said on leaving
+    QTest::addColumn<QStringList>("added");  // lines and headers after 添加
+
+    const QStringList amoxicillin{"1 阿莫西林胶囊 1 粒 1 1", "1 西药费 1 1 1 1"};
+    QTest::newRow("whole code, part of a longer one")
+        << "西药处方" << "AMX" << "amx        阿莫西林胶囊" << 2 << "" << amoxicillin;
+    QTest::newRow("whole code in lower case") << "西药处方" << "amx" << "amx        阿莫西林胶囊" << 2 << "" << amoxicillin;
+    QTest::newRow("typing on once the first letter found it") << "西药处方" << "VC" << "vc         维生素C片" << 1
+                                                              << "" << QStringList{"1 维生素C片 1 片 0.5 0.5",
+                                                                                   "1 西药费 1 0.5 0.5 0.5"};
+    QTest::newRow("fragment") << "西药处方" << "AM" << "AM" << 2 << "" << QStringList{};
+    QTest::newRow("code matched by no drug")
+        << "西药处方" << "9999" << "9999" << 0 << "没有与“9999”相符的药品！" << QStringList{};
+    QTest::newRow("code matched by several") << "西药处方" << "GM" << "GM" << 2 << "" << QStringList{};
+    QTest::newRow("whole pinyin code") << "自定义项" << "zcf" << "zcf        诊查费" << 2 << ""
+                                       << QStringList{"1 诊查费 1 3 3 3"};
+    QTest::newRow("charge item matched by no code")
+        << "自定义项" << "qq" << "qq" << 0 << "没有与“qq”相符的收费项目！" << QStringList{};
+}
+
+// What the pharmacist types and leaves in the search box is what 添加 adds:
+// a whole code finds its drug, anything else adds nothing.
+void ChargingWindowTest::searchBoxTypedAndLeft()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, listed);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, added);
+    Charging c;
+    c.stock("xiyaofang", "AMX2", "阿莫西林分散片", "片", "盒", 10, 20, 100, 0, 0); // listed first
+    c.stock("xiyaofang", "GM", "感冒灵颗粒", "袋", "盒", 10, 10, 100, 0, 4);
+    c.stock("xiyaofang", "GM", "感冒清片", "片", "盒", 10, 10, 100, 0, 5);
+    c.run("insert into shoufei (code, py, item, price, unit, checkto, caiwu, times) values "
+          "('FZCF', 'zcff', '复诊查费', 2, '次', '内科', '诊查费', 0)");
+    MessageRecorder messages;
+    c.open();
+    c.patient();
+    c.kind(kind);
+    c.search(typed);
+    c.leaveSearch();
+    QCoreApplication::processEvents();
+
+    auto* med = c.w<QComboBox>("CBoxMed");
+    QCOMPARE(med->currentText(), shown);
+    QCOMPARE(med->count(), listed);
+    QCOMPARE(messages.texts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    c.w<QLineEdit>("Edit2")->setText("1");
+    c.w<QPushButton>("BtnOK")->click();
+    QCOMPARE(c.lineRows() + c.headerRows(), added);
 }
 
 void ChargingWindowTest::quotesReachTheDatabaseQuoted()
@@ -187,19 +249,21 @@ void ChargingWindowTest::lookupPricesAndStock()
     QCOMPARE(c.w<QLineEdit>("Edit6")->isEnabled(), dosesEnabled);
 }
 
-// Nothing found: the entry waits for an item, but the kind can still be
-// changed.
+// Nothing found: said so, nothing looked up; the entry waits for an item,
+// but the kind can still be changed.
 void ChargingWindowTest::lookupFindingNothingKeepsTheSearchBox()
 {
     Charging c;
     c.run("delete from stdcode");
+    MessageRecorder messages;
     c.open();
     c.kind("标准代码");
     QCOMPARE(c.w<QComboBox>("CBoxMed")->count(), 0);
     c.search("zz");
     c.leaveSearch();
     QCoreApplication::processEvents();
-    QVERIFY(c.trace.contains("select * from stdcode where item = 'zz'"));
+    QCOMPARE(messages.texts(), QStringList{"没有与“zz”相符的收费项目！"});
+    QVERIFY(!c.trace.contains("select * from stdcode where item = 'zz'"));
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CBoxMed"));
     c.w<QComboBox>("CBoxItem")->setFocus();
     QCoreApplication::processEvents();
@@ -564,6 +628,7 @@ void ChargingWindowTest::demoHospitalOffersEveryKind()
     for (const char* kind : {"西药处方", "草药处方", "自定义项", "标准代码"}) {
         c.kind(QString::fromUtf8(kind));
         QVERIFY2(med->count() > 0, kind);
+        c.search(" "); // a blank takes the first entry offered
         c.leaveSearch();
         QVERIFY2(c.w<QLineEdit>("Edit3")->text().toDouble() > 0, kind);
     }
@@ -571,6 +636,7 @@ void ChargingWindowTest::demoHospitalOffersEveryKind()
     QVERIFY(c.w<QComboBox>("CBoxPaytype")->count() > 1);
     c.patient();
     c.kind("西药处方");
+    c.search(" ");
     c.leaveSearch();
     c.w<QPushButton>("BtnOK")->click();
     c.w<QPushButton>("BtnPut")->click();

@@ -95,6 +95,7 @@ private slots:
     void firstShowingStartsBothLedgersOnce();
     void missingProcedureWarnsAndWritesNothing();
     void dispensingAndReturnFollowTheOpeningRow();
+    void searchBox_data();
     void searchBox();
     void queryFilters();
 };
@@ -202,31 +203,57 @@ void LedgerTest::dispensingAndReturnFollowTheOpeningRow()
     QCOMPARE(prints.column("姓名"), (QStringList{"", "张三", "张三", "李四", ""}));
 }
 
+void LedgerTest::searchBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");      // the box once left
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("notice");     // said on leaving
+    QTest::addColumn<QStringList>("ledger"); // the drugs 查询 then lists
+
+    QTest::newRow("whole code, its quote, after its first letter found it")
+        << "B'01" << "板蓝根" << QStringList{"板蓝根"} << "" << QStringList{"板蓝根"};
+    QTest::newRow("fragment, the list sorted")
+        << "A0" << "A0" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{};
+    QTest::newRow("a blank takes the first listed")
+        << "A0 " << "阿司匹林" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{"阿司匹林"};
+    QTest::newRow("code matched by no drug")
+        << "9999" << "9999" << QStringList{} << "没有与“9999”相符的药品！" << QStringList{};
+    QTest::newRow("code matched by several")
+        << "C01" << "C01" << QStringList{"感冒清", "感冒灵"} << "" << QStringList{};
+}
+
+// What the pharmacist types and leaves in the drug box: a whole code finds
+// its drug, whose ledger 查询 lists; anything else finds none.
 void LedgerTest::searchBox()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, ledger);
     TestDatabase db;
     Connection& c = db.connection();
     stock(c);
+    run(c, {"insert into xiyaofang (code, medication, standard, smallamount, saleamount, admin) values "
+            "('C01', '感冒灵', 10, 50, 0, ''), ('C01', '感冒清', 10, 60, 0, '')"});
     Screen s(c);
+    MessageRecorder messages;
     s.tab->show();
+    s.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.tab.get()));
+    QVERIFY(s.box->hasFocus());
 
-    s.type("A0"); // two drugs: listed, sorted, the text stays
-    QCOMPARE(s.items(), (QStringList{"阿司匹林", "阿莫西林"}));
-    QCOMPARE(s.box->currentText(), QStringLiteral("A0"));
-    s.type("A0 "); // a blank picks the first listed name
-    QCOMPARE(s.box->currentText(), QStringLiteral("阿司匹林"));
-    s.type("zzz"); // nothing found: the list stays
-    QCOMPARE(s.items(), (QStringList{"阿司匹林", "阿莫西林"}));
-    QCOMPARE(s.box->currentText(), QStringLiteral("zzz"));
-    // Leaving the box with no ledger drug in it takes the first listed name.
-    QFocusEvent focusOut(QEvent::FocusOut);
-    QCoreApplication::sendEvent(s.box->lineEdit(), &focusOut);
-    QCOMPARE(s.box->currentText(), QStringLiteral("阿司匹林"));
-    QCoreApplication::sendEvent(s.box->lineEdit(), &focusOut);
-    QCOMPARE(s.box->currentText(), QStringLiteral("阿司匹林"));
-
-    s.type("B'"); // one drug, its code holds a quote: its name at once
-    QCOMPARE(s.box->currentText(), QStringLiteral("板蓝根"));
+    QTest::keyClicks(s.box, typed);
+    auto* query = s.child<QPushButton>("BitBtn35");
+    query->setFocus();
+    QCOMPARE(s.box->currentText(), shown);
+    QCOMPARE(s.items(), listed);
+    QCOMPARE(messages.texts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    query->click();
+    QStringList drugs = s.column("medication");
+    drugs.removeDuplicates();
+    QCOMPARE(drugs, ledger);
 }
 
 void LedgerTest::queryFilters()

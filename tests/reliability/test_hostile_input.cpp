@@ -524,8 +524,12 @@ const QList<Field>& fields()
              c.leaveSearch();
              c.w<QPushButton>("BtnOK")->click();
          },
-         // Leaving the box empty takes the first drug offered.
-         [](const QString& text) { return text.isEmpty() ? Expect::Writes : Expect::Reads; }},
+         // What finds no drug adds nothing; a blank takes the first drug offered.
+         [](const QString& text) {
+             return text == QStringLiteral("A") || (!text.isEmpty() && text.trimmed().isEmpty()) ? Expect::Writes
+                                                                                                : Expect::Reads;
+         },
+         QStringLiteral("A")}, // finds AMX alone
         {"charging: quantity", kChargingTables, openCharging,
          [](Screen& s, const QString& text) { addAmoxicillin(s, fixture<Charging>(s).w<QLineEdit>("Edit2"), text); },
          onlyNumbers(QStringLiteral("2")), QStringLiteral("2")},

@@ -49,6 +49,8 @@ private slots:
     void forbiddenStocktake();
     void viewConditionsAndSort();
     void correctionSearchAndReasons();
+    void correctionBoxTypedAndLeft_data();
+    void correctionBoxTypedAndLeft();
     void waitsActOnThePharmacyConfirmed();
     void missingProcedureKeepsTheStocktake();
     void cancellingTheStocktakeKeepsTableAndCorrections();
@@ -63,8 +65,6 @@ private:
     Dataset* dataset(const char* name) { return control<Dataset>(&win(), name); }
     QTabWidget* tabs() { return control<QTabWidget>(&win(), "PageControl1"); }
     QString status() { return control<QLabel>(&win(), "Label5")->text(); }
-    // The correction search: the box entered, the text typed, the box left.
-    void searchDrug(const QString& text);
     Connection& db() { return db_->connection(); }
     void toTab(int index);
     void startEntry(const QString& pharmacy);
@@ -147,14 +147,6 @@ void StocktakeWindowTest::setCount(int row, const QString& text)
     DataGrid* entry = grid("DBGridEh1");
     QAbstractItemModel* model = entry->view()->model();
     model->setData(model->index(row, entry->columnIndex("pandainvalue")), text, Qt::EditRole);
-}
-
-void StocktakeWindowTest::searchDrug(const QString& text)
-{
-    QComboBox* box = list("ComboBox12");
-    enterSearch(box);
-    typeSearch(box, text);
-    leaveSearch(box);
 }
 
 QStringList StocktakeWindowTest::column(DataGrid* grid, const QString& field)
@@ -256,7 +248,14 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
     QCOMPARE(tabs()->currentIndex(), 3);
     const ResultSet second = db().query("select code, medication, pihao from xiyaofang_temp_1 where pandainvalue<smallamount-saleamount");
     QCOMPARE(second.rows.size(), 1);
-    searchDrug(second.rows[0][0].toString());
+    // Its code may list more than one batch: the row's batch is chosen.
+    QComboBox* box = list("ComboBox12");
+    enterSearch(box);
+    typeSearch(box, second.rows[0][0].toString());
+    const int batch = box->findText(second.rows[0][1].toString() + "[" + second.rows[0][2].toString() + "]");
+    QVERIFY(batch >= 0);
+    emit box->activated(batch);
+    leaveSearch(box);
     QVERIFY(button("BitBtn11")->isEnabled());
     edit("Edit5")->setText("7");
     edit("Edit7")->setText("复核时找到遗漏的两盒");
@@ -537,6 +536,49 @@ void StocktakeWindowTest::correctionSearchAndReasons()
     leaveSearch(box);
     QVERIFY(messages_->isEmpty());
     QCOMPARE(box->currentText(), QString());
+}
+
+void StocktakeWindowTest::correctionBoxTypedAndLeft_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // the box once left
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<QString>("notice");  // said on leaving
+    QTest::addColumn<QString>("onHand");  // of the drug to correct, empty without one
+
+    QTest::newRow("whole code, part of a longer one listed first") << "C1" << "感冒灵[B1]" << 2 << "" << "70";
+    QTest::newRow("fragment") << "A0" << "A0" << 2 << "" << "";
+    QTest::newRow("code matched by no drug") << "9999" << "" << 0 << "没有与“9999”相符的药品！" << "";
+    QTest::newRow("code matched by several batches") << "D1" << "D1" << 2 << "" << "";
+}
+
+// The drug to correct is the one the typed code finds, or none.
+void StocktakeWindowTest::correctionBoxTypedAndLeft()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, listed);
+    QFETCH(QString, notice);
+    QFETCH(QString, onHand);
+    open(false);
+    addStock(db(), "xiyaofang", {.code = "XC1", .medication = "感冒清"});
+    addStock(db(), "xiyaofang", {.code = "C1", .medication = "感冒灵", .smallamount = 70});
+    addStock(db(), "xiyaofang", {.code = "D1", .medication = "维生素C", .pihao = "B1"});
+    addStock(db(), "xiyaofang", {.code = "D1", .medication = "维生素C", .pihao = "B2"});
+    startEntry("西药房");
+    finishEntry();
+    toTab(3);
+    QComboBox* box = list("ComboBox12");
+    enterSearch(box);
+    messages_->clear();
+    QTest::keyClicks(box, typed);
+    leaveSearch(box);
+
+    QCOMPARE(box->currentText(), shown);
+    QCOMPARE(box->count(), listed);
+    QCOMPARE(messages_->texts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    QCOMPARE(edit("Edit1")->text(), onHand);
+    QCOMPARE(button("BitBtn11")->isEnabled(), !onHand.isEmpty());
 }
 
 // The pharmacy named in the question is the one started or applied after

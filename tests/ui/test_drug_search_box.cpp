@@ -1,5 +1,7 @@
 #include "ui/DrugSearchBox.h"
 
+#include "MessageRecorder.h"
+
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -36,6 +38,7 @@ struct Screen {
     QLineEdit* other = new QLineEdit(&window);
     QSignalSpy notFound{box, &DrugSearchBox::notFound};
     QSignalSpy entered{box, &DrugSearchBox::entered};
+    QSignalSpy left{box, &DrugSearchBox::left};
 
     Screen()
     {
@@ -51,8 +54,9 @@ struct Screen {
     {
         if (!QTest::qWaitForWindowActive(&window))
             return false;
-        other->setFocus();
+        other->setFocus(); // the box, focused as the window came up, is left
         box->setFocus();
+        left.clear();
         return box->hasFocus();
     }
     QString shown() const { return box->lineEdit()->text(); }
@@ -69,6 +73,7 @@ private slots:
     void listEntryChosenWithArrowsAndEnter();
     void enterSaysOnceThatNoDrugMatches();
     void clearEntryEmptiesTheBox();
+    void noticeNamesTheTextThatIsNoDrug();
 };
 
 void DrugSearchBoxTest::typingAndLeaving_data()
@@ -108,12 +113,14 @@ void DrugSearchBoxTest::typingAndLeaving()
     if (found.isEmpty()) // the text stays as typed, the cursor after it
         QCOMPARE(s.box->lineEdit()->cursorPosition(), shown.size());
 
+    QCOMPARE(s.left.size(), 0);
     s.other->setFocus();
     QCOMPARE(s.shown(), shown); // leaving takes no entry
     QCOMPARE(s.found(), found);
     QCOMPARE(s.notFound.size(), notFound ? 1 : 0);
     if (notFound)
         QCOMPARE(s.notFound.first().first().toString(), typed);
+    QCOMPARE(s.left.size(), 1);
 }
 
 void DrugSearchBoxTest::listEntryChosenWithArrowsAndEnter()
@@ -142,6 +149,7 @@ void DrugSearchBoxTest::listEntryChosenWithArrowsAndEnter()
     QCOMPARE(s.found(), QString("阿奇霉素片"));
     QCOMPARE(s.shown(), QString("阿奇霉素片"));
     QCOMPARE(s.entered.size(), 1); // back from the list is no new entering
+    QCOMPARE(s.left.size(), 0);      // nor was going to it leaving
 
     // A further key goes on with what was typed, not with the name.
     QTest::keyClicks(s.box, "1");
@@ -185,6 +193,31 @@ void DrugSearchBoxTest::clearEntryEmptiesTheBox()
     QCOMPARE(s.box->count(), 0);
     s.other->setFocus();
     QCOMPARE(s.notFound.size(), 0);
+}
+
+// A screen that has the box say so names the text in a notice, once, before
+// the box is left; a text that finds a drug is no notice.
+void DrugSearchBoxTest::noticeNamesTheTextThatIsNoDrug()
+{
+    MessageRecorder messages;
+    Screen s;
+    s.box->sayNotFound(QStringLiteral("收费项目"));
+    int noticesOnLeaving = -1;
+    QObject::connect(s.box, &DrugSearchBox::left, s.box, [&] { noticesOnLeaving = messages.count(); });
+    QVERIFY(s.enter());
+    QTest::keyClicks(s.box, "99'9");
+    QTest::keyClick(s.box, Qt::Key_Return);
+    s.other->setFocus();
+    QCOMPARE(messages.texts(), QStringList{"没有与“99'9”相符的收费项目！"});
+    QCOMPARE(messages.last().kind, Messages::Kind::Information);
+    QCOMPARE(noticesOnLeaving, 1);
+
+    s.box->clearEntry();
+    QVERIFY(s.enter());
+    QTest::keyClicks(s.box, "AMX2");
+    s.other->setFocus();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(s.left.size(), 1);
 }
 
 QTEST_MAIN(DrugSearchBoxTest)

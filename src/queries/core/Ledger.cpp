@@ -46,13 +46,6 @@ QStringList Ledger::drugsWithCode(Connection& db, const QString& fragment)
     return drugs;
 }
 
-bool Ledger::hasDrug(Connection& db, const QString& name)
-{
-    return !db.query(QStringLiteral("select top 1 * from taizhang where medication ='") + Sql::text(name)
-                     + QLatin1Char('\''))
-                .rows.isEmpty();
-}
-
 QString LedgerQuery::select()
 {
     return QStringLiteral("select * from taizhang");

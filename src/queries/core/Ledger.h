@@ -23,8 +23,6 @@ bool start(Connection& db, PharmacyKind kind);
 
 // The ledger's drugs whose code holds the typed fragment.
 QStringList drugsWithCode(Connection& db, const QString& fragment);
-// Whether the name is one of the ledger's drugs.
-bool hasDrug(Connection& db, const QString& name);
 
 }
 

@@ -210,9 +210,10 @@ QVector<DrugEntry> findByCode(Connection& db, const QString& table, const QStrin
                                   + Sql::text(code) + QStringLiteral("%'"));
     const int name = rs.columnIndex(QStringLiteral("medication"));
     const int batch = rs.columnIndex(QStringLiteral("pihao"));
+    const int codeColumn = rs.columnIndex(QStringLiteral("code"));
     QVector<DrugEntry> drugs;
     for (const auto& row : rs.rows)
-        drugs << DrugEntry{row.value(name).toString(), row.value(batch).toString()};
+        drugs << DrugEntry{row.value(name).toString(), row.value(batch).toString(), row.value(codeColumn).toString()};
     return drugs;
 }
 

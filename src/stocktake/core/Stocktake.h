@@ -77,6 +77,7 @@ QString correctionsStatement(PharmacyKind kind);
 struct DrugEntry {
     QString name;
     QString batch; // empty for a row without batch
+    QString code = {}; // the drug's code, where the search read it
 
     QString text() const;
     // The name before the first "[", the batch between it and the first "]".

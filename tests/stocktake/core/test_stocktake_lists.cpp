@@ -187,6 +187,7 @@ void StocktakeListsTest::countedDrugAndItsValues()
     const QVector<Stocktake::DrugEntry> found = Stocktake::findByCode(db(), table, "A02");
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().text(), QString("布洛芬[]"));
+    QCOMPARE(found.first().code, QString("A02"));
 
     // 阿莫西林: 18 tablets on hand, 12.00 a box of 12.
     const auto drug = Stocktake::countedDrug(db(), table, {"阿莫西林", "B1"});
