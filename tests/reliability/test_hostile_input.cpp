@@ -488,7 +488,7 @@ const QList<Field>& fields()
          [](Screen& s, const QString& text) {
              auto* edit = child<QLineEdit>(s.window, "LabeledEdit1");
              type(edit, text);
-             emit edit->editingFinished();
+             QTest::keyClick(edit, Qt::Key_Return);
          }},
         {"ward: dispensed from", {}, openWard,
          [](Screen& s, const QString& text) { wardPeriod(s, "DateTimePicker5", text); }},
