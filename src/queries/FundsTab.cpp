@@ -173,7 +173,6 @@ void FundsTab::BitBtn33Click()
 void FundsTab::runStatistics()
 {
     Connection& db = session_.db();
-    FundStatistics::countUnlistedMethodsAsCash(db);
     ADOQuery12->close();
     ADOQuery12->setSql(QString());
 

@@ -95,7 +95,7 @@ class FundsTest : public QObject {
     Q_OBJECT
 private slots:
     void settledTakingsByDoctorAndMethod();
-    void unlistedMethodsOfSettledChargesBecomeCash();
+    void unlistedMethodsCountAsCashWithoutRewritingTheCharges();
     void todaysTakingsByDepartment();
     void inpatientDrugFeeIsTheTotal();
     void operatorFilterAndPeriodReachTheStatement();
@@ -138,14 +138,22 @@ void FundsTest::settledTakingsByDoctorAndMethod()
     QCOMPARE(f.grid()->footerText(static_cast<int>(captions.indexOf("合计"))), QStringLiteral("75.50"));
 }
 
-void FundsTest::unlistedMethodsOfSettledChargesBecomeCash()
+// S4 was paid by cheque, a method the hospital no longer lists: the
+// statistics count it as cash, and the settled charge still says cheque.
+void FundsTest::unlistedMethodsCountAsCashWithoutRewritingTheCharges()
 {
     Funds f;
     f.rows.insert("todaybalancedetail", {"serialnumber", "item", "trueprice", "jiashou", "status", "jiesuanfangshi", "time"},
                   {"T1", "西药费", 5.0, 0.0, "已付", "支票", "2026-03-09 09:00:00"});
     f.query("RadioButton35", "RadioButton36", "RadioButton39", "RadioButton41");
-    QCOMPARE(f.rows.value("select jiesuanfangshi from balancedetail where serialnumber='S4'"), QStringLiteral("现金"));
+    QVERIFY(!f.captions().contains(QStringLiteral("支票")));
+    QCOMPARE(f.cell(f.row("赵伟"), "现金"), QStringLiteral("15.00"));
+    QCOMPARE(f.rows.value("select jiesuanfangshi from balancedetail where serialnumber='S4'"), QStringLiteral("支票"));
     QCOMPARE(f.rows.value("select jiesuanfangshi from todaybalancedetail where serialnumber='T1'"), QStringLiteral("支票"));
+
+    // Today's unsettled charges keep their method as a column of its own.
+    f.query("RadioButton34", "RadioButton36", "RadioButton39", "RadioButton41");
+    QVERIFY(f.captions().contains(QStringLiteral("支票")));
 }
 
 void FundsTest::todaysTakingsByDepartment()

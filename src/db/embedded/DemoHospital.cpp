@@ -415,7 +415,8 @@ private:
         for (const auto& [doctor, section, popedom] : staff)
             insert("yishi", {{"doctor", doctor}, {"section", section}, {"popedom", popedom}});
 
-        for (const char* kind : {"现金", "医保", "农合", "公费"})
+        // Every method the demo's charges are paid by.
+        for (const char* kind : {"现金", "医保", "农合", "公费", "支票"})
             insert("jiesuan", {{"jiesuanfangshi", kind}});
 
         const std::tuple<const char*, const char*, const char*, bool, bool, const char*> users[] = {
@@ -803,7 +804,7 @@ private:
                     Visit v = visit(QStringLiteral("%1-%2-%3").arg(c.code).arg(period).arg(n), c.name, time, herbal);
                     v.byPharmacy = c.pharmacy;
                     if (c.code == QLatin1String("102") && period == 1 && n == 1)
-                        v.payment = QStringLiteral("支票"); // a payment kind since dropped from the list
+                        v.payment = QStringLiteral("支票"); // the one cheque payment
                     const Prescription rx = herbal ? herbalPrescription() : westernPrescription(draw_.between(1, 3));
                     outpatientVisit(v, rx, kDispensed, settled, &sums, checkers[herbal ? 2 : draw_.below(2)],
                                     v.name);

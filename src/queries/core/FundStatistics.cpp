@@ -11,17 +11,25 @@ QString outpatientTable(FundStatistics::Data data)
     return data == FundStatistics::Data::Settled ? QStringLiteral("balancedetail") : QStringLiteral("todaybalancedetail");
 }
 
-} // namespace
-
-void FundStatistics::countUnlistedMethodsAsCash(Connection& db)
+// The settlement method a line counts under. A settled charge paid by a
+// method the hospital no longer lists counts as cash; the charge itself keeps
+// the method it was paid by. A line without a method keeps none.
+QString methodOf(FundStatistics::Data data)
 {
-    db.execute(QStringLiteral("update balancedetail set jiesuanfangshi='现金' where jiesuanfangshi not in (select jiesuanfangshi from jiesuan)"));
+    const QString column = outpatientTable(data) + QStringLiteral(".jiesuanfangshi");
+    if (data != FundStatistics::Data::Settled)
+        return column;
+    return QStringLiteral("(case when ") + column + QStringLiteral(" is null or ") + column
+           + QStringLiteral(" in (select jiesuanfangshi from jiesuan) then ") + column + QStringLiteral(" else '现金' end)");
 }
+
+} // namespace
 
 QStringList FundStatistics::methods(Connection& db, Data data)
 {
     const QString status = QStringLiteral("status");
-    const ResultSet rs = db.query(QStringLiteral("select distinct jiesuanfangshi FROM ") + outpatientTable(data)
+    const QString method = data == Data::Settled ? methodOf(data) : QStringLiteral("jiesuanfangshi");
+    const ResultSet rs = db.query(QStringLiteral("select distinct ") + method + QStringLiteral(" FROM ") + outpatientTable(data)
                                   + QStringLiteral(" where (") + status + QStringLiteral(" =")
                                   + Status::literal(Status::charged()) + QStringLiteral(" or ")
                                   + Status::is(status, Status::dispensed()) + QStringLiteral(") and ")
@@ -50,7 +58,7 @@ QStringList FundStatistics::lines(const Query& q, const QStringList& methods)
                 continue;
             // The method names its column as a quoted alias, so that a method
             // with a blank, a bracket or a quote still names it.
-            columns += QStringLiteral("SUM(CASE ") + table + QStringLiteral(".jiesuanfangshi  WHEN '") + Sql::text(method)
+            columns += QStringLiteral("SUM(CASE ") + methodOf(q.data) + QStringLiteral("  WHEN '") + Sql::text(method)
                        + QStringLiteral("' THEN ") + table + QStringLiteral(".trueprice-") + table
                        + QStringLiteral(".jiashou  ELSE '' END) AS ") + Sql::quoted(method) + QStringLiteral(",");
         }

@@ -26,12 +26,10 @@ struct Query {
     Period period;
 };
 
-// Settled charges paid by a method the hospital no longer lists count as
-// cash from now on: their method is written as "现金".
-void countUnlistedMethodsAsCash(Connection& db);
-
 // The settlement methods of the outpatient drug lines of `data` (unsettled
-// or settled), in the order read: one column each.
+// or settled), in the order read: one column each. Settled charges paid by a
+// method the hospital no longer lists count as cash ("现金"), in the columns
+// too; the charges keep the method they were paid by.
 QStringList methods(Connection& db, Data data);
 
 // The statement, line by line: each method's column holds the charge less

@@ -52,7 +52,9 @@ void FundStatisticsTest::lines_data()
                        " GROUP BY section ORDER BY section "};
     QTest::newRow("settled by doctor, a method")
         << int(Data::Settled) << true << -1 << "" << QStringList{"医保"}
-        << QStringList{"SELECT doctor AS 开单医师, SUM(CASE balancedetail.jiesuanfangshi  WHEN '医保' THEN "
+        << QStringList{"SELECT doctor AS 开单医师, SUM(CASE (case when balancedetail.jiesuanfangshi is null or "
+                       "balancedetail.jiesuanfangshi in (select jiesuanfangshi from jiesuan) then "
+                       "balancedetail.jiesuanfangshi else '现金' end)  WHEN '医保' THEN "
                        "balancedetail.trueprice-balancedetail.jiashou  ELSE '' END) AS '医保', SUM(jiashou) AS 诊断费 "
                        ",SUM(trueprice) AS '合计' FROM balancedetail where (status='已发' or status='已付') ",
                        " and (item='西药费' or item='草药费')", " and jiezhangtime between " + kDayText,
@@ -107,6 +109,8 @@ void FundStatisticsTest::methodsOfTheDrugLines()
 
     TestDatabase db;
     Connection& c = db.connection();
+    for (const char* listed : {"现金", "医保"})
+        c.execute(QStringLiteral("insert into jiesuan (jiesuanfangshi) values ('%1')").arg(QString::fromUtf8(listed)));
     for (const auto& [item, status, method] : {std::tuple{"西药费", "已付", "现金"}, {"草药费", "已发", "医保"},
                                                 {"西药费", "已退", "支票"}, {"挂号费", "已发", "转账"}})
         c.execute(QStringLiteral("insert into %1 (serialnumber, item, status, jiesuanfangshi) values ('S', '%2', '%3', '%4')")
@@ -116,7 +120,11 @@ void FundStatisticsTest::methodsOfTheDrugLines()
     QStringList methods = FundStatistics::methods(c, Data(data));
     methods.sort();
     QCOMPARE(methods, (QStringList{"医保", "现金"}));
-    QCOMPARE(sent, QStringList{"select distinct jiesuanfangshi FROM " + table
+    const QString method = Data(data) == Data::Settled
+                               ? "(case when balancedetail.jiesuanfangshi is null or balancedetail.jiesuanfangshi in "
+                                 "(select jiesuanfangshi from jiesuan) then balancedetail.jiesuanfangshi else '现金' end)"
+                               : "jiesuanfangshi";
+    QCOMPARE(sent, QStringList{"select distinct " + method + " FROM " + table
                                + " where (status ='已付' or status='已发') and (item='西药费' or item='草药费')"});
 }
 
