@@ -195,9 +195,13 @@ void LedgerTab::BitBtn35Click()
     try {
         ADOQuerytaizhang->close();
         ADOQuerytaizhang->setSql(LedgerQuery::select());
-        const QString drug = ComboBoxindex->currentText();
-        if (drug.isEmpty())
+        // The drug chosen in the box, else the text as it stands.
+        const std::optional<DrugMatch>& found = ComboBoxindex->match();
+        const QString drug = found ? found->name : ComboBoxindex->currentText();
+        if (drug.trimmed().isEmpty()) {
+            Messages::info(QStringLiteral("请输入药品代码，选择要查询的药品！"));
             return;
+        }
         const Period days = period_->showPeriod();
         const QStringList conditions = LedgerQuery::conditions(
             session_.db(), {.drug = drug,
@@ -210,6 +214,9 @@ void LedgerTab::BitBtn35Click()
             ADOQuerytaizhang->addLine(line);
         ADOQuerytaizhang->addLine(LedgerQuery::order());
         ADOQuerytaizhang->open();
+        // A text nobody chose from the list that names no drug of the ledger.
+        if (!found && ADOQuerytaizhang->isEmpty())
+            Messages::info(QStringLiteral("所选期间的台帐中没有“%1”。请输入药品代码，从列表中选择药品！").arg(drug));
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }

@@ -210,17 +210,21 @@ void LedgerTest::searchBox_data()
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QString>("notice");     // said on leaving
     QTest::addColumn<QStringList>("ledger"); // the drugs 查询 then lists
+    QTest::addColumn<QString>("answer");     // said by 查询
 
+    const QString notChosen = "所选期间的台帐中没有“%1”。请输入药品代码，从列表中选择药品！";
     QTest::newRow("whole code, its quote, after its first letter found it")
-        << "B'01" << "板蓝根" << QStringList{"板蓝根"} << "" << QStringList{"板蓝根"};
+        << "B'01" << "板蓝根" << QStringList{"板蓝根"} << "" << QStringList{"板蓝根"} << "";
     QTest::newRow("fragment, the list sorted")
-        << "A0" << "A0" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{};
+        << "A0" << "A0" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{} << notChosen.arg("A0");
     QTest::newRow("a blank takes the first listed")
-        << "A0 " << "阿司匹林" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{"阿司匹林"};
+        << "A0 " << "阿司匹林" << QStringList{"阿司匹林", "阿莫西林"} << "" << QStringList{"阿司匹林"} << "";
     QTest::newRow("code matched by no drug")
-        << "9999" << "9999" << QStringList{} << "没有与“9999”相符的药品！" << QStringList{};
+        << "9999" << "9999" << QStringList{} << "没有与“9999”相符的药品！" << QStringList{} << notChosen.arg("9999");
     QTest::newRow("code matched by several")
-        << "C01" << "C01" << QStringList{"感冒清", "感冒灵"} << "" << QStringList{};
+        << "C01" << "C01" << QStringList{"感冒清", "感冒灵"} << "" << QStringList{} << notChosen.arg("C01");
+    QTest::newRow("nothing typed") << "" << "" << QStringList{} << "" << QStringList{}
+                                   << "请输入药品代码，选择要查询的药品！";
 }
 
 // What the pharmacist types and leaves in the drug box: a whole code finds
@@ -232,6 +236,7 @@ void LedgerTest::searchBox()
     QFETCH(QStringList, listed);
     QFETCH(QString, notice);
     QFETCH(QStringList, ledger);
+    QFETCH(QString, answer);
     TestDatabase db;
     Connection& c = db.connection();
     stock(c);
@@ -254,6 +259,7 @@ void LedgerTest::searchBox()
     QStringList drugs = s.column("medication");
     drugs.removeDuplicates();
     QCOMPARE(drugs, ledger);
+    QCOMPARE(messages.texts().mid(notice.isEmpty() ? 0 : 1), answer.isEmpty() ? QStringList{} : QStringList{answer});
 }
 
 void LedgerTest::queryFilters()
@@ -273,8 +279,10 @@ void LedgerTest::queryFilters()
         return s.column("text");
     };
 
+    MessageRecorder messages;
     QCOMPARE(query(""), QStringList{});
     QVERIFY(!s.result->isOpen() || s.result->isEmpty());
+    QCOMPARE(messages.texts(), QStringList{"请输入药品代码，选择要查询的药品！"});
     QCOMPARE(query("阿莫西林"), (QStringList{"期初", "调拨入库"}));
     // The range given backwards is put in order.
     s.child<QDateTimeEdit>("DateTimePicker14")->setDate(QDate(2026, 3, 12));
@@ -292,6 +300,7 @@ void LedgerTest::queryFilters()
     // The herbal ledger lists type 中药房 only.
     s.child<QRadioButton>("RadioButton50")->click();
     QCOMPARE(query("甘草"), QStringList{"期初"});
+    QCOMPARE(messages.texts().size(), 1);
 }
 
 QTEST_MAIN(LedgerTest)
