@@ -10,12 +10,12 @@
 #include "db/DbError.h"
 #include "db/QuerySet.h"
 #include "db/Session.h"
-#include "ui/PickList.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 #include "ui/PeriodPair.h"
+#include "ui/PickList.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

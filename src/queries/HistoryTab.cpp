@@ -2,17 +2,19 @@
 
 #include "FilterList.h"
 
+#include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
 #include "domain/Status.h"
-#include "ui/PickList.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
+#include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 #include "ui/PeriodPair.h"
+#include "ui/PickList.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -115,13 +118,23 @@ void HistoryTab::buildControls()
     BitBtn38 = named(new QPushButton(QStringLiteral("查询（&Q）"), this), "BitBtn38");
     BitBtn39 = named(new QPushButton(QStringLiteral("打印（&P）"), this), "BitBtn39");
     BitBtn40 = named(new QPushButton(QStringLiteral("&(&C)关闭"), this), "BitBtn40");
-    // The history has no printout of its own.
+    // Printing waits for the whole search: a printout holds every prescription found.
+    auto* printMenu = new QMenu(BitBtn39);
+    printMenu->addAction(QStringLiteral("处方列表"), this, &HistoryTab::printPrescriptions);
+    printMenu->addAction(QStringLiteral("当前处方明细"), this, &HistoryTab::printLines);
+    BitBtn39->setMenu(printMenu);
     BitBtn39->setEnabled(false);
 
     DBGridEh19 = named(new DataGrid(this), "DBGridEh19");
     DBGridEh19->setDataset(ADOQuery20);
     DBGridEh20 = named(new DataGrid(this), "DBGridEh20");
     DBGridEh20->setDataset(ADOQuery21);
+    PrintDBGridEh19 = named(new GridPrinter(this), "PrintDBGridEh19");
+    PrintDBGridEh19->setGrid(DBGridEh19);
+    PrintDBGridEh20 = named(new GridPrinter(this), "PrintDBGridEh20");
+    PrintDBGridEh20->setGrid(DBGridEh20);
+    for (GridPrinter* printer : {PrintDBGridEh19, PrintDBGridEh20})
+        printer->orientation = QPageLayout::Landscape;
     // Without a search the grids show no columns.
     DBGridEh19->setColumns({});
     DBGridEh20->setColumns({});
@@ -185,6 +198,7 @@ void HistoryTab::BitBtn41Click()
     ADOQuery21->close();
     DBGridEh19->setColumns({});
     DBGridEh20->setColumns({});
+    enablePrinting();
 }
 
 void HistoryTab::BitBtn38Click()
@@ -195,6 +209,36 @@ void HistoryTab::BitBtn38Click()
         search_.done = true;
         Messages::databaseError(e);
     }
+    enablePrinting();
+}
+
+void HistoryTab::enablePrinting()
+{
+    BitBtn39->setEnabled(search_.done && ADOQuery20->isOpen() && !ADOQuery20->isEmpty());
+}
+
+void HistoryTab::printPrescriptions()
+{
+    const auto [first, last] = periods_->dates();
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    PrintDBGridEh19->title = {QStringLiteral("历史处方")};
+    PrintDBGridEh19->beforeGridText = {first.toString(format) + QStringLiteral(" 至 ") + last.toString(format)
+                                       + QStringLiteral("    共 ") + QString::number(ADOQuery20->recordCount())
+                                       + QStringLiteral(" 张处方    打印时间：")
+                                       + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    PrintDBGridEh19->preview();
+}
+
+void HistoryTab::printLines()
+{
+    const auto field = [this](const char* name) { return ADOQuery20->text(QString::fromUtf8(name)); };
+    PrintDBGridEh20->title = {QStringLiteral("处方明细")};
+    PrintDBGridEh20->beforeGridText = {QStringLiteral("流水号：") + field("流水号") + QStringLiteral("    处方号：")
+                                       + field("处方号") + QStringLiteral("    姓名：") + field("姓名")
+                                       + QStringLiteral("    医师：") + field("医师") + QStringLiteral("    计费：")
+                                       + DisplayFormat::number(ADOQuery20->value(QStringLiteral("计费")).toDouble(),
+                                                               QStringLiteral("0.00"))};
+    PrintDBGridEh20->preview();
 }
 
 void HistoryTab::search()
@@ -273,12 +317,14 @@ void HistoryTab::readNextStep()
         }
     } catch (const DbError& e) {
         search_.done = true;
+        enablePrinting();
         Messages::databaseError(e);
         return;
     }
     search_.done = search_.totalsShown && search_.rowsDone;
     if (!search_.done)
         stepTimer_->start(0);
+    enablePrinting();
 }
 
 void HistoryTab::showHeaderColumns()

@@ -8,6 +8,7 @@
 
 class Dataset;
 class DataGrid;
+class GridPrinter;
 class PeriodPair;
 class QComboBox;
 class QDateTimeEdit;
@@ -44,6 +45,10 @@ private:
     void buildControls();
     void BitBtn38Click(); // 查询（&Q）
     void BitBtn41Click(); // 重置（&R）
+    // 打印（&P）: the prescriptions found, or the lines of the one chosen.
+    void printPrescriptions();
+    void printLines();
+    void enablePrinting();
     void search();
     void readNextStep();
     // Notes the last serial number of the rows from firstRow on; true when
@@ -79,6 +84,8 @@ private:
     QPushButton* BitBtn40;
     DataGrid* DBGridEh19;
     DataGrid* DBGridEh20;
+    GridPrinter* PrintDBGridEh19;
+    GridPrinter* PrintDBGridEh20;
 
     // The search being read in steps: its statements and how far it has
     // come.

@@ -3,6 +3,7 @@
 
 #include "FinanceFixture.h"
 #include "MessageRecorder.h"
+#include "PrintCapture.h"
 #include "db/Dataset.h"
 #include "queries/HistoryTab.h"
 #include "ui/DataGrid.h"
@@ -11,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -85,6 +87,7 @@ private slots:
     void datesInEitherOrder_data();
     void datesInEitherOrder();
     void linesFollowTheSelectedPrescription();
+    void printsThePrescriptionsFoundAndTheLinesChosen();
     void statusFilterLimitsBothGrids();
     void typedFiltersAreQuoted();
     void wardPrescriptionsWithTheirPatients();
@@ -190,6 +193,46 @@ void HistoryTest::linesFollowTheSelectedPrescription()
 
     h.headers()->setRecNo(1);
     QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"维生素C片"});
+}
+
+// 打印 waits for the whole search; its list printout holds every
+// prescription found with the sum, its line printout the lines of the
+// prescription chosen.
+void HistoryTest::printsThePrescriptionsFoundAndTheLinesChosen()
+{
+    History h;
+    h.header("S1", "1", "张三", "已发", "2026-03-10 09:00:00", 12.5);
+    h.header("S2", "1", "李四", "已发", "2026-03-10 10:00:00", 7.25);
+    h.line("S1", 1, "阿莫西林胶囊", 2, 3.5, "已发");
+    h.line("S2", 1, "维生素C片", 3, 1.25, "已发");
+    auto* print = h.control<QPushButton>("BitBtn39");
+    QVERIFY(!print->isEnabled());
+    h.search();
+    QVERIFY(!print->isEnabled()); // the sum is still to come
+    QTRY_VERIFY(print->isEnabled());
+
+    PrintCapture prints;
+    const QList<QAction*> choices = print->menu()->actions();
+    QCOMPARE(choices.size(), 2);
+    choices[0]->trigger();
+    QCOMPARE(prints.count(), 1);
+    QCOMPARE(prints.last().title, QStringList{"历史处方"});
+    QVERIFY2(prints.last().beforeGrid.value(0).startsWith("2026-03-10 至 2026-03-10    共 2 张处方"),
+             qPrintable(prints.last().beforeGrid.value(0)));
+    QCOMPARE(prints.column("姓名"), (QStringList{"张三", "李四"}));
+    QVERIFY(prints.last().footerRow.contains("19.75"));
+
+    h.headers()->setRecNo(1);
+    choices[1]->trigger();
+    QCOMPARE(prints.count(), 2);
+    QCOMPARE(prints.last().title, QStringList{"处方明细"});
+    QVERIFY2(prints.last().beforeGrid.value(0).startsWith("流水号：S2    处方号：1    姓名：李四"),
+             qPrintable(prints.last().beforeGrid.value(0)));
+    QCOMPARE(prints.column("药品名称"), QStringList{"维生素C片"});
+    QCOMPARE(prints.column("金额"), QStringList{"3.75"});
+
+    h.control<QPushButton>("BitBtn41")->click();
+    QVERIFY(!print->isEnabled());
 }
 
 void HistoryTest::statusFilterLimitsBothGrids()
