@@ -15,6 +15,16 @@ void GridPrinter::setPageTexts(const QString& title, const QStringList& headerLe
     pageFooter.rightText = footerRight;
 }
 
+namespace {
+
+bool isNameCaption(const QString& caption)
+{
+    return caption.endsWith(QStringLiteral("名称")) || caption == QStringLiteral("姓名")
+           || caption == QStringLiteral("品名") || caption == QStringLiteral("药品");
+}
+
+} // namespace
+
 PrintJob GridPrinter::job() const
 {
     PrintJob job;
@@ -40,9 +50,14 @@ PrintJob GridPrinter::job() const
         if (c >= 0 && c < grid_->columns().size() && !header->isSectionHidden(c))
             shown << c;
     }
+    // The key columns a printout split over pages repeats: the first one (the
+    // row number or the code) and the first that names the drug or patient.
+    bool named = false;
     for (int c : std::as_const(shown)) {
         const GridColumn& col = grid_->columns()[c];
-        job.columns.push_back({col.caption, grid_->columnWidth(c), grid_->columnAlignment(c)});
+        const bool name = !named && isNameCaption(col.caption);
+        named = named || name;
+        job.columns.push_back({col.caption, grid_->columnAlignment(c), job.columns.isEmpty() || name});
     }
     const int rows = grid_->rowCount();
     job.rows.reserve(rows);

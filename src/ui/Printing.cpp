@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -107,10 +109,37 @@ struct Texts {
     }
 };
 
+constexpr double kFloorSize = 7;   // the smallest type a grid is shrunk to before its columns are split
+constexpr double kSmallestSize = 4; // a grid fitted to the page width at any cost stops here
+
+// Each column's width in points with the grid's type at `size`: its widest
+// text, the caption and the footer in bold.
+QVector<double> columnWidths(const PrintJob& job, double size)
+{
+    const QFontMetricsF body(font(size)), bold(font(size, true));
+    QVector<double> widths;
+    for (int c = 0; c < job.columns.size(); ++c)
+        widths << std::max(bold.horizontalAdvance(job.columns[c].caption), bold.horizontalAdvance(job.footerRow.value(c)));
+    for (const QStringList& row : job.rows)
+        for (int c = 0; c < widths.size() && c < row.size(); ++c)
+            widths[c] = std::max(widths[c], body.horizontalAdvance(row[c]));
+    for (double& w : widths)
+        w = std::ceil(w + 2 * kCellPadding + 1);
+    return widths;
+}
+
+double sum(const QVector<double>& widths)
+{
+    return std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+}
+
 struct Layout {
     QSizeF page; // printable area
-    double gridScale = 1; // < 1 when the grid is shrunk to the page width
+    double gridSize = kBodySize; // the grid's type
     QVector<double> columnWidths;
+    // The columns each page shows, left to right: one part when the grid
+    // fits the page's width, else the key columns and the next columns.
+    QVector<QVector<int>> parts;
     double headerHeight = 0;
     double firstPageExtra = 0; // title, text and picture above the grid
     QSizeF picture;
@@ -118,26 +147,76 @@ struct Layout {
     double rowHeight = 0;
     int rowsFirstPage = 1;
     int rowsPerPage = 1;
+    int blocks = 1; // pages of rows, each printed once per part
     int pages = 1;
 
-    int firstRow(int page) const { return page == 0 ? 0 : rowsFirstPage + (page - 1) * rowsPerPage; }
-    int rowsOn(int page) const { return page == 0 ? rowsFirstPage : rowsPerPage; }
+    int block(int page) const { return page / static_cast<int>(parts.size()); }
+    int part(int page) const { return page % static_cast<int>(parts.size()); }
+    int firstRow(int block) const { return block == 0 ? 0 : rowsFirstPage + (block - 1) * rowsPerPage; }
+    int rowsOn(int block) const { return block == 0 ? rowsFirstPage : rowsPerPage; }
 };
+
+// The grid's type and columns on a page `width` wide: the body size when the
+// grid fits, else the largest size down to the floor that fits, else the
+// floor with the columns split over pages.
+void fitColumns(const PrintJob& job, double width, Layout& l)
+{
+    const double smallest = job.fitToPageWidth ? kSmallestSize : kFloorSize;
+    for (l.gridSize = kBodySize;; --l.gridSize) {
+        l.columnWidths = columnWidths(job, l.gridSize);
+        if (sum(l.columnWidths) <= width || l.gridSize <= smallest)
+            break;
+    }
+    QVector<int> all;
+    for (int c = 0; c < job.columns.size(); ++c)
+        all << c;
+    if (sum(l.columnWidths) <= width) {
+        l.parts = {all};
+        return;
+    }
+    if (job.fitToPageWidth) {
+        // Narrower still, in proportion: the whole grid on the page's width.
+        const double scale = width / sum(l.columnWidths);
+        for (double& w : l.columnWidths)
+            w *= scale;
+        l.parts = {all};
+        return;
+    }
+    QVector<int> keys;
+    double keysWidth = 0;
+    for (int c : std::as_const(all))
+        if (job.columns[c].key) {
+            keys << c;
+            keysWidth += l.columnWidths[c];
+        }
+    if (keysWidth > width / 2) { // keys that would crowd out the rest are not repeated
+        keys.clear();
+        keysWidth = 0;
+    }
+    const double room = width - keysWidth;
+    QVector<int> part = keys;
+    double used = 0;
+    for (int c : std::as_const(all)) {
+        if (keys.contains(c))
+            continue;
+        // A column wider than a page on its own is drawn on a page of its own, cut at its edge.
+        l.columnWidths[c] = std::min(l.columnWidths[c], room);
+        if (part.size() > keys.size() && used + l.columnWidths[c] > room) {
+            l.parts << part;
+            part = keys;
+            used = 0;
+        }
+        part << c;
+        used += l.columnWidths[c];
+    }
+    l.parts << part;
+}
 
 Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
 {
     Layout l;
     l.page = page;
-    double total = 0;
-    for (const PrintColumn& c : job.columns) {
-        l.columnWidths << c.width * 0.75; // screen pixels at 96 dpi to points
-        total += l.columnWidths.back();
-    }
-    if (job.fitToPageWidth && total > page.width()) {
-        l.gridScale = page.width() / total;
-        for (double& w : l.columnWidths)
-            w *= l.gridScale;
-    }
+    fitColumns(job, page.width(), l);
     for (int i = 0; i < texts.headerLines(); ++i)
         l.headerHeight += texts.headerLineHeight(i);
     l.firstPageExtra = texts.title.size() * kTitleSize * kLineFactor + texts.beforeGrid.size() * kBodySize * kLineFactor;
@@ -149,7 +228,7 @@ Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
         l.picture = QSizeF(job.picture.size()).scaled(QSizeF(page.width(), std::max(1.0, room)), Qt::KeepAspectRatio);
         l.firstPageExtra += l.picture.height() + kGap;
     }
-    l.rowHeight = kBodySize * l.gridScale * kLineFactor;
+    l.rowHeight = l.gridSize * kLineFactor;
 
     // Each page holds the column captions and then as many rows as fit.
     const double body = page.height() - l.headerHeight - l.footerHeight - 2 * kGap;
@@ -157,25 +236,29 @@ Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
     l.rowsFirstPage = std::max(1, static_cast<int>(std::floor((body - l.firstPageExtra) / l.rowHeight)) - 1);
     // The footer row needs a place after the last row.
     const int lines = static_cast<int>(job.rows.size()) + (job.footerRow.isEmpty() ? 0 : 1);
-    l.pages = lines <= l.rowsFirstPage ? 1 : 1 + (lines - l.rowsFirstPage + l.rowsPerPage - 1) / l.rowsPerPage;
+    l.blocks = lines <= l.rowsFirstPage ? 1 : 1 + (lines - l.rowsFirstPage + l.rowsPerPage - 1) / l.rowsPerPage;
+    l.pages = l.blocks * static_cast<int>(l.parts.size());
     return l;
 }
 
-QPageLayout a4(const PrintJob& job)
+// The printable area of an A4 page in points.
+QSizeF printable(QPageLayout::Orientation orientation)
 {
-    return QPageLayout(QPageSize(QPageSize::A4), job.orientation, QMarginsF(kMargin, kMargin, kMargin, kMargin),
-                       QPageLayout::Point);
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(kMargin, kMargin, kMargin, kMargin),
+                       QPageLayout::Point)
+        .paintRect(QPageLayout::Point)
+        .size();
 }
 
 enum class RowKind { Captions, Data, Footer };
 
-void drawGridRow(QPainter& p, const PrintJob& job, const Layout& l, double y, const QStringList& texts,
-                 RowKind kind)
+void drawGridRow(QPainter& p, const PrintJob& job, const Layout& l, const QVector<int>& part, double y,
+                 const QStringList& texts, RowKind kind)
 {
     const bool captions = kind == RowKind::Captions;
     double x = 0;
-    p.setFont(font(kBodySize * l.gridScale, kind != RowKind::Data));
-    for (int c = 0; c < job.columns.size(); ++c) {
+    p.setFont(font(l.gridSize, kind != RowKind::Data));
+    for (int c : part) {
         const QRectF cell(x, y, l.columnWidths[c], l.rowHeight);
         p.drawRect(cell);
         const Qt::Alignment align =
@@ -204,7 +287,8 @@ void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout
     }
     y += kGap;
 
-    if (page == 0) {
+    const int block = l.block(page);
+    if (block == 0) {
         p.setFont(font(kTitleSize, true));
         for (const QString& t : texts.title) {
             p.drawText(QRectF(0, y, width, kTitleSize * kLineFactor), Qt::AlignCenter, t);
@@ -223,20 +307,21 @@ void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout
 
     // The grid: captions, this page's rows, and the footer row after the last row.
     p.save();
-    p.setClipRect(QRectF(0, y, width + 1, l.page.height() - y)); // columns past the page edge are cut
+    p.setClipRect(QRectF(0, y, width + 1, l.page.height() - y)); // a column wider than the page is cut
     p.setPen(QPen(Qt::black, 0.5));
+    const QVector<int>& part = l.parts[l.part(page)];
     QStringList captions;
     for (const PrintColumn& c : job.columns)
         captions << c.caption;
-    drawGridRow(p, job, l, y, captions, RowKind::Captions);
+    drawGridRow(p, job, l, part, y, captions, RowKind::Captions);
     y += l.rowHeight;
     const int rows = static_cast<int>(job.rows.size());
-    const int from = l.firstRow(page);
-    const int to = std::min(rows, from + l.rowsOn(page));
+    const int from = l.firstRow(block);
+    const int to = std::min(rows, from + l.rowsOn(block));
     for (int r = from; r < to; ++r, y += l.rowHeight)
-        drawGridRow(p, job, l, y, job.rows[r], RowKind::Data);
-    if (!job.footerRow.isEmpty() && page == l.pages - 1)
-        drawGridRow(p, job, l, y, job.footerRow, RowKind::Footer);
+        drawGridRow(p, job, l, part, y, job.rows[r], RowKind::Data);
+    if (!job.footerRow.isEmpty() && block == l.blocks - 1)
+        drawGridRow(p, job, l, part, y, job.footerRow, RowKind::Footer);
     p.restore();
 
     // Page footer at the bottom, the page number last.
@@ -275,7 +360,7 @@ void Printing::preview(const PrintJob& job)
         handler()(job);
         return;
     }
-    showPreview(job.documentName(), a4(job), [&job](QPrinter& p) { render(job, p); });
+    showPreview(job.documentName(), pageLayout(job), [&job](QPrinter& p) { render(job, p); });
 }
 
 void Printing::setReportHandler(ReportHandler h)
@@ -316,12 +401,21 @@ int Printing::renderPdf(const PrintJob& job, const QString& path)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printer.setPageLayout(a4(job));
+    printer.setPageLayout(pageLayout(job));
     printer.setDocName(job.documentName());
     return render(job, printer);
 }
 
 int Printing::pageCount(const PrintJob& job)
 {
-    return layoutFor(job, Texts(job), a4(job).paintRect(QPageLayout::Point).size()).pages;
+    return layoutFor(job, Texts(job), pageLayout(job).paintRect(QPageLayout::Point).size()).pages;
+}
+
+QPageLayout Printing::pageLayout(const PrintJob& job)
+{
+    QPageLayout::Orientation orientation = job.orientation;
+    if (orientation == QPageLayout::Portrait && sum(columnWidths(job, kBodySize)) > printable(orientation).width())
+        orientation = QPageLayout::Landscape;
+    return QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(kMargin, kMargin, kMargin, kMargin),
+                       QPageLayout::Point);
 }

@@ -15,10 +15,17 @@ struct BandedReport;
 // repeat on every page, and so do the column captions above each page's rows.
 // The title and the text above the grid stand on the first page only, under
 // the page header, and so does a picture (a chart). A text holding a line break prints as several lines.
+//
+// A grid printout holds every column whole: each column is as wide as its
+// widest text (caption, rows, footer) in the print type, whatever the window's
+// width. A portrait job too wide for portrait paper turns to landscape; a grid
+// still too wide is scaled down to a readable floor of about 7 points, and
+// beyond that its columns are split over pages, the key columns (the row
+// number and the name) repeated on each. The pages are numbered across all.
 struct PrintColumn {
     QString caption;
-    int width = 80; // screen pixels, as the grid shows the column
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool key = false; // repeated on every page when the columns are split
 };
 
 struct PrintJob {
@@ -30,8 +37,10 @@ struct PrintJob {
     QVector<PrintColumn> columns;
     QVector<QStringList> rows; // display texts, one entry per column
     QStringList footerRow;     // empty when the grid has no footer
+    // The whole grid on the page's width however small its type gets: no
+    // floor, no split.
     bool fitToPageWidth = false;
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait; // landscape is kept; portrait may turn
 
     // Name of the document and of its preview window.
     QString documentName() const;
@@ -50,8 +59,11 @@ void preview(const PrintJob& job);
 int render(const PrintJob& job, QPrinter& printer);
 // Writes the job as a PDF file on A4 paper; returns the number of pages.
 int renderPdf(const PrintJob& job, const QString& path);
-// Pages the job takes on A4 paper in its orientation.
+// Pages the job takes on A4 paper.
 int pageCount(const PrintJob& job);
+// The A4 page the job is printed on: its own orientation, or landscape for a
+// portrait job whose grid does not fit portrait paper.
+QPageLayout pageLayout(const PrintJob& job);
 
 // The banded reports (BandedReport.h) take the same way: a preview window in
 // production, a handler in tests.

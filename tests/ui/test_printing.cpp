@@ -9,6 +9,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
@@ -21,6 +23,9 @@ private slots:
     void previewCapturesTheGridAsShown();
     void pdfHasEveryPageWithHeaderFooterAndChineseText();
     void previewWindowPaintsTheJob();
+    void everyColumnWholeOnPaper_data();
+    void everyColumnWholeOnPaper();
+    void windowWidthDoesNotChangeThePrintout();
 
 private:
     void fill(int rows);
@@ -87,7 +92,10 @@ void PrintingTest::previewCapturesTheGridAsShown()
     QCOMPARE(job.orientation, QPageLayout::Landscape);
     QCOMPARE(job.columns.size(), 3); // the hidden column is not printed
     QCOMPARE(job.columns[0].caption, QString("数量"));
-    QCOMPARE(job.columns[1].width, 120);
+    // The first column and the drug's name repeat on each page of a split grid.
+    QCOMPARE(job.columns[0].key, true);
+    QCOMPARE(job.columns[1].key, true);
+    QCOMPARE(job.columns[2].key, false);
     QCOMPARE(job.columns[2].alignment, Qt::Alignment(Qt::AlignRight));
     QCOMPARE(job.rows.size(), 3);
     QCOMPARE(job.rows[2], (QStringList{"3", "药品3", "1.50"}));
@@ -171,6 +179,104 @@ void PrintingTest::previewWindowPaintsTheJob()
     printer.preview(); // no capture installed: the real preview window
     QCOMPARE(caption, QString("药品库存"));
     QCOMPARE(pages, expected);
+}
+
+namespace {
+
+// The text pdftotext reads back, with the CJK look-alikes mapped back.
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .normalized(QString::NormalizationForm_KC)
+        .replace(QChar(0x2EDA), QChar(0x9875))
+        .replace(QChar(0x2ED8), QChar(0x9752));
+}
+
+// A grid of `columns` columns after 序号 and 药品名称, each value as wide as
+// `valueChars` digits, with a sum under each.
+PrintJob wideJob(int columns, int valueChars, int rows)
+{
+    PrintJob job;
+    job.title = {"进销存"};
+    job.columns = {{"序号", Qt::AlignLeft, true}, {"药品名称", Qt::AlignLeft, true}};
+    for (int c = 0; c < columns; ++c)
+        job.columns.push_back({QStringLiteral("数量%1").arg(c + 1), Qt::AlignRight, false});
+    for (int r = 0; r < rows; ++r) {
+        QStringList row{QString::number(r + 1), QStringLiteral("药品%1").arg(r + 1)};
+        for (int c = 0; c < columns; ++c)
+            row << QString::number(c + 1).rightJustified(valueChars, QLatin1Char('7'));
+        job.rows << row;
+    }
+    job.footerRow = {"", "合计"};
+    for (int c = 0; c < columns; ++c)
+        job.footerRow << (QString::number(c + 1).rightJustified(valueChars - 3, QLatin1Char('5')) + ".00");
+    return job;
+}
+
+} // namespace
+
+void PrintingTest::everyColumnWholeOnPaper_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("valueChars");
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::addColumn<bool>("split");
+    QTest::newRow("fits portrait") << 4 << 6 << QPageLayout::Portrait << false;
+    QTest::newRow("turns to landscape") << 12 << 8 << QPageLayout::Landscape << false;
+    QTest::newRow("split over pages") << 24 << 10 << QPageLayout::Landscape << true;
+}
+
+// Every caption, every value whole and every sum is on paper, the key
+// columns beside each part of a split grid, the pages numbered across all.
+void PrintingTest::everyColumnWholeOnPaper()
+{
+    QFETCH(int, columns);
+    QFETCH(int, valueChars);
+    QFETCH(QPageLayout::Orientation, orientation);
+    QFETCH(bool, split);
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    const PrintJob job = wideJob(columns, valueChars, 3);
+    QCOMPARE(Printing::pageLayout(job).orientation(), orientation);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("wide.pdf");
+    const int pages = Printing::renderPdf(job, pdf);
+    QCOMPARE(pages > 1, split);
+    const QStringList pageTexts = pdfText(pdf).split(QChar('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pageTexts.size(), pages);
+    const QString all = pageTexts.join('\n');
+    for (int c = 0; c < columns; ++c) {
+        const QString caption = QStringLiteral("数量%1").arg(c + 1);
+        QVERIFY2(all.contains(QRegularExpression(caption + "(\\s|$)")), qPrintable(caption));
+        QVERIFY2(all.contains(QString::number(c + 1).rightJustified(valueChars, '7')), qPrintable(caption));
+        QVERIFY2(all.contains(QString::number(c + 1).rightJustified(valueChars - 3, '5') + ".00"), qPrintable(caption));
+    }
+    for (int i = 0; i < pages; ++i) {
+        QVERIFY2(pageTexts[i].contains("药品名称") && pageTexts[i].contains("药品3"),
+                 qPrintable(QString("page %1 lacks the key columns").arg(i + 1)));
+        QVERIFY(pageTexts[i].contains(QRegularExpression(QString("第\\s*%1\\s*页\\s*共\\s*%2\\s*页").arg(i + 1).arg(pages))));
+    }
+}
+
+// The printout takes its widths from what the columns hold: the same grid
+// shown in a narrow or a wide window prints the same.
+void PrintingTest::windowWidthDoesNotChangeThePrintout()
+{
+    fill(3);
+    GridPrinter printer;
+    printer.setGrid(grid_.get());
+    grid_->resize(200, 300);
+    grid_->show();
+    const PrintJob narrow = printer.job();
+    grid_->resize(1600, 300);
+    const PrintJob wide = printer.job();
+    QCOMPARE(Printing::pageLayout(narrow).orientation(), Printing::pageLayout(wide).orientation());
+    QCOMPARE(Printing::pageCount(narrow), Printing::pageCount(wide));
+    QCOMPARE(narrow.rows, wide.rows);
 }
 
 QTEST_MAIN(PrintingTest)
