@@ -41,6 +41,7 @@ struct ColumnCopy {
     GridColumn::FooterKind footer = GridColumn::NoFooter;
     QString footerText; // as the grid's footer shows it
     QString footerFormat;
+    bool identifier = false; // serial numbers, codes: text, however much they look like numbers
 };
 
 // What the worker thread writes from: the grid's raw values, row by row in
@@ -67,16 +68,44 @@ double excelSerial(const QDateTime& at)
     return double(epoch.daysTo(at.date())) + (t.msecsSinceStartOfDay() / 86400000.0);
 }
 
-Cell cellOf(const QVariant& v, const QString& format)
+// A column of prescription or serial numbers, codes or batch numbers, by its
+// caption: what it holds is a name, not a quantity.
+bool isIdentifier(const QString& caption)
+{
+    for (const char* mark : {"号", "码", "流水", "代码"})
+        if (caption.contains(QString::fromUtf8(mark)))
+            return true;
+    return caption.contains(QStringLiteral("code"), Qt::CaseInsensitive);
+}
+
+// A figure written as text (an age, a quantity in a text column): digits, a
+// sign and a decimal point, no leading zero that a code would have.
+bool isFigureText(const QString& text, double* n)
+{
+    static const QRegularExpression figure(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
+    if (!figure.match(text).hasMatch())
+        return false;
+    *n = text.toDouble();
+    return true;
+}
+
+Cell cellOf(const QVariant& v, const ColumnCopy& column)
 {
     Cell cell;
     if (!v.isValid() || v.isNull())
         return cell;
+    const QString& format = column.format;
     cell.text = DisplayFormat::value(v, format);
+    if (column.identifier) {
+        if (!cell.text.isEmpty())
+            cell.kind = Cell::Text;
+        return cell;
+    }
     double n = 0;
     QDateTime at;
     bool withTime = true;
-    if (DisplayFormat::isNumericType(v) || (!format.isEmpty() && DisplayFormat::isNumber(v, &n))) {
+    if (DisplayFormat::isNumericType(v) || (!format.isEmpty() && DisplayFormat::isNumber(v, &n))
+        || isFigureText(cell.text.trimmed(), &n)) {
         cell.kind = Cell::Number;
         cell.number = DisplayFormat::isNumericType(v) ? v.toDouble() : n;
     } else if (DisplayFormat::isDateTime(v, &at, &withTime)) {
@@ -88,13 +117,14 @@ Cell cellOf(const QVariant& v, const QString& format)
     return cell;
 }
 
+// A footer that shows a figure (a sum, or a total read by its own statement)
+// is that number; a label stays text.
 Cell footerCell(const ColumnCopy& column)
 {
     Cell cell;
     cell.text = column.footerText;
     double n = 0;
-    if (column.footer == GridColumn::Sum
-        && DisplayFormat::isNumber(QString(column.footerText).remove(QLatin1Char(',')), &n)) {
+    if (!column.identifier && DisplayFormat::isNumber(QString(column.footerText).remove(QLatin1Char(',')), &n)) {
         cell.kind = Cell::Number;
         cell.number = n;
     } else if (!cell.text.isEmpty()) {
@@ -131,9 +161,13 @@ GridCopy copyOf(const DataGrid& grid)
         copy.columns.push_back({.caption = g.caption, .format = g.displayFormat, .width = grid.columnWidth(c),
                                 .footer = g.footer, .footerText = grid.footerText(c),
                                 .footerFormat = g.footerText.isEmpty() || g.footer != GridColumn::Sum
-                                                    ? g.displayFormat : g.footerText});
+                                                    ? g.displayFormat : g.footerText,
+                                .identifier = isIdentifier(g.caption)});
         fields << (dataset ? dataset->fieldIndex(g.field) : -1);
     }
+    // The footer row says what it is in its first column.
+    if (copy.footer && !copy.columns.isEmpty() && copy.columns.first().footerText.isEmpty())
+        copy.columns.first().footerText = QStringLiteral("合计");
     const int rows = grid.rowCount();
     copy.rows.resize(rows);
     for (int r = 0; r < rows; ++r) {
@@ -237,8 +271,7 @@ GridExport::Outcome writeExcel(const GridCopy& copy, const QString& path, Progre
         if (failed || progress.cancel)
             break;
         for (int c = 0; c < columns && !failed; ++c)
-            failed = writer.write(sheet, row, c, cellOf(values[c], copy.columns[c].format), copy.columns[c].format,
-                                  false);
+            failed = writer.write(sheet, row, c, cellOf(values[c], copy.columns[c]), copy.columns[c].format, false);
         ++row;
         progress.rows.store(row - 1, std::memory_order_relaxed);
     }
@@ -296,7 +329,7 @@ GridExport::Outcome writeCsv(const GridCopy& copy, const QString& path, Progress
             break;
         fields.clear();
         for (int c = 0; c < copy.columns.size(); ++c)
-            fields << csvField(cellOf(values[c], copy.columns[c].format));
+            fields << csvField(cellOf(values[c], copy.columns[c]));
         line(fields);
         progress.rows.store(++done, std::memory_order_relaxed);
     }

@@ -151,6 +151,7 @@ private slots:
     void init();
     void cleanup();
     void excelHoldsTheGridAsShown();
+    void excelTypesEveryFigureAndKeepsIdentifiersText();
     void csvReadsBackEqual();
     void titleAndProposedFileName();
     void largeListStaysResponsiveAndCancelKeepsTheOldFile();
@@ -255,6 +256,50 @@ void GridExportTest::excelHoldsTheGridAsShown()
     QCOMPARE(grid.footerText(3), "13.51");
     number("D5", 13.51, "0.00");
     QVERIFY(styles.value(cells["D5"].style).bold);
+}
+
+// Figures kept as text by the database (an age) and a total the footer shows
+// as a fixed text are numbers; serial numbers and codes that look like
+// numbers stay text, leading zeros and all; the footer row is labelled.
+void GridExportTest::excelTypesEveryFigureAndKeepsIdentifiersText()
+{
+    Connection& c = db_->connection();
+    c.execute("create table history (number int, serial varchar(20), code varchar(20), age varchar(8), "
+              "name nvarchar(20), price float)");
+    c.execute("insert into history values (3, '2612130001', '0012', '30', '张三', 884.175)");
+    c.execute("insert into history values (4, '2612130002', '1300', '4.5', '李四', 0)");
+    Dataset ds(c);
+    ds.setSql("select * from history order by serial");
+    ds.open();
+    DataGrid grid;
+    grid.setColumns({{.field = "number", .caption = "处方号"},
+                     {.field = "serial", .caption = "流水号"},
+                     {.field = "code", .caption = "药品代码"},
+                     {.field = "age", .caption = "年龄"},
+                     {.field = "name", .caption = "姓名"},
+                     {.field = "price", .caption = "计费", .displayFormat = "0.00", .footer = GridColumn::FixedText}});
+    grid.setDataset(&ds);
+    grid.setFooterText("price", "884.18");
+    const QString path = dir_.filePath("history.xlsx");
+    QString error;
+    QCOMPARE(GridExport::write(grid, path, GridExport::Format::Excel, &error), GridExport::Outcome::Written);
+    const QHash<QString, SheetCell> cells = readSheet(path);
+    const QVector<CellStyle> styles = readStyles(path);
+
+    struct Expected {
+        const char* ref;
+        bool number;
+        QString value;
+    };
+    for (const Expected& e : {Expected{"A2", false, "3"}, {"B2", false, "2612130001"}, {"C2", false, "0012"},
+                              {"D2", true, "30"}, {"D3", true, "4.5"}, {"E2", false, "张三"}, {"F2", true, "884.175"},
+                              {"F3", true, "0"}, {"A4", false, "合计"}, {"F4", true, "884.18"}}) {
+        const SheetCell cell = cells.value(e.ref);
+        const bool isNumber = cell.type.isEmpty() || cell.type == "n";
+        QVERIFY2(isNumber == e.number, e.ref);
+        QCOMPARE(e.number ? QString::number(cell.value.toDouble()) : cell.value, e.value);
+    }
+    QCOMPARE(styles.value(cells["F4"].style).numberFormat, QStringLiteral("0.00"));
 }
 
 void GridExportTest::csvReadsBackEqual()
