@@ -51,11 +51,16 @@ QString OutpatientQueue::linesStatement()
     return QStringLiteral("select * from todayrecipe \nwhere serialnumber=:serialnumber\nand number=:number order by number2");
 }
 
-void OutpatientQueue::lineTotals(Dataset::Row& line)
+void OutpatientQueue::lineTotals(Dataset::Row& line, const QVariant& prescriptionDoses)
 {
     const double multiple = doses(line.value(QStringLiteral("multiple")));
-    line.setValue(QStringLiteral("num"), Units::lineQuantity(line.value(QStringLiteral("amount")).toDouble(), multiple));
+    const double whole = Units::lineQuantity(line.value(QStringLiteral("amount")).toDouble(), multiple);
+    const double headerDoses = prescriptionDoses.toDouble();
+    const double prescribed = headerDoses > 0 ? headerDoses : multiple;
+    line.setValue(QStringLiteral("num"), whole);
     line.setValue(QStringLiteral("total"), line.value(QStringLiteral("price")).toDouble() * multiple);
+    line.setValue(QStringLiteral("doses"), prescribed);
+    line.setValue(QStringLiteral("perdose"), prescribed > 0 ? whole / prescribed : whole);
 }
 
 bool OutpatientDispensing::stillWaiting(Connection& db, const OutpatientPrescription& prescription)

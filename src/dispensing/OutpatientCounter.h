@@ -34,8 +34,12 @@ QString statement(const OutpatientQueueFilter& filter, const Session& session);
 // The lines of the queue's current header (:serialnumber, :number), in line
 // order.
 QString linesStatement();
-// A line's quantity and money over all its doses (num, total).
-void lineTotals(Dataset::Row& line);
+// A line as the counter shows it: its whole quantity and money over all its
+// doses (num, total), the prescription's doses (doses) and the quantity of
+// one dose (perdose). The doses are the header's `amount` (付), else the
+// line's own: the pharmacy's charging writes a line's doses into its amount
+// (30 克 x 7 付 as 210 克, multiple 1) and keeps them on the header.
+void lineTotals(Dataset::Row& line, const QVariant& prescriptionDoses);
 
 }
 

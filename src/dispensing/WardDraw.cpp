@@ -9,6 +9,8 @@
 #include "domain/Stock.h"
 #include "domain/Units.h"
 
+#include <algorithm>
+
 namespace {
 
 QStringList firstColumn(const ResultSet& rs)
@@ -62,6 +64,24 @@ WardDraw::DrugNeed WardDraw::need(const Session& session, const QString& departm
     if (need.unitprice)
         need.totalprice = *need.unitprice * need.total;
     return need;
+}
+
+QString WardDraw::totalsPerUnit(const QVector<UnitQuantity>& quantities)
+{
+    QVector<UnitQuantity> sums;
+    for (const UnitQuantity& q : quantities) {
+        if (q.unit.isEmpty())
+            continue;
+        auto sum = std::find_if(sums.begin(), sums.end(), [&](const UnitQuantity& s) { return s.unit == q.unit; });
+        if (sum == sums.end())
+            sums.push_back(q);
+        else
+            sum->quantity += q.quantity;
+    }
+    QStringList texts;
+    for (const UnitQuantity& s : std::as_const(sums))
+        texts << Sql::number(s.quantity) + s.unit;
+    return texts.join(QLatin1Char(' '));
 }
 
 bool WardDraw::procedureInstalled(Connection& db)

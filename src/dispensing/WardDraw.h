@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 
 class Connection;
@@ -37,6 +38,16 @@ struct DrugNeed {
     std::optional<double> totalprice; // unitprice x total
 };
 DrugNeed need(const Session& session, const QString& department, PharmacyKind kind, const QString& medication);
+
+// The list's quantities added up unit by unit, in the order the units first
+// appear: "106片 30粒 5瓶". Tablets and bottles do not add up to one figure.
+// A drug without a stock row has no unit (its lines' amounts as written) and
+// is left out.
+struct UnitQuantity {
+    QString unit;
+    double quantity = 0;
+};
+QString totalsPerUnit(const QVector<UnitQuantity>& quantities);
 
 // Whether the database holds the draw procedure.
 bool procedureInstalled(Connection& db);

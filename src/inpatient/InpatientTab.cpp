@@ -14,6 +14,7 @@
 #include "domain/PharmacyKind.h"
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 #include "ui/PeriodPair.h"
@@ -66,10 +67,16 @@ InpatientTab::InpatientTab(Session& session, QWidget* parent)
 
 InpatientTab::~InpatientTab() = default;
 
+// The dispensed view opens on the statistical day that holds now, so that
+// today's dispensing can be found to be returned.
 void InpatientTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker5->setDateTime(now);
-    DateTimePicker6->setDateTime(now);
+    try {
+        period_->setStatisticalDay(QuerySet::read(session_.db()).statisticalDay());
+        period_->showDay(now);
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
 }
 
 void InpatientTab::setSignatureLists(const QStringList& staff, bool loggedIn)
@@ -143,7 +150,7 @@ void InpatientTab::buildControls()
         {.field = QStringLiteral("multiple"), .caption = QStringLiteral("付数"), .width = 28},
         {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 33},
         {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价"), .width = 46,
-         .displayFormat = QStringLiteral("0.000")},
+         .displayFormat = DisplayFormat::kPrice},
         {.field = QStringLiteral("price"), .caption = QStringLiteral("金额"), .width = 45,
          .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
     });

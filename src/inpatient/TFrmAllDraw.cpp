@@ -10,6 +10,7 @@
 #include "domain/PharmacyKind.h"
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
 #include "ui/GridPrinter.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
@@ -79,11 +80,11 @@ void TFrmAllDraw::buildControls()
     DBGridlist->setColumns({
         {.field = QStringLiteral("medication"), .caption = QStringLiteral("药品名称"), .width = 170},
         {.field = QStringLiteral("totalamount"), .caption = QStringLiteral("数量"), .width = 50,
-         .alignment = Qt::AlignHCenter, .footer = GridColumn::Sum},
+         .alignment = Qt::AlignHCenter, .footer = GridColumn::FixedText},
         {.field = QStringLiteral("unit"), .caption = QStringLiteral("单位"), .width = 50, .alignment = Qt::AlignHCenter},
         {.field = QStringLiteral("standard"), .caption = QStringLiteral("规格"), .width = 50},
         {.field = QStringLiteral("unitprice"), .caption = QStringLiteral("单价"), .width = 50,
-         .displayFormat = QStringLiteral("0.000")},
+         .displayFormat = DisplayFormat::kPrice},
         {.field = QStringLiteral("totalprice"), .caption = QStringLiteral("合计"), .width = 50,
          .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum, .footerText = QStringLiteral("0.00")},
     });
@@ -174,6 +175,11 @@ void TFrmAllDraw::RefreshDrawList()
                                                            : QStringLiteral("科室病人草药处方全部药品清单"));
         ADOQuerylist->setSql(WardDraw::drugsStatement(ComboKeshi->currentText(), kind()));
         ADOQuerylist->open();
+        QVector<WardDraw::UnitQuantity> quantities;
+        for (int r = 0; r < ADOQuerylist->recordCount(); ++r)
+            quantities.push_back({ADOQuerylist->valueAt(r, QStringLiteral("unit")).toString(),
+                                  ADOQuerylist->valueAt(r, QStringLiteral("totalamount")).toDouble()});
+        DBGridlist->setFooterText(QStringLiteral("totalamount"), WardDraw::totalsPerUnit(quantities));
     } catch (const DbError& e) {
         Messages::databaseError(e);
     }

@@ -8,6 +8,7 @@
 #include "db/Session.h"
 #include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
 #include "ui/Named.h"
 #include "ui/QueueSearch.h"
 #include "ui/RefreshInterval.h"
@@ -74,10 +75,13 @@ void OutpatientTab::buildDatasets()
     ADOQuery10 = named(new Dataset(session_.db(), this), "ADOQuery10");
 
     // The lines of the queue's current prescription, in line order, with the
-    // quantity and money over all doses.
+    // quantity and money over all doses, the prescription's doses from its
+    // header (the queue's current row as the lines are read) and one dose.
     ADOQuery11 = named(new Dataset(session_.db(), this), "ADOQuery11");
     ADOQuery11->setSql(OutpatientQueue::linesStatement());
-    ADOQuery11->setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, &OutpatientQueue::lineTotals);
+    ADOQuery11->setCalculatedFields(
+        {QStringLiteral("num"), QStringLiteral("total"), QStringLiteral("doses"), QStringLiteral("perdose")},
+        [this](Dataset::Row& line) { OutpatientQueue::lineTotals(line, ADOQuery10->value(QStringLiteral("amount"))); });
     // No prescription until the queue opens.
     ADOQuery11->setParam(QStringLiteral("serialnumber"), QVariant());
     ADOQuery11->setParam(QStringLiteral("number"), QVariant());
@@ -126,10 +130,11 @@ void OutpatientTab::buildScreen()
     DBGridEh8->setColumns({
         {.field = "number2", .caption = "序号", .width = 28},
         {.field = "medication", .caption = "药品名称", .width = 150},
+        {.field = "perdose", .caption = "每付", .width = 30},
+        {.field = "doses", .caption = "付数", .width = 28},
         {.field = "num", .caption = "数量", .width = 30},
-        {.field = "multiple", .caption = "付数", .width = 28},
         {.field = "unit", .caption = "单位", .width = 26},
-        {.field = "unitprice", .caption = "单价", .width = 35, .displayFormat = "0.00"},
+        {.field = "unitprice", .caption = "单价", .width = 35, .displayFormat = DisplayFormat::kPrice},
         {.field = "total", .caption = "金额", .width = 47, .displayFormat = "0.00", .footer = GridColumn::Sum},
     });
     DBGridEh8->setStretchColumns(true);

@@ -4,6 +4,7 @@
 #include "db/Session.h"
 #include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -22,7 +23,7 @@ QVector<GridColumn> chargeColumns()
         {.field = "item", .caption = "项目", .width = 89},
         {.field = "amount", .caption = "数量", .width = 38},
         {.field = "unit", .caption = "单位", .width = 43},
-        {.field = "unitprice", .caption = "单价", .width = 42, .displayFormat = "0.00"},
+        {.field = "unitprice", .caption = "单价", .width = 42, .displayFormat = DisplayFormat::kPrice},
         {.field = "totalprice", .caption = "总额", .width = 51, .displayFormat = "0.00"},
         {.field = "trueprice", .caption = "实收", .width = 45, .displayFormat = "0.00", .footer = GridColumn::Sum},
         {.field = "checkto", .caption = "核算给", .width = 61},

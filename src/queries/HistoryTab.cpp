@@ -6,6 +6,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/QuerySet.h"
 #include "db/Session.h"
 #include "domain/Status.h"
 #include "ui/DataGrid.h"
@@ -164,10 +165,16 @@ void HistoryTab::buildControls()
     closesWindow(BitBtn40);
 }
 
+// The search opens on the statistical day that holds now: over the whole
+// days it touches, since the search runs over whole days.
 void HistoryTab::applyDateDefaults(const QDateTime& now)
 {
-    DateTimePicker16->setDateTime(now);
-    DateTimePicker17->setDateTime(now);
+    try {
+        const Period day = QuerySet::read(session_.db()).statisticalDay().containing(now);
+        periods_->showDates(day.start.date(), day.end.date());
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
 }
 
 void HistoryTab::fillFilterLists(const FilterLists& lists)
@@ -350,8 +357,10 @@ void HistoryTab::showLineColumns()
     for (int c = 0; c < fields.size(); ++c) {
         GridColumn column{.field = fields[c], .caption = fields[c], .width = 55,
                           .alignment = c == 1 ? Qt::AlignLeft : c >= 2 ? Qt::AlignHCenter : Qt::AlignLeft};
-        if (fields[c] == QStringLiteral("金额") || fields[c] == QStringLiteral("单价"))
+        if (fields[c] == QStringLiteral("金额"))
             column.displayFormat = QStringLiteral("0.00");
+        else if (fields[c] == QStringLiteral("单价"))
+            column.displayFormat = DisplayFormat::kPrice;
         else if (fields[c] == QStringLiteral("药品名称"))
             column.width = 110;
         columns << column;

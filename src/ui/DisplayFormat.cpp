@@ -1,6 +1,7 @@
 #include "DisplayFormat.h"
 
 #include "db/Sql.h"
+#include "domain/Money.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -10,6 +11,8 @@ QString DisplayFormat::number(double value, const QString& format)
 {
     if (format.isEmpty())
         return Sql::number(value);
+    if (format == kPrice)
+        return Money::priceText(value);
     const int dot = static_cast<int>(format.indexOf(QLatin1Char('.')));
     const QString intPart = dot < 0 ? format : format.left(dot);
     const QString fracPart = dot < 0 ? QString() : format.mid(dot + 1);

@@ -9,6 +9,11 @@
 // "#,##0.00" (thousands grouped). Halves round away from zero, as money does.
 namespace DisplayFormat {
 
+// The format of a unit-price column: a price shows as many decimals as it
+// has, two to four, as Money::priceText writes it; a spreadsheet takes the
+// same number format.
+inline const QString kPrice = QStringLiteral("0.00##");
+
 QString number(double value, const QString& format);
 
 // A cell value as the grid shows it: numbers through `format` when one is

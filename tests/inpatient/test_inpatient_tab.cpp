@@ -48,6 +48,8 @@ private slots:
     void leavingTheSecondsForAButtonKeepsThePrescription_data();
     void leavingTheSecondsForAButtonKeepsThePrescription();
     void aDatePickedReadsTheDispensedViewAgain();
+    void dispensedViewOpensOnTheStatisticalDayOfNow_data();
+    void dispensedViewOpensOnTheStatisticalDayOfNow();
 
     void dispensingMovesThePrescription();
     void dispensingADemoPrescription();
@@ -483,6 +485,53 @@ void InpatientTabTest::aDatePickedReadsTheDispensedViewAgain()
     QCOMPARE(to->date(), QDate(2026, 3, 11));
 }
 
+void InpatientTabTest::dispensedViewOpensOnTheStatisticalDayOfNow_data()
+{
+    QTest::addColumn<int>("cutoff");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QStringList>("listed");
+
+    // Dispensed prescriptions charged on the 9th at 20:00, and on the 10th at
+    // 07:30 and 09:00.
+    const QDate d10(2026, 3, 10);
+    QTest::newRow("after the cut-off") << 8 << QDateTime(d10, QTime(10, 30))
+                                       << "between '2026-03-10 08:00:00' and '2026-03-11 07:59:59'"
+                                       << QStringList{"S3/1"};
+    QTest::newRow("before the cut-off") << 8 << QDateTime(d10, QTime(7, 45))
+                                        << "between '2026-03-09 08:00:00' and '2026-03-10 07:59:59'"
+                                        << QStringList{"S1/1", "S2/1"};
+    QTest::newRow("cut-off at midnight") << 0 << QDateTime(d10, QTime(10, 30))
+                                         << "between '2026-03-10' and '2026-03-10 23:59:59'"
+                                         << QStringList{"S2/1", "S3/1"};
+}
+
+// The pickers start on the statistical day that holds now, so that what was
+// dispensed today is listed and can be returned.
+void InpatientTabTest::dispensedViewOpensOnTheStatisticalDayOfNow()
+{
+    QFETCH(int, cutoff);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, range);
+    QFETCH(QStringList, listed);
+    db_->connection().execute(QString("update queryset set tongjishi=%1, tongjifen=0").arg(cutoff));
+    WardFixture& w = *ward_;
+    w.header("S1", "1", "西药费", "已发", "内科", "Z001", "2026-03-09 20:00:00");
+    w.header("S2", "1", "西药费", "已发", "内科", "Z001", "2026-03-10 07:30:00");
+    w.header("S3", "1", "西药费", "已发", "内科", "Z001", "2026-03-10 09:00:00");
+    Clock::setNow(now);
+    tab_ = std::make_unique<InpatientTab>(session_);
+    tab_->applyDateDefaults(now);
+    tab_->show();
+    trace_.clear();
+    child<QRadioButton>("RadioButton2")->click();
+
+    const QStringList queue = statementsLike("select a.*");
+    QCOMPARE(queue.size(), 1);
+    QVERIFY2(queue.first().contains("and a.time " + range + "\n"), qPrintable(queue.first()));
+    QCOMPARE(queueSerials(), listed);
+}
+
 void InpatientTabTest::dispensingMovesThePrescription()
 {
     WardFixture& w = *ward_;
@@ -600,26 +649,31 @@ void InpatientTabTest::dispensingRefusals_data()
     QTest::addColumn<QString>("drug");
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("doses");
     QTest::addColumn<QString>("drug2"); // second line, empty for none
     QTest::addColumn<QStringList>("messages");
 
     const QString sure = "确定要发药吗？";
-    QTest::newRow("no signature") << "" << int(Messages::Yes) << "阿莫西林" << 1.0 << "片" << "" << QStringList{"请签字！"};
-    QTest::newRow("answered no") << "药师甲" << int(Messages::No) << "阿莫西林" << 1.0 << "片" << "" << QStringList{sure};
+    QTest::newRow("no signature") << "" << int(Messages::Yes) << "阿莫西林" << 1.0 << "片" << 1 << "" << QStringList{"请签字！"};
+    QTest::newRow("answered no") << "药师甲" << int(Messages::No) << "阿莫西林" << 1.0 << "片" << 1 << "" << QStringList{sure};
     QTest::newRow("10 against 4 small units")
-        << "药师甲" << int(Messages::Yes) << "少量" << 10.0 << "片" << ""
+        << "药师甲" << int(Messages::Yes) << "少量" << 10.0 << "片" << 1 << ""
         << QStringList{sure, "当前药品：少量”10.00片,库存量：4.00片,不足支付，请先入库再发药！"};
     QTest::newRow("2 boxes against 15 small units")
-        << "药师甲" << int(Messages::Yes) << "头孢" << 2.0 << "盒" << ""
+        << "药师甲" << int(Messages::Yes) << "头孢" << 2.0 << "盒" << 1 << ""
         << QStringList{sure, "当前药品：头孢”2.00盒,库存量：1.50盒,不足支付，请先入库再发药！"};
     QTest::newRow("3 and 4 against 5")
-        << "药师甲" << int(Messages::Yes) << "维C" << 3.0 << "片" << "维C"
+        << "药师甲" << int(Messages::Yes) << "维C" << 3.0 << "片" << 1 << "维C"
         << QStringList{sure, "同处方中重名药品累计数量大于库存量，当前处方不能发药!"};
     QTest::newRow("big unit without standard")
-        << "药师甲" << int(Messages::Yes) << "无规格" << 1.0 << "盒" << ""
+        << "药师甲" << int(Messages::Yes) << "无规格" << 1.0 << "盒" << 1 << ""
         << QStringList{sure, "当前药品：无规格”1.00盒,库存量：0.00盒,不足支付，请先入库再发药！"};
+    // The procedure moves 4 片 three times: the check counts the same.
+    QTest::newRow("4 x 3 doses against 5")
+        << "药师甲" << int(Messages::Yes) << "维C" << 4.0 << "片" << 3 << ""
+        << QStringList{sure, "当前药品：维C”12.00片,库存量：5.00片,不足支付，请先入库再发药！"};
     QTest::newRow("drug missing from stock")
-        << "药师甲" << int(Messages::Yes) << "不存在" << 1.0 << "片" << "维C"
+        << "药师甲" << int(Messages::Yes) << "不存在" << 1.0 << "片" << 1 << "维C"
         << QStringList{sure, "当前处方中“不存在的药品在数据库中已经不存在！\r\n当前处方无法执行发药操作。\r\n"
                              "请从库房中将此药品出库调拨至药房，然后再进行发药操作。"};
 }
@@ -631,6 +685,7 @@ void InpatientTabTest::dispensingRefusals()
     QFETCH(QString, drug);
     QFETCH(double, amount);
     QFETCH(QString, unit);
+    QFETCH(int, doses);
     QFETCH(QString, drug2);
     QFETCH(QStringList, messages);
 
@@ -641,7 +696,7 @@ void InpatientTabTest::dispensingRefusals()
     w.stock("xiyaofang", "维C", "片", "瓶", 10, 5, 0);
     w.stock("xiyaofang", "无规格", "支", "盒", 0, 100, 0);
     w.header("S1", "1", "西药费", "已付");
-    w.line("S1", 1, 1, drug, amount, unit);
+    w.line("S1", 1, 1, drug, amount, unit, doses);
     if (!drug2.isEmpty())
         w.line("S1", 1, 2, drug2, 4, "片");
     openTab();

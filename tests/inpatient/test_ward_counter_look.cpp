@@ -69,6 +69,7 @@ private slots:
 
     void searchByInpatientNumberAndDosesOfTheLines()
     {
+        ward_->line("W-1", 1, 2, "甘草", 12, "克", 7, "已付", "草药费", "内科", {}, 0.0216);
         auto tab = openTab();
         tab->findChild<QRadioButton*>("RadioButton5")->click(); // herbal
         auto* queue = tab->findChild<Dataset*>("ADOQuery1");
@@ -82,6 +83,11 @@ private slots:
         QCOMPARE(lines->columns()[doses].caption, QString("付数"));
         QCOMPARE(lines->cellText(0, doses), QString("7"));
         QCOMPARE(lines->cellText(0, lines->columnIndex("amount")), QString("30"));
+        // Unit prices with every decimal they have, money to the cent.
+        const int price = lines->columnIndex("unitprice"), money = lines->columnIndex("price");
+        QCOMPARE(lines->cellText(0, price), QString("1.50"));
+        QCOMPARE(lines->cellText(1, price), QString("0.0216"));
+        QCOMPARE(lines->cellText(1, money), QString("0.26"));
     }
 
     void choicesComeBackAtTheNextStart()

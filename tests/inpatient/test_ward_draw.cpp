@@ -52,6 +52,7 @@ private slots:
     void drawBeyondStockWithDosesIsRefused();
     void anotherCounterDrawsFirst();
     void printsTheList();
+    void quantitiesAddUpPerUnit();
     void missingReferenceLists();
     void closingRebuildsTheQueue();
 
@@ -155,14 +156,14 @@ void WardDrawTest::listsDepartmentsStaffAndDrugs()
 
     // 2 boxes of 10 + 5 tablets + 1 tablet of a herbal line = 26 tablets at 1.20.
     auto* grid = child<DataGrid>("DBGridlist");
-    QCOMPARE(rows(grid), (QStringList{"阿莫西林|26|片|10|1.200|31.20", "维C|4|片|20|0.500|2.00"}));
+    QCOMPARE(rows(grid), (QStringList{"阿莫西林|26|片|10|1.20|31.20", "维C|4|片|20|0.50|2.00"}));
     QCOMPARE(grid->footerText(5), QString("33.20"));
 
     // The herbal list: drugs of herbal lines, priced from the herbal pharmacy;
     // a drug it does not stock has no units, so its lines' amounts add up as written.
     child<QRadioButton>("ChkCaoyao")->click();
     QCOMPARE(child<QGroupBox>("spGrpBox")->title(), QString("科室病人草药处方全部药品清单"));
-    QCOMPARE(rows(grid), (QStringList{"当归|30|克|10|0.500|15.00", "阿莫西林|8||||"}));
+    QCOMPARE(rows(grid), (QStringList{"当归|30|克|10|0.50|15.00", "阿莫西林|8||||"}));
 
     department->setCurrentIndex(1);
     emit department->activated(1);
@@ -264,7 +265,7 @@ void WardDrawTest::drawBeyondStockWithDosesIsRefused()
     db_->connection().execute("update wardrecipe set multiple=5 where serialnumber='S1' and number2=1");
     openWindow();
     sign();
-    QCOMPARE(rows(child<DataGrid>("DBGridlist")).first(), QString("阿莫西林|106|片|10|1.200|127.20"));
+    QCOMPARE(rows(child<DataGrid>("DBGridlist")).first(), QString("阿莫西林|106|片|10|1.20|127.20"));
     const QStringList before = ward_->snapshot();
     MessageRecorder messages;
     child<QPushButton>("BtnAllDraw")->click();
@@ -288,6 +289,26 @@ void WardDrawTest::printsTheList()
     QCOMPARE(prints.column("药品名称"), (QStringList{"阿莫西林", "维C"}));
     QCOMPARE(prints.column("合计"), (QStringList{"31.20", "2.00"}));
     QCOMPARE(job.footerRow.value(5), QString("33.20"));
+}
+
+// Tablets, bottles and grams are never one figure: the 数量 footer adds up
+// each unit on its own, on screen and on paper; a price shows its decimals.
+void WardDrawTest::quantitiesAddUpPerUnit()
+{
+    WardFixture& w = *ward_;
+    w.stock("xiyaofang", "葡萄糖", "瓶", "箱", 12, 60, 0, "", 0.4375 * 12);
+    w.line("S1", 1, 4, "葡萄糖", 3, "瓶", 2);
+    openWindow();
+    auto* grid = child<DataGrid>("DBGridlist");
+    QCOMPARE(rows(grid).last(), QString("葡萄糖|6|瓶|12|0.4375|2.63"));
+    QCOMPARE(grid->footerText(1), QString("30片 6瓶"));
+    PrintCapture prints;
+    child<QPushButton>("spSkinButton1")->click();
+    QCOMPARE(prints.last().footerRow.value(1), QString("30片 6瓶"));
+
+    // A drug the herbal pharmacy does not stock has no unit to count in.
+    child<QRadioButton>("ChkCaoyao")->click();
+    QCOMPARE(grid->footerText(1), QString("30克"));
 }
 
 void WardDrawTest::missingReferenceLists()

@@ -1,9 +1,11 @@
 #include "CounterFixture.h"
+#include "ModalDriver.h"
 #include "db/Dataset.h"
 #include "ui/DataGrid.h"
 #include "ui/Preferences.h"
 #include "ui/QueueSearch.h"
 
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,19 +62,69 @@ private slots:
         QCOMPARE(search->selectedText(), typed); // the next scan replaces it
     }
 
+    void linesShowTheirDoses_data()
+    {
+        QTest::addColumn<QVariant>("headerDoses");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("multiple");
+        QTest::addColumn<double>("unitprice");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QStringList>("shown"); // 每付, 付数, 数量, 单价, 金额
+
+        QTest::newRow("charged at the pharmacy: the doses inside the amount")
+            << QVariant(7) << 210.0 << 1 << 0.068 << 14.28 << QStringList{"30", "7", "210", "0.068", "14.28"};
+        QTest::newRow("doses on the line and the header")
+            << QVariant(5) << 9.0 << 5 << 0.05 << 0.45 << QStringList{"9", "5", "45", "0.05", "2.25"};
+        QTest::newRow("a header without doses: the line's own")
+            << QVariant() << 9.0 << 5 << 0.05 << 0.45 << QStringList{"9", "5", "45", "0.05", "2.25"};
+        QTest::newRow("a price of four decimals")
+            << QVariant(1) << 12.0 << 1 << 0.0216 << 0.26 << QStringList{"12", "1", "12", "0.0216", "0.26"};
+        QTest::newRow("a whole price") << QVariant(1) << 2.0 << 1 << 12.0 << 24.0
+                                       << QStringList{"2", "1", "2", "12.00", "24.00"};
+    }
+
+    // The pharmacist sees how much goes into one pack and how many packs,
+    // beside the whole, and a price with every decimal it has.
     void linesShowTheirDoses()
     {
+        QFETCH(QVariant, headerDoses);
+        QFETCH(double, amount);
+        QFETCH(int, multiple);
+        QFETCH(double, unitprice);
+        QFETCH(double, price);
+        QFETCH(QStringList, shown);
         Counter c;
         c.rows.header("101-6-3", "1", "草药费", "已付");
-        c.rows.line("101-6-3", 1, 1, "柴胡", 9, "克", 5, {}, "已付", 0.45);
+        c.rows.line("101-6-3", 1, 1, "柴胡", amount, "克", multiple, {}, "已付", price);
+        c.db.connection().execute("update todayrecipe set unitprice=" + Sql::number(unitprice));
+        c.db.connection().execute("update todaybalancedetail set amount=" + Sql::literal(headerDoses));
         c.tab->findChild<QRadioButton*>("RadioButton21")->click();
         auto* lines = c.find<DataGrid>("DBGridEh8");
-        const int doses = lines->columnIndex("multiple");
-        QVERIFY(doses >= 0);
-        QCOMPARE(lines->columns()[doses].caption, QString("付数"));
-        QCOMPARE(lines->cellText(0, doses), QString("5"));
-        QCOMPARE(lines->cellText(0, lines->columnIndex("num")), QString("45"));
-        QCOMPARE(lines->cellText(0, lines->columnIndex("total")), QString("2.25"));
+        QStringList cells, captions;
+        for (const char* field : {"perdose", "doses", "num", "unitprice", "total"}) {
+            const int column = lines->columnIndex(field);
+            QVERIFY2(column >= 0, field);
+            cells << lines->cellText(0, column);
+            captions << lines->columns()[column].caption;
+        }
+        QCOMPARE(captions, (QStringList{"每付", "付数", "数量", "单价", "金额"}));
+        QCOMPARE(cells, shown);
+    }
+
+    // The charge detail shows a header's unit price whole.
+    void chargeDetailShowsThePriceWhole()
+    {
+        Counter c;
+        c.rows.header("101-6-3", "1", "草药费", "已付", "2026-03-02 08:00:00", 3.5, "张三", 0.4375);
+        c.tab->findChild<QRadioButton*>("RadioButton21")->click();
+        QString shown;
+        ModalDriver::whenModal([&](QWidget* w) {
+            auto* grid = w->findChild<DataGrid*>("DBGridEh1");
+            shown = grid->cellText(0, grid->columnIndex("unitprice"));
+            static_cast<QDialog*>(w)->accept();
+        });
+        emit c.find<DataGrid>("DBGridEh7")->rowDoubleClicked(0);
+        QCOMPARE(shown, QString("0.4375"));
     }
 
     // Each pharmacist's signatures, view, kind and refresh come back at the

@@ -84,6 +84,8 @@ private slots:
     void ageCheck_data();
     void ageCheck();
     void singleDayCoversTheWholeDay();
+    void opensOnTheStatisticalDayOfNow_data();
+    void opensOnTheStatisticalDayOfNow();
     void datesInEitherOrder_data();
     void datesInEitherOrder();
     void linesFollowTheSelectedPrescription();
@@ -130,6 +132,8 @@ void HistoryTest::ageCheck()
 void HistoryTest::singleDayCoversTheWholeDay()
 {
     History h;
+    h.control<QDateTimeEdit>("DateTimePicker16")->setDate(QDate(2026, 3, 10));
+    h.control<QDateTimeEdit>("DateTimePicker17")->setDate(QDate(2026, 3, 10));
     h.header("S1", "1", "张三", "已发", "2026-03-10 00:00:00");
     h.header("S2", "1", "李四", "已发", "2026-03-10 23:59:59");
     h.header("S3", "1", "王五", "已发", "2026-03-09 23:59:59");
@@ -138,6 +142,42 @@ void HistoryTest::singleDayCoversTheWholeDay()
     h.search();
     QCOMPARE(History::column(h.left(), "流水号"), (QStringList{"S1", "S2"}));
     QVERIFY(h.headers()->sql().contains("where jiezhangtime between '2026-03-10 00:00:00'and '2026-03-10 23:59:59'and caiwu = '西药费'"));
+}
+
+void HistoryTest::opensOnTheStatisticalDayOfNow_data()
+{
+    QTest::addColumn<int>("cutoff");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QStringList>("found");
+
+    // Settled on the evening of the 9th and on the 10th at noon.
+    const QDate d9(2026, 3, 9), d10(2026, 3, 10), d11(2026, 3, 11);
+    QTest::newRow("before the cut-off: yesterday's evening")
+        << 8 << QDateTime(d10, QTime(7, 15)) << d9 << d10 << QStringList{"S1", "S2"};
+    QTest::newRow("after the cut-off") << 8 << QDateTime(d10, QTime(12, 0)) << d10 << d11 << QStringList{"S2"};
+    QTest::newRow("cut-off at midnight") << 0 << QDateTime(d10, QTime(7, 15)) << d10 << d10 << QStringList{"S2"};
+}
+
+// The search opens on the statistical day that holds now, over the whole
+// days it touches.
+void HistoryTest::opensOnTheStatisticalDayOfNow()
+{
+    QFETCH(int, cutoff);
+    QFETCH(QDateTime, now);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QStringList, found);
+    History h;
+    h.db.connection().execute(QString("update queryset set tongjishi=%1").arg(cutoff));
+    h.header("S1", "1", "张三", "已发", "2026-03-09 17:30:00");
+    h.header("S2", "1", "李四", "已发", "2026-03-10 12:00:00");
+    h.tab->applyDateDefaults(now);
+    QCOMPARE(h.control<QDateTimeEdit>("DateTimePicker16")->date(), first);
+    QCOMPARE(h.control<QDateTimeEdit>("DateTimePicker17")->date(), last);
+    h.search();
+    QCOMPARE(History::column(h.left(), "流水号"), found);
 }
 
 void HistoryTest::datesInEitherOrder_data()
@@ -176,7 +216,7 @@ void HistoryTest::linesFollowTheSelectedPrescription()
     h.header("S2", "1", "李三", "已发", "2026-03-10 10:00:00", 7.25);
     h.header("S3", "1", "王五", "已发", "2026-03-10 10:00:00", 99);
     h.line("S1", 1, "阿莫西林胶囊", 2, 3.5, "已发");
-    h.line("S1", 1, "布洛芬片", 1, 5.5, "已发");
+    h.line("S1", 1, "布洛芬片", 12, 0.0216, "已发");
     h.line("S2", 1, "维生素C片", 3, 1.25, "已发");
     h.control<QLineEdit>("Edit8")->setText("三"); // anywhere in the name
     h.search();
@@ -187,7 +227,8 @@ void HistoryTest::linesFollowTheSelectedPrescription()
     QCOMPARE(h.left()->columns()[h.left()->columnIndex("结帐时间")].width, 110);
     QTRY_COMPARE(h.left()->footerText(price), QStringLiteral("19.75"));
     QCOMPARE(History::column(h.right(), "药品名称"), (QStringList{"阿莫西林胶囊", "布洛芬片"}));
-    QCOMPARE(History::column(h.right(), "金额"), (QStringList{"7.00", "5.50"}));
+    QCOMPARE(History::column(h.right(), "单价"), (QStringList{"3.50", "0.0216"}));
+    QCOMPARE(History::column(h.right(), "金额"), (QStringList{"7.00", "0.26"}));
     QVERIFY(h.right()->columns()[1].alignment == Qt::AlignLeft);
     QVERIFY(h.right()->columns()[2].alignment == Qt::AlignHCenter);
 

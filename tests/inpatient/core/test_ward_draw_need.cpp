@@ -15,6 +15,8 @@ private slots:
     void cleanup();
     void need_data();
     void need();
+    void totalsPerUnit_data();
+    void totalsPerUnit();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -79,6 +81,28 @@ void WardDrawNeedTest::need()
         QCOMPARE(*need.unitprice, unitprice.toDouble());
         QCOMPARE(*need.totalprice, unitprice.toDouble() * total);
     }
+}
+
+Q_DECLARE_METATYPE(QVector<WardDraw::UnitQuantity>)
+
+void WardDrawNeedTest::totalsPerUnit_data()
+{
+    QTest::addColumn<QVector<WardDraw::UnitQuantity>>("quantities");
+    QTest::addColumn<QString>("footer");
+    using Q = QVector<WardDraw::UnitQuantity>;
+    QTest::newRow("one unit") << Q{{"片", 26}, {"片", 4}} << "30片";
+    QTest::newRow("units apart, in order of appearance")
+        << Q{{"片", 26}, {"粒", 30}, {"瓶", 5}, {"片", 4}} << "30片 30粒 5瓶";
+    QTest::newRow("fractions kept") << Q{{"片", 2.5}, {"片", 0.25}} << "2.75片";
+    QTest::newRow("a drug without unit left out") << Q{{"克", 30}, {"", 8}} << "30克";
+    QTest::newRow("nothing listed") << Q{} << "";
+}
+
+void WardDrawNeedTest::totalsPerUnit()
+{
+    QFETCH(QVector<WardDraw::UnitQuantity>, quantities);
+    QFETCH(QString, footer);
+    QCOMPARE(WardDraw::totalsPerUnit(quantities), footer);
 }
 
 QTEST_GUILESS_MAIN(WardDrawNeedTest)
