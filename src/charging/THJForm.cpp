@@ -6,11 +6,13 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/Session.h"
+#include "domain/Money.h"
 #include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
 #include "ui/DrugSearchBox.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
+#include "ui/PharmacyPage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,9 +34,10 @@ namespace {
 constexpr int kKeyWidth = 11;
 constexpr int kKeyLength = 8;
 
-// Grid money: two decimals, a third when a small-unit price has one, so
-// that no figure is rounded away on screen.
-const QString kMoney = QStringLiteral("0.00#");
+// Grid figures: money to the cent; a unit price whole, as Money::priceText
+// shows it (two to four decimals), so that quantity × price is the money.
+const QString kMoney = QStringLiteral("0.00");
+const QString kPrice = QStringLiteral("0.00##");
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 64)
 {
@@ -101,6 +104,10 @@ THJForm::THJForm(Session& session, QWidget* parent) : QDialog(parent), session_(
     ADOQuery3 = named(new Dataset(session_.db(), this), "ADOQuery3");
     buildScreen();
     buildFlow();
+    // What was submitted shows in the status bar, through the tab the window
+    // was opened from.
+    if (auto* page = qobject_cast<PharmacyPage*>(parent))
+        connect(this, &THJForm::submitted, page, &PharmacyPage::actionDone);
 }
 
 THJForm::~THJForm() = default;
@@ -176,7 +183,7 @@ void THJForm::buildScreen()
         {.field = "item", .caption = "项目", .width = 120, .alignment = Qt::AlignCenter},
         {.field = "unit", .caption = "单位", .width = 30, .alignment = Qt::AlignCenter},
         {.field = "amount", .caption = "数量", .width = 30, .alignment = Qt::AlignCenter},
-        {.field = "unitprice", .caption = "单价", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kMoney},
+        {.field = "unitprice", .caption = "单价", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kPrice},
         {.field = "totalprice", .caption = "合计", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
         {.field = "checkto", .caption = "核算科别", .alignment = Qt::AlignCenter},
@@ -193,7 +200,7 @@ void THJForm::buildScreen()
         {.field = "medication", .caption = "药名", .width = 170, .alignment = Qt::AlignCenter},
         {.field = "unit", .caption = "单位", .width = 40, .alignment = Qt::AlignCenter},
         {.field = "amount", .caption = "数量", .width = 50, .alignment = Qt::AlignCenter},
-        {.field = "unitprice", .caption = "单价", .alignment = Qt::AlignCenter, .displayFormat = kMoney},
+        {.field = "unitprice", .caption = "单价", .alignment = Qt::AlignCenter, .displayFormat = kPrice},
         {.field = "price", .caption = "合计", .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
     });
@@ -214,8 +221,17 @@ void THJForm::buildScreen()
     };
     connect(CBoxMed, &DrugSearchBox::entered, this, onceOpen(&THJForm::CBoxMedEnter));
     connect(CBoxMed, &DrugSearchBox::left, this, onceOpen(&THJForm::CBoxMedExit));
+    // The item looked up goes with the box's choice.
+    connect(CBoxMed, &DrugSearchBox::cleared, this, &THJForm::ClearItemEntry);
+    // A change of kind or a click in a grid empties the box and the entry:
+    // 添加 never adds what the pharmacist is no longer looking at.
+    connect(CBoxItem, &QComboBox::currentIndexChanged, this, [this] {
+        if (opened_)
+            clearEntry();
+    });
     connect(CBoxUnit, &QComboBox::currentIndexChanged, this, &THJForm::CBoxUnitChange);
     connect(DBGridEh1->view(), &QTableView::clicked, this, &THJForm::DBGridEh1CellClick);
+    connect(DBGridEh2->view(), &QTableView::clicked, this, &THJForm::clearEntry);
     connect(BtnOK, &QPushButton::clicked, this, &THJForm::BtnOKClick);
     connect(BtnDel, &QPushButton::clicked, this, &THJForm::BtnDelClick);
     connect(BtnPut, &QPushButton::clicked, this, &THJForm::BtnPutClick);
@@ -339,13 +355,21 @@ void THJForm::buildSerialNumber()
     SN->setText(Charging::serialNumber(session_.db(), session_.CurrentUserName, session_.CurrentUserCode));
 }
 
+// The entry empties, and the item it was filled from is forgotten.
 void THJForm::ClearItemEntry()
 {
+    ADOQuery1->close();
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
     const QSignalBlocker quiet(CBoxUnit);
     CBoxUnit->clear();
+}
+
+void THJForm::clearEntry()
+{
+    CBoxMed->clearEntry();
+    ClearItemEntry();
 }
 
 // ------------------------------------------------------------ entry panel
@@ -425,7 +449,7 @@ void THJForm::CBoxMedExit()
         lookUp(found->key.toString());
         return;
     }
-    ADOQuery1->close();
+    ClearItemEntry();
     backToSearch();
 }
 
@@ -451,7 +475,6 @@ void THJForm::backToSearch()
 // and, for a drug, what is left of its stock for new charges.
 void THJForm::lookUp(const QString& name)
 {
-    Edit2->setText(QStringLiteral("1"));
     const Charging::ItemKind k = kindOf(CBoxItem->currentText());
     ADOQuery1->setSql(Charging::lookUpStatement(k, name, session_.adminLine()));
     ADOQuery1->open();
@@ -460,22 +483,22 @@ void THJForm::lookUp(const QString& name)
         backToSearch();
         return;
     }
+    Edit2->setText(QStringLiteral("1"));
     const QSignalBlocker quiet(CBoxUnit);
     CBoxUnit->clear();
+    if (k == Charging::ItemKind::Standard)
+        PriceColumn = Charging::standardPriceColumn(session_.db());
     if (Charging::isDrug(k)) {
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("smallunit")));
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("bigunit")));
         CBoxUnit->setCurrentIndex(0);
-        showDrugPrice();
+        showPrice();
         ShownStock = Charging::availableStock(session_.db(), name, ADOQuery1->number(QStringLiteral("smallamount")),
                                               ADOQuery1->number(QStringLiteral("saleamount")));
         Edit4->setText(QString::number(ShownStock));
         CBoxHesuan->setEditText(Pharmacy::name(Charging::pharmacy(k)));
     } else {
-        if (k == Charging::ItemKind::Standard)
-            PriceColumn = Charging::standardPriceColumn(session_.db());
-        const QString column = k == Charging::ItemKind::Standard ? PriceColumn : QStringLiteral("price");
-        Edit3->setText(Charging::priceText(k, ADOQuery1->number(column)));
+        showPrice();
         CBoxUnit->addItem(ADOQuery1->text(QStringLiteral("unit")));
         CBoxUnit->setCurrentIndex(0);
         CBoxHesuan->setEditText(ADOQuery1->text(QStringLiteral("checkto")));
@@ -484,27 +507,44 @@ void THJForm::lookUp(const QString& name)
         Edit6->setText(QStringLiteral("1"));
 }
 
-// The price of one unit of the chosen unit; a row without standard shows
-// none.
-void THJForm::showDrugPrice()
+// The stored price of one unit of the item looked up: a drug's in the unit
+// chosen, none for a drug row without standard; a charge item's in its price
+// column.
+std::optional<double> THJForm::storedPrice() const
 {
-    const std::optional<double> price = Charging::unitPrice(drugUnits(*ADOQuery1), CBoxUnit->currentText());
-    if (price)
-        Edit3->setText(Charging::priceText(kindOf(lookedUpKind_), *price));
+    const Charging::ItemKind k = kindOf(lookedUpKind_);
+    if (Charging::isDrug(k))
+        return Charging::unitPrice(drugUnits(*ADOQuery1), CBoxUnit->currentText());
+    return ADOQuery1->number(k == Charging::ItemKind::Standard ? PriceColumn : QStringLiteral("price"));
+}
+
+// The price box shows the stored price whole.
+void THJForm::showPrice()
+{
+    if (const std::optional<double> price = storedPrice())
+        Edit3->setText(Money::priceText(*price));
     else
         Edit3->clear();
 }
 
 void THJForm::CBoxUnitChange()
 {
-    if (ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && Charging::isDrug(kindOf(lookedUpKind_)))
-        showDrugPrice();
+    if (lookedUp() && Charging::isDrug(kindOf(lookedUpKind_)))
+        showPrice();
+}
+
+// An item is looked up for the kind shown and the search box still shows it.
+bool THJForm::lookedUp() const
+{
+    return ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && lookedUpKind_ == CBoxItem->currentText()
+        && CBoxMed->match().has_value();
 }
 
 // ------------------------------------------------------------------ grids
 
 void THJForm::DBGridEh1CellClick()
 {
+    clearEntry();
     try {
         ADOQuery3->close();
         linesNumber_.clear();
@@ -536,6 +576,10 @@ void THJForm::BtnOKClick()
 {
     const Session::Busy busy(session_);
     try {
+        // 添加 by its shortcut leaves the search box as a click on it does:
+        // a text that finds nothing is said so, an item found is looked up.
+        if (CBoxMed->hasFocus())
+            BtnOK->setFocus(Qt::ShortcutFocusReason);
         addCharge();
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -548,6 +592,14 @@ void THJForm::addCharge()
         || CBoxPaytype->currentText().isEmpty()) {
         Messages::plain(QStringLiteral("请把病人基本信息填写完整!"));
         Edit1->setFocus();
+        return;
+    }
+    // Only the item the search box shows, looked up for the kind shown, is
+    // added; without one the pharmacist goes on in the box, its text and list
+    // kept (the box has said when the text finds nothing).
+    if (!lookedUp()) {
+        const QScopedValueRollback back(backInSearch_, true);
+        CBoxMed->setFocus();
         return;
     }
     // Everything typed is checked before anything is written.
@@ -565,29 +617,21 @@ void THJForm::addCharge()
     }
     const Charging::ItemKind k = kindOf(CBoxItem->currentText());
     const bool drug = Charging::isDrug(k);
-    const bool lookedUp = ADOQuery1->isOpen() && !ADOQuery1->isEmpty() && kindOf(lookedUpKind_) == k;
     if (drug) {
         // The stock figure is in small units; a line in the big unit takes
         // `standard` of them per unit.
-        const double smallUnits = lookedUp
-            ? Charging::smallUnits(drugUnits(*ADOQuery1), CBoxUnit->currentText(), *quantity, *doses)
-            : double(*quantity) * *doses;
-        if (ShownStock < smallUnits) {
+        if (ShownStock < Charging::smallUnits(drugUnits(*ADOQuery1), CBoxUnit->currentText(), *quantity, *doses)) {
             Messages::warn(QStringLiteral("药品库存量不够病人需求!"));
             Edit2->setFocus();
             return;
         }
+        if (ADOQuery1->integer(QStringLiteral("standard")) <= 0) {
+            Messages::warn(QStringLiteral("该药品规格为0，没有单价，不能划价!"));
+            CBoxMed->setFocus();
+            return;
+        }
     }
-    if (!lookedUp) {
-        CBoxMed->setFocus();
-        return;
-    }
-    if (drug && ADOQuery1->integer(QStringLiteral("standard")) <= 0) {
-        Messages::warn(QStringLiteral("该药品规格为0，没有单价，不能划价!"));
-        CBoxMed->setFocus();
-        return;
-    }
-    const std::optional<double> unitPrice = Charging::typedPrice(Edit3->text());
+    const std::optional<double> unitPrice = Charging::chargedPrice(Edit3->text(), storedPrice());
     if (!unitPrice) {
         Messages::warn(QStringLiteral("单价必须是0到999999.99之间的数字!"));
         Edit3->setFocus();
@@ -692,10 +736,10 @@ void THJForm::BtnPutClick()
     try {
         if (!Messages::ask(QStringLiteral("确认提交该病人的处方?")))
             return;
-        const Charging::Submission result = Charging::submit(session_.db(), serialNumber());
-        if (result != Charging::Submission::Submitted) {
+        const Charging::Submitted result = Charging::submit(session_.db(), serialNumber());
+        if (result.outcome != Charging::Submission::Submitted) {
             Messages::plain(QStringLiteral("没有发现可提交的数据!\n请确认处方是否录入完毕!"));
-            if (result == Charging::Submission::NoPatient) {
+            if (result.outcome == Charging::Submission::NoPatient) {
                 ADOQuery2->close();
                 ADOQuery3->close();
                 linesNumber_.clear();
@@ -703,6 +747,10 @@ void THJForm::BtnPutClick()
             CBoxItem->setFocus();
             return;
         }
+        emit submitted(QStringLiteral("已提交划价：%1 %2，%3 条，合计 %4 元")
+                           .arg(serialNumber(), Edit1->text().trimmed())
+                           .arg(result.entries)
+                           .arg(Money::text(result.total)));
         accept();
     } catch (const DbError& e) {
         Messages::databaseError(e);
@@ -711,12 +759,24 @@ void THJForm::BtnPutClick()
 
 // ---------------------------------------------------------------- closing
 
+// Closing asks first; with entries not yet submitted it says how many go
+// and Enter keeps them.
 void THJForm::BtnExitClick()
 {
     const Session::Busy busy(session_);
-    if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"), QStringLiteral("是否退出药房划价?"),
-                       Messages::Yes | Messages::No)
-        == Messages::No)
+    int pending = 0;
+    try {
+        pending = Charging::entries(session_.db(), serialNumber());
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
+    QString question = QStringLiteral("是否退出药房划价?");
+    int buttons = Messages::Yes | Messages::No;
+    if (pending > 0) {
+        question = QStringLiteral("尚有 %1 条划价未提交，退出将放弃这 %1 条。\n").arg(pending) + question;
+        buttons |= Messages::DefaultNo;
+    }
+    if (Messages::show(Messages::Kind::Question, QStringLiteral("提示"), question, buttons) == Messages::No)
         return;
     reject();
 }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <optional>
+
 struct DrugMatch;
 struct Session;
 class Dataset;
@@ -37,6 +39,10 @@ public:
     // However the window closes, the working rows of its serial number go.
     void done(int result) override;
 
+signals:
+    // A patient was submitted: what, for the status bar.
+    void submitted(const QString& text);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,6 +57,7 @@ private:
     void fillLists();
     void buildSerialNumber();
     void ClearItemEntry();
+    void clearEntry();
 
     // Entry panel.
     void CBoxItemEnter();
@@ -62,7 +69,9 @@ private:
     QList<DrugMatch> searchEntries(Dataset& rows, const QString& typed, int limit) const;
     void lookUp(const QString& name);
     void backToSearch();
-    void showDrugPrice();
+    std::optional<double> storedPrice() const;
+    void showPrice();
+    bool lookedUp() const;
 
     // Grids.
     void DBGridEh1CellClick();

@@ -23,3 +23,14 @@ QString Money::priceText(double price)
         t.chop(1);
     return t == QStringLiteral("-0.00") ? QStringLiteral("0.00") : t;
 }
+
+Money::Sum& Money::Sum::operator+=(double amount)
+{
+    cents_ += std::llround(cents(amount) * 100.0);
+    return *this;
+}
+
+double Money::Sum::value() const
+{
+    return static_cast<double>(cents_) / 100.0;
+}

@@ -150,11 +150,11 @@ struct Charging {
         return tableSnapshot(db.connection(), {"todaydata", "todaybalancedetail", "todayrecipe", "data",
                                                "balancedetail", "recipe", "jiezhangjilu"});
     }
-    // Header rows of the window's serial number as "number item amount unitprice totalprice".
+    // In the window's database: header rows of its serial number as "number item amount unitprice totalprice".
     QStringList headerRows()
     {
         QStringList out;
-        const ResultSet rs = db.connection().query(
+        const ResultSet rs = session.connection->query(
             QStringLiteral("select number, item, amount, unitprice, totalprice, trueprice from tdbalancedetailtemp "
                            "where serialnumber='%1' order by number")
                 .arg(window->serialNumber()));
@@ -168,7 +168,7 @@ struct Charging {
     QStringList lineRows()
     {
         QStringList out;
-        const ResultSet rs = db.connection().query(
+        const ResultSet rs = session.connection->query(
             QStringLiteral("select number, medication, amount, unit, unitprice, price from tdrecipetemp "
                            "where serialnumber='%1' order by number, medication")
                 .arg(window->serialNumber()));

@@ -11,6 +11,8 @@
 #include "outpatient/OutpatientTab.h"
 
 #include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
 
 namespace {
 
@@ -45,11 +47,13 @@ class ChargingSettlementTest : public QObject {
     Q_OBJECT
 private slots:
     void settlementRecordsTheTakingsAndArchivesTheDispensed();
+    void settlementAddsCents();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void aChargeSubmittedMeanwhileStaysForTheNextPeriod();
     void settledElsewhereMeanwhileOpensNoEmptyPeriod();
     void pharmacyChargeFromCounterToSettlement();
+    void herbalDosesToTheCentOnTheDemo();
 };
 
 void ChargingSettlementTest::settlementRecordsTheTakingsAndArchivesTheDispensed()
@@ -107,6 +111,30 @@ void ChargingSettlementTest::settlementRecordsTheTakingsAndArchivesTheDispensed(
     c.w<QPushButton>("BtnJiezhang")->click();
     QCOMPARE(c.value("select max(zhangmuhao) from jiezhangjilu").toInt(), 1);
     Clock::setNow(std::nullopt);
+}
+
+// Charges of the day whose money has a fraction of a cent (written before
+// lines were kept to the cent) are settled as the counter shows them: each to
+// the cent, the takings added in cents.
+void ChargingSettlementTest::settlementAddsCents()
+{
+    Charging c;
+    patientRow(c, "010-1-1", "已发");
+    charge(c, "010-1-1", "1", "西药费", 6.252, "已发");
+    charge(c, "010-1-1", "2", "草药费", 25.852, "已发");
+    charge(c, "010-1-1", "3", "诊查费", 73.552, "已发");
+    charge(c, "010-1-1", "4", "西药费", 0.1, "已发");
+    charge(c, "010-1-1", "5", "西药费", 0.2, "已发");
+    MessageRecorder messages;
+    c.open();
+    c.w<QPushButton>("BtnJiezhang")->click();
+    QCOMPARE(messages.texts(), (QStringList{"是否进行结帐操作?", "结帐完毕!"}));
+    const ResultSet record =
+        c.db.connection().query("select xiyaofei, caoyaofei, qitafei, totalmoney from jiezhangjilu");
+    QStringList takings;
+    for (const QVariant& money : record.rows.value(0))
+        takings << Sql::number(money.toDouble());
+    QCOMPARE(takings, (QStringList{"6.55", "25.85", "73.55", "105.95"}));
 }
 
 void ChargingSettlementTest::refusalsWriteNothing_data()
@@ -219,6 +247,7 @@ void ChargingSettlementTest::pharmacyChargeFromCounterToSettlement()
     QVERIFY(QTest::qWaitForWindowActive(&counter));
     auto* pricing = counter.findChild<QPushButton*>("BtnHJSF");
     MessageRecorder messages;
+    QSignalSpy statusBar(&counter, &PharmacyPage::actionDone);
     QString serial;
 
     ModalDriver::whenModal([&](QWidget* modal) {
@@ -235,6 +264,9 @@ void ChargingSettlementTest::pharmacyChargeFromCounterToSettlement()
 
     QCOMPARE(serial, QStringLiteral("010-1-1"));
     QCOMPARE(messages.texts(), QStringList{"确认提交该病人的处方?"});
+    // The status bar says what was submitted.
+    QCOMPARE(statusBar.count(), 1);
+    QCOMPARE(statusBar.at(0).at(0).toString(), QStringLiteral("已提交划价：010-1-1 王小明，2 条，合计 9.00 元"));
     auto* queue = counter.findChild<Dataset*>("ADOQuery10");
     QCOMPARE(queue->recordCount(), 1);
     QCOMPARE(queue->text("serialnumber"), serial);
@@ -272,6 +304,65 @@ void ChargingSettlementTest::pharmacyChargeFromCounterToSettlement()
     });
     pricing->click();
     QCOMPARE(serial, QStringLiteral("010-2-1"));
+}
+
+// On the demo hospital: 30 g of 黄芪 at 0.068 a gram for 7 doses costs
+// 14.28, which the counter's queue shows, the settlement takes and the
+// prescription carries with its 7 doses.
+void ChargingSettlementTest::herbalDosesToTheCentOnTheDemo()
+{
+    Charging c;
+    TestDatabase demo(true);
+    EnsureChargingWorkingTables(demo.connection());
+    c.session.connection = &demo.connection();
+    Connection& db = demo.connection();
+    OutpatientTab counter(c.session);
+    counter.applySettings({.pricing = true});
+    counter.show();
+    QVERIFY(QTest::qWaitForWindowActive(&counter));
+    MessageRecorder messages;
+    QString serial;
+    ModalDriver::whenModal([&](QWidget* modal) {
+        c.attach(qobject_cast<THJForm*>(modal));
+        serial = c.window->serialNumber();
+        c.patient();
+        c.kind("草药处方");
+        c.add("hqi", 30, 7);
+        c.w<QPushButton>("BtnPut")->click();
+    });
+    counter.findChild<QPushButton*>("BtnHJSF")->click();
+    QCOMPARE(messages.texts(), QStringList{"确认提交该病人的处方?"});
+
+    const auto figure = [&](const QString& sql) { return Sql::number(db.scalar(sql).toDouble()); };
+    const QString ours = QStringLiteral(" where serialnumber='%1'").arg(serial);
+    QCOMPARE(figure("select price from todayrecipe" + ours), QStringLiteral("14.28"));
+    QCOMPARE(figure("select amount from todayrecipe" + ours), QStringLiteral("210"));
+    QCOMPARE(figure("select amount from todaybalancedetail" + ours), QStringLiteral("7"));
+    QCOMPARE(figure("select trueprice from todaybalancedetail" + ours), QStringLiteral("14.28"));
+    QCOMPARE(figure("select totalprice from todaydata" + ours), QStringLiteral("14.28"));
+    counter.findChild<QRadioButton*>("RadioButton21")->click(); // the herbal queue
+    auto* queue = counter.findChild<Dataset*>("ADOQuery10");
+    QVERIFY(queue->locate({{QStringLiteral("serialnumber"), serial}}));
+    QCOMPARE(Sql::number(queue->number("trueprice")), QStringLiteral("14.28"));
+
+    // Dispensed at the counter, then settled.
+    for (const char* list : {"ComboBox5", "ComboBox6"}) {
+        auto* box = counter.findChild<QComboBox*>(list);
+        box->addItem("药师甲");
+        box->setCurrentIndex(box->count() - 1);
+    }
+    counter.findChild<QPushButton*>("BitBtn17")->click();
+    QCOMPARE(db.scalar("select status from todaydata" + ours).toString(), QStringLiteral("已发"));
+    messages.clear();
+    ModalDriver::whenModal([&](QWidget* modal) {
+        c.attach(qobject_cast<THJForm*>(modal));
+        c.w<QPushButton>("BtnJiezhang")->click();
+        c.w<QPushButton>("BtnExit")->click();
+    });
+    counter.findChild<QPushButton*>("BtnHJSF")->click();
+    QCOMPARE(messages.texts(), (QStringList{"是否进行结帐操作?", "结帐完毕!", "是否退出药房划价?"}));
+    QCOMPARE(figure("select caoyaofei from jiezhangjilu where jiezhangoperator='孙药师'"), QStringLiteral("14.28"));
+    QCOMPARE(figure("select totalmoney from jiezhangjilu where jiezhangoperator='孙药师'"), QStringLiteral("14.28"));
 }
 
 QTEST_MAIN(ChargingSettlementTest)

@@ -3,10 +3,12 @@
 // scripted message boxes and the statement trace.
 
 #include "ChargingFixture.h"
+#include "ModalDriver.h"
 
 #include "ui/DataGrid.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QTableView>
 
 class ChargingWindowTest : public QObject {
@@ -17,6 +19,12 @@ private slots:
     void searchList();
     void searchBoxTypedAndLeft_data();
     void searchBoxTypedAndLeft();
+    void addByItsShortcutLeavesTheSearchBox_data();
+    void addByItsShortcutLeavesTheSearchBox();
+    void aChangeOfKindOrAGridClickEmptiesTheEntry_data();
+    void aChangeOfKindOrAGridClickEmptiesTheEntry();
+    void demoCodesTypedWhole_data();
+    void demoCodesTypedWhole();
     void quotesReachTheDatabaseQuoted();
     void lookupPricesAndStock_data();
     void lookupPricesAndStock();
@@ -28,6 +36,9 @@ private slots:
     void chargeItemsEachGetAHeader();
     void leavingTheKindListOpensANewPrescription();
     void bigUnitIsPricedAndCountedInSmallUnits();
+    void storedPriceChargedAndMoneyToTheCent_data();
+    void storedPriceChargedAndMoneyToTheCent();
+    void aPrescriptionCostsTheSumOfItsLines();
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void deletingAHeaderRenumbersTheRest();
@@ -37,6 +48,7 @@ private slots:
     void failedSubmissionLeavesEveryTableAsItWas();
     void chargeItemsAloneAreDoneAtSubmission();
     void closingDiscardsTheWorkingRows();
+    void escapeCountsWhatGoesAndEnterKeepsIt();
     void demoHospitalOffersEveryKind();
 };
 
@@ -179,6 +191,125 @@ void ChargingWindowTest::searchBoxTypedAndLeft()
     c.w<QLineEdit>("Edit2")->setText("1");
     c.w<QPushButton>("BtnOK")->click();
     QCOMPARE(c.lineRows() + c.headerRows(), added);
+    // 添加 without an item found says nothing of stock.
+    QCOMPARE(messages.texts(), notice.isEmpty() ? QStringList{} : QStringList{notice});
+    if (added.isEmpty())
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CBoxMed"));
+}
+
+void ChargingWindowTest::addByItsShortcutLeavesTheSearchBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("whole code") << "amx" << QStringList{}
+                                << QStringList{"1 阿莫西林胶囊 1 粒 1 1", "1 西药费 1 1 1 1"};
+    QTest::newRow("code matched by no drug") << "9999" << QStringList{"没有与“9999”相符的药品！"} << QStringList{};
+}
+
+// Alt+A with the focus still in the search box: the box is left as a click
+// on 添加 leaves it, so what it found is looked up and added, and a text
+// that finds nothing is said so.
+void ChargingWindowTest::addByItsShortcutLeavesTheSearchBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, added);
+    Charging c;
+    MessageRecorder recorder;
+    c.open();
+    c.patient();
+    c.kind("西药处方");
+    c.search(typed);
+    QTest::keyClick(c.w<QComboBox>("CBoxMed"), Qt::Key_A, Qt::AltModifier);
+    QTest::qWait(300); // the shortcut clicks the button a moment later, as it shows it pressed
+    QCOMPARE(recorder.texts(), messages);
+    QCOMPARE(c.lineRows() + c.headerRows(), added);
+}
+
+void ChargingWindowTest::aChangeOfKindOrAGridClickEmptiesTheEntry_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("another kind") << "CBoxItem";
+    QTest::newRow("a prescription in the header grid") << "DBGridEh1";
+    QTest::newRow("a line in the lines grid") << "DBGridEh2";
+}
+
+// A drug looked up and then left for another kind or a row of a grid is no
+// longer the pharmacist's choice: the entry empties and 添加 adds nothing,
+// neither to the prescription being filled nor to the row clicked.
+void ChargingWindowTest::aChangeOfKindOrAGridClickEmptiesTheEntry()
+{
+    QFETCH(QString, where);
+    Charging c;
+    MessageRecorder messages;
+    c.open();
+    c.patient();
+    c.kind("西药处方");
+    c.add("a", 1);
+    c.search("v");
+    c.leaveSearch();
+    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("0.50"));
+    const QStringList before = c.workingRows();
+
+    if (where == "CBoxItem") {
+        auto* kind = c.w<QComboBox>("CBoxItem");
+        kind->setCurrentIndex(kind->findText("草药处方"));
+    } else {
+        QTableView* view = c.w<DataGrid>(qPrintable(where))->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    }
+    QCOMPARE(c.w<QComboBox>("CBoxMed")->currentText(), QString());
+    for (const char* entry : {"Edit2", "Edit3", "Edit4"})
+        QCOMPARE(c.w<QLineEdit>(entry)->text(), QString());
+    c.w<QPushButton>("BtnOK")->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(c.workingRows(), before);
+    QVERIFY(messages.isEmpty());
+}
+
+void ChargingWindowTest::demoCodesTypedWhole_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QStringList>("added"); // lines and headers
+    QTest::newRow("charge item by its pinyin code")
+        << "自定义项" << "zcf" << "zcf        诊查费" << "3.00" << QStringList{"1 诊查费 1 3 3 3"};
+    QTest::newRow("drug found before its code is typed whole")
+        << "西药处方" << "tbab" << "tbabjn     头孢氨苄胶囊" << "0.4083"
+        << QStringList{"1 头孢氨苄胶囊 1 粒 0.4083333333333334 0.41", "1 西药费 1 0.41 0.41 0.41"};
+    QTest::newRow("another such drug") << "西药处方" << "llt" << "lltdp      氯雷他定片" << "3.00"
+                                       << QStringList{"1 氯雷他定片 1 片 3 3", "1 西药费 1 3 3 3"};
+}
+
+// On the demo hospital a code typed whole and Enter find the item, the box
+// showing its name, and 添加 adds it.
+void ChargingWindowTest::demoCodesTypedWhole()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, price);
+    QFETCH(QStringList, added);
+    Charging c;
+    TestDatabase demo(true);
+    EnsureChargingWorkingTables(demo.connection());
+    c.session.connection = &demo.connection();
+    MessageRecorder messages;
+    c.open();
+    c.patient();
+    c.kind(kind);
+    auto* med = c.w<QComboBox>("CBoxMed");
+    QTest::keyClicks(med, typed);
+    QTest::keyClick(med, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Edit2"));
+    QCOMPARE(med->currentText(), shown);
+    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), price);
+    c.w<QPushButton>("BtnOK")->click();
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(c.lineRows() + c.headerRows(), added);
 }
 
 void ChargingWindowTest::quotesReachTheDatabaseQuoted()
@@ -207,10 +338,10 @@ void ChargingWindowTest::lookupPricesAndStock_data()
     QTest::addColumn<QString>("stock");
     QTest::addColumn<bool>("dosesEnabled");
 
-    QTest::newRow("Western, three decimals") << "西药处方" << "w1" << "1.200" << QStringList{"片", "盒"} << "西药房"
-                                             << "95" << true;
-    QTest::newRow("herbal, two decimals") << "草药处方" << "h" << "1.20" << QStringList{"克", "千克"} << "中药房"
-                                          << "1000" << true;
+    QTest::newRow("Western, four decimals of a longer price")
+        << "西药处方" << "w1" << "0.5208" << QStringList{"片", "盒"} << "西药房" << "95" << true;
+    QTest::newRow("herbal by the gram, three decimals")
+        << "草药处方" << "h" << "0.068" << QStringList{"克", "千克"} << "中药房" << "1000" << true;
     QTest::newRow("standard 0 shows no price") << "西药处方" << "w0" << "" << QStringList{"片", "盒"} << "西药房"
                                                << "100" << true;
     QTest::newRow("custom item") << "自定义项" << "zc" << "3.00" << QStringList{"次"} << "内科" << "" << false;
@@ -228,8 +359,8 @@ void ChargingWindowTest::lookupPricesAndStock()
     QFETCH(QString, stock);
     QFETCH(bool, dosesEnabled);
     Charging c;
-    c.stock("xiyaofang", "W12", "维C十二", "片", "盒", 10, 12, 125, 30, 5);
-    c.stock("zhongyaofang", "H12", "黄芪", "克", "千克", 10, 12, 1000, 0, 5);
+    c.stock("xiyaofang", "W12", "维C十二", "片", "盒", 24, 12.5, 125, 30, 5);
+    c.stock("zhongyaofang", "H12", "黄芪", "克", "千克", 1000, 68, 1000, 0, 5);
     c.stock("xiyaofang", "W00", "无规格药", "片", "盒", 0, 12, 100, 0, 6);
     c.open();
     c.kind(kind);
@@ -303,7 +434,7 @@ void ChargingWindowTest::administrationModeLooksUpTheUsersStock()
     c.leaveSearch();
     QVERIFY(c.trace.contains("select * from xiyaofang  where medication = '布洛芬片'\nand admin='孙药师'"));
     QCOMPARE(c.w<QLineEdit>("Edit4")->text(), QStringLiteral("70"));
-    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("0.300"));
+    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("0.30"));
 }
 
 // Enter (and Tab where the counter uses it) walks the whole entry.
@@ -392,13 +523,94 @@ void ChargingWindowTest::bigUnitIsPricedAndCountedInSmallUnits()
     c.search("a");
     c.leaveSearch();
     c.w<QComboBox>("CBoxUnit")->setCurrentIndex(1);
-    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("10.000"));
+    QCOMPARE(c.w<QLineEdit>("Edit3")->text(), QStringLiteral("10.00"));
     c.w<QLineEdit>("Edit2")->setText("101"); // 1010 small units against 1000
     c.w<QPushButton>("BtnOK")->click();
     QCOMPARE(messages.texts(), QStringList{"药品库存量不够病人需求!"});
     c.w<QLineEdit>("Edit2")->setText("2");
     c.w<QPushButton>("BtnOK")->click();
     QCOMPARE(c.lineRows(), QStringList{"1 阿莫西林胶囊 2 盒 10 20"});
+}
+
+void ChargingWindowTest::storedPriceChargedAndMoneyToTheCent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<int>("doses");
+    QTest::addColumn<QString>("price"); // typed over the price shown; null to keep it
+    QTest::addColumn<QStringList>("added"); // lines and headers
+    QTest::addColumn<QStringList>("grid");  // unit price and money as the lines grid shows them
+
+    QTest::newRow("herbal by the gram") << "草药处方" << "hq" << 30 << 7 << QString()
+                                        << QStringList{"1 黄芪 210 克 0.068 14.28", "1 草药费 7 2.04 14.28 14.28"}
+                                        << QStringList{"0.068", "14.28"};
+    QTest::newRow("a price typed instead") << "草药处方" << "hq" << 30 << 7 << "0.07"
+                                           << QStringList{"1 黄芪 210 克 0.07 14.7", "1 草药费 7 2.1 14.7 14.7"}
+                                           << QStringList{"0.07", "14.70"};
+    QTest::newRow("Western small unit of a longer price")
+        << "西药处方" << "t" << 12 << 1 << QString()
+        << QStringList{"1 头孢氨苄胶囊 12 粒 0.4083333333333334 4.9", "1 西药费 1 4.9 4.9 4.9"}
+        << QStringList{"0.4083", "4.90"};
+    QTest::newRow("Western, three decimals of money") << "西药处方" << "s" << 12 << 1 << QString()
+                                                      << QStringList{"1 三分片 12 片 0.521 6.25", "1 西药费 1 6.25 6.25 6.25"}
+                                                      << QStringList{"0.521", "6.25"};
+    QTest::newRow("charge item of three decimals")
+        << "自定义项" << "hl" << 3 << 1 << QString() << QStringList{"1 护理费 3 0.125 0.38 0.38"} << QStringList{};
+}
+
+// The price charged is the stored price, which the price box shows whole;
+// the money of each line is rounded to the cent as it is written.
+void ChargingWindowTest::storedPriceChargedAndMoneyToTheCent()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(int, quantity);
+    QFETCH(int, doses);
+    QFETCH(QString, price);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, grid);
+    Charging c;
+    c.stock("zhongyaofang", "HQ", "黄芪", "克", "公斤", 1000, 68, 6000, 0, 5);
+    c.stock("xiyaofang", "T", "头孢氨苄胶囊", "粒", "盒", 24, 9.8, 960, 0, 5);
+    c.stock("xiyaofang", "S", "三分片", "片", "盒", 10, 5.21, 100, 0, 6);
+    c.run("insert into shoufei (code, py, item, price, unit, checkto, caiwu, times) values "
+          "('HL', 'hl', '护理费', 0.125, '次', '内科', '护理费', 3)");
+    MessageRecorder messages;
+    c.open();
+    c.patient();
+    c.kind(kind);
+    c.add(typed, quantity, doses, price);
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(c.lineRows() + c.headerRows(), added);
+    if (!grid.isEmpty()) {
+        auto* lines = c.w<DataGrid>("DBGridEh2");
+        const QAbstractItemModel* model = lines->view()->model();
+        QCOMPARE((QStringList{model->index(0, lines->columnIndex("unitprice")).data().toString(),
+                              model->index(0, lines->columnIndex("price")).data().toString()}),
+                 grid);
+    }
+}
+
+// Each line is money to the cent; the prescription, the patient's total and
+// what the counter receives are the sum of those cents, not the whole
+// rounded once.
+void ChargingWindowTest::aPrescriptionCostsTheSumOfItsLines()
+{
+    Charging c;
+    c.stock("xiyaofang", "P1", "八分之一片", "片", "盒", 10, 1.25, 100, 0, 5);
+    c.stock("xiyaofang", "P2", "另一八分之一片", "片", "盒", 10, 1.25, 100, 0, 6);
+    MessageRecorder messages;
+    c.open();
+    c.patient();
+    c.kind("西药处方");
+    c.add("p1", 1);
+    c.add("p2", 1);
+    QCOMPARE(c.lineRows(), (QStringList{"1 八分之一片 1 片 0.125 0.13", "1 另一八分之一片 1 片 0.125 0.13"}));
+    QCOMPARE(c.headerRows(), QStringList{"1 西药费 1 0.26 0.26 0.26"});
+    c.w<QPushButton>("BtnPut")->click();
+    QCOMPARE(Sql::number(c.value("select totalprice from todaydata").toDouble()), QStringLiteral("0.26"));
+    QCOMPARE(Sql::number(c.value("select xianjin from todaydata").toDouble()), QStringLiteral("0.26"));
 }
 
 void ChargingWindowTest::refusalsWriteNothing_data()
@@ -606,10 +818,49 @@ void ChargingWindowTest::closingDiscardsTheWorkingRows()
     QVERIFY(!c.lineRows().isEmpty());
 
     c.w<QPushButton>("BtnExit")->click();
-    QCOMPARE(messages.texts(), (QStringList{"是否退出药房划价?", "是否退出药房划价?"}));
+    const QString question = "尚有 1 条划价未提交，退出将放弃这 1 条。\n是否退出药房划价?";
+    QCOMPARE(messages.texts(), (QStringList{question, question}));
+    QVERIFY(messages.last().buttons & Messages::DefaultNo);
     QVERIFY(!c.form->isVisible());
     QCOMPARE(c.count("select * from tdrecipetemp where serialnumber='other-1-1'"), 1);
     QCOMPARE(c.workingRows().size(), 1);
+}
+
+// Escape with entries not submitted: a real question box names how many go,
+// and Enter answers 否, keeping them; 是 closes the window and discards them.
+void ChargingWindowTest::escapeCountsWhatGoesAndEnterKeepsIt()
+{
+    Charging c;
+    c.open();
+    c.patient();
+    c.kind("西药处方");
+    c.add("a", 1);
+    c.add("v", 1);
+    c.kind("自定义项");
+    c.add("zc", 1);
+    const QStringList before = c.workingRows();
+
+    QString asked;
+    ModalDriver::whenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        asked = box->text();
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::keyClick(c.window, Qt::Key_Escape);
+    QCOMPARE(asked, QStringLiteral("尚有 3 条划价未提交，退出将放弃这 3 条。\n是否退出药房划价?"));
+    QVERIFY(c.form->isVisible());
+    QCOMPARE(c.workingRows(), before);
+
+    ModalDriver::whenModal([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::keyClick(c.window, Qt::Key_Escape);
+    QVERIFY(!c.form->isVisible());
+    QVERIFY(c.workingRows().isEmpty());
 }
 
 // A newcomer on the demo hospital finds something under every kind, with a

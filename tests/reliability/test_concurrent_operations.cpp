@@ -190,7 +190,7 @@ const QList<Operation>& operations()
              return QVariantList{"101-6-8"};
          },
          [](Connection& c, const QVariantList& v) {
-             return Charging::submit(c, v.value(0).toString()) == Charging::Submission::Submitted;
+             return Charging::submit(c, v.value(0).toString()).outcome == Charging::Submission::Submitted;
          },
          QStringLiteral("unchanged")},
         {"settlement",

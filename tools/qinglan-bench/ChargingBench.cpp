@@ -1,5 +1,6 @@
-// The pharmacy's own charging window on the hospital-sized database: opening
-// it (lists, settlement check, serial number over the day's patients), one
+// The pharmacy's own charging window on the hospital-sized database: its
+// working tables made at start-up, opening it (lists, settlement check,
+// serial number over the day's patients), one
 // keystroke in the search box over the whole Western stock, and submitting a
 // patient of three drugs into the day tables.
 
@@ -7,6 +8,7 @@
 
 #include "charging/THJForm.h"
 #include "db/Connection.h"
+#include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "db/embedded/EmbeddedBackend.h"
 #include "ui/Messages.h"
@@ -57,7 +59,9 @@ void benchCharging(Connection& conn, Session& session, int runs)
     const qlonglong day = count(static_cast<EmbeddedBackend&>(conn.backend()),
                                 QStringLiteral("select count(*) from todaydata"));
 
-    report("charging window: first opening (working tables)", day, timeOnce([&] { openWindow(session)->close(); }));
+    // The working tables come with the start-up, as its last step.
+    report("start: charging working tables", day, timeOnce([&] { EnsureChargingWorkingTables(conn); }));
+    report("charging window: first opening", day, timeOnce([&] { openWindow(session)->close(); }));
     report("charging window: opening", day, timeMedian(runs, [&] { openWindow(session)->close(); }));
 
     // The questions are answered Yes; everything else goes to the run's own responder.

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/QuerySet.h"
 #include "db/Sql.h"
+#include "domain/Money.h"
 #include "domain/Status.h"
 #include "domain/Stock.h"
 #include "domain/Units.h"
@@ -64,9 +65,10 @@ void insertRow(Connection& db, const QString& table, const Values& columns)
 void priceHeader(Connection& db, const QString& serialNumber, const QString& number)
 {
     const QString where = prescriptionCondition(serialNumber, number);
-    double money = 0;
+    Money::Sum lines;
     for (const auto& row : db.query(QStringLiteral("select price from tdrecipetemp") + where).rows)
-        money += row.first().toDouble();
+        lines += row.first().toDouble();
+    const double money = lines.value();
     const double doses = db.scalar(QStringLiteral("select amount from tdbalancedetailtemp") + where).toDouble();
     const QString total = Sql::number(money);
     db.execute(QStringLiteral("update tdbalancedetailtemp set unitprice=") + Sql::number(doses > 0 ? money / doses : money)
@@ -234,16 +236,18 @@ double smallUnits(const DrugUnits& drug, const QString& unit, double quantity, d
     return Units::smallUnits(big ? Units::LineUnit::Big : Units::LineUnit::Small, quantity, doses, drug.standard);
 }
 
-QString priceText(ItemKind kind, double price)
-{
-    return QString::asprintf(kind == ItemKind::Western ? "%.3f" : "%.2f", price);
-}
-
 std::optional<double> typedPrice(const QString& text)
 {
     bool ok = false;
     const double price = text.trimmed().toDouble(&ok);
     return ok && price >= 0 && price <= kHighestPrice ? std::optional<double>(price) : std::nullopt;
+}
+
+std::optional<double> chargedPrice(const QString& shown, std::optional<double> stored)
+{
+    if (stored && shown.trimmed() == Money::priceText(*stored))
+        return stored;
+    return typedPrice(shown);
 }
 
 QString headersStatement(const QString& serialNumber)
@@ -295,7 +299,7 @@ Progress add(Connection& db, const Patient& patient, const Progress& progress, c
                              {"shou", 0}};
         } else {
             // A charge item: its quantity at its price.
-            const double money = addition.quantity * addition.unitPrice;
+            const double money = Money::cents(addition.quantity * addition.unitPrice);
             header += Values{{"code", addition.row(QStringLiteral("code"))}, {"item", addition.row(QStringLiteral("item"))},
                              {"unit", addition.row(QStringLiteral("unit"))}, {"checkto", addition.checkto},
                              {"caiwu", addition.row(QStringLiteral("caiwu"))}, {"amount", addition.quantity},
@@ -314,7 +318,7 @@ Progress add(Connection& db, const Patient& patient, const Progress& progress, c
                                {"pihao", addition.row(QStringLiteral("pihao"))},
                                {"type", addition.row(QStringLiteral("type"))}, {"amount", amount},
                                {"unit", addition.unit}, {"unitprice", addition.unitPrice},
-                               {"price", addition.unitPrice * amount}, {"multiple", 1},
+                               {"price", Money::cents(addition.unitPrice * amount)}, {"multiple", 1},
                                {"caiwu", Pharmacy::chargeItem(kind)}, {"zhenduanfei", 0}, {"number2", 0},
                                {"totalunitprice", 0}, {"totalcount", 0}, {"totaltruecount", 0}});
         priceHeader(db, patient.serialNumber, after.number);
@@ -356,6 +360,16 @@ Renumbering deleteHeader(Connection& db, const QString& serialNumber, const QStr
     return renumbered;
 }
 
+int entries(Connection& db, const QString& serialNumber)
+{
+    const QString where = serialCondition(serialNumber);
+    int n = static_cast<int>(db.query(QStringLiteral("select * from tdrecipetemp") + where).rows.size());
+    for (const auto& row : db.query(QStringLiteral("select item from tdbalancedetailtemp") + where).rows)
+        if (!Pharmacy::isDrugItem(row.first().toString()))
+            ++n;
+    return n;
+}
+
 void discard(Connection& db, const QString& serialNumber)
 {
     const QString where = serialCondition(serialNumber);
@@ -365,24 +379,26 @@ void discard(Connection& db, const QString& serialNumber)
     transaction.commit();
 }
 
-Submission submit(Connection& db, const QString& serialNumber)
+Submitted submit(Connection& db, const QString& serialNumber)
 {
     const QString where = serialCondition(serialNumber);
     Connection::Transaction transaction(db);
     const ResultSet headers = db.query(QStringLiteral("select * from tdbalancedetailtemp") + where);
     if (headers.rows.isEmpty())
-        return Submission::NoHeaders;
+        return {.outcome = Submission::NoHeaders};
     const int trueprice = headers.columnIndex(QStringLiteral("trueprice"));
     const int item = headers.columnIndex(QStringLiteral("item"));
-    double total = 0;
+    Money::Sum total;
     bool drugs = false;
     for (const auto& row : headers.rows) {
         total += row[trueprice].toDouble();
         drugs = drugs || Pharmacy::isDrugItem(row[item].toString());
     }
     if (db.query(QStringLiteral("select * from tddatatemp") + where).rows.isEmpty())
-        return Submission::NoPatient;
-    const QString t = Sql::number(total);
+        return {.outcome = Submission::NoPatient};
+    const Submitted submitted{.outcome = Submission::Submitted, .entries = entries(db, serialNumber),
+                              .total = total.value()};
+    const QString t = Sql::number(submitted.total);
     db.execute(QStringLiteral("update tddatatemp set totalprice=") + t + QStringLiteral(",xianjin=") + t
                + QStringLiteral(",yibao=0,tongchou=0") + where);
     // Charge items alone leave nothing for the pharmacy to dispense: they are
@@ -400,7 +416,7 @@ Submission submit(Connection& db, const QString& serialNumber)
     db.execute(QStringLiteral("delete from tdbalancedetailtemp") + where);
     db.execute(QStringLiteral("delete from tdrecipetemp") + where);
     transaction.commit();
-    return Submission::Submitted;
+    return submitted;
 }
 
 Settlement settle(Connection& db, const QString& user, const QDateTime& openingTime)
@@ -420,7 +436,7 @@ Settlement settle(Connection& db, const QString& user, const QDateTime& openingT
     const auto period =
         db.query(QStringLiteral("select * from jiezhangjilu where ") + userIs(QStringLiteral("jiezhangoperator"), user))
             .rows.size();
-    double western = 0, herbal = 0, other = 0;
+    Money::Sum western, herbal, other, total;
     const ResultSet headers = db.query(QStringLiteral("select * from todaybalancedetail where ") + u + dispensed);
     const int item = headers.columnIndex(QStringLiteral("item"));
     const int trueprice = headers.columnIndex(QStringLiteral("trueprice"));
@@ -433,10 +449,12 @@ Settlement settle(Connection& db, const QString& user, const QDateTime& openingT
             herbal += money;
         else
             other += money;
+        total += money;
     }
     insertRow(db, QStringLiteral("jiezhangjilu"),
               {{"zhangmuhao", qlonglong(period)}, {"jiezhangoperator", user}, {"jiezhangtime", openingTime},
-               {"xiyaofei", western}, {"caoyaofei", herbal}, {"qitafei", other}, {"totalmoney", western + herbal + other},
+               {"xiyaofei", western.value()}, {"caoyaofei", herbal.value()}, {"qitafei", other.value()},
+               {"totalmoney", total.value()},
                {"menzhenliang", qlonglong(patients)}});
     db.execute(QStringLiteral("insert into data select * from todaydata where ") + u + dispensed);
     db.execute(QStringLiteral("insert into balancedetail select * from todaybalancedetail where ") + u + dispensed);

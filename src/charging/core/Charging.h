@@ -92,12 +92,14 @@ std::optional<double> unitPrice(const DrugUnits& drug, const QString& unit);
 // Small units `quantity` x `doses` in `unit` take from the stock; a unit
 // that is neither of the row's counts as small units.
 double smallUnits(const DrugUnits& drug, const QString& unit, double quantity, double doses);
-// A unit price as the entry shows it, and charges it.
-QString priceText(ItemKind kind, double price);
 // The highest unit price taken: a mistyped exponent would otherwise be charged.
 constexpr double kHighestPrice = 999999.99;
 // A typed unit price: a plain decimal number from 0 to kHighestPrice.
 std::optional<double> typedPrice(const QString& text);
+// The unit price an addition charges: the stored price while the price box
+// shows it (Money::priceText), never the figure shown in its place; a price
+// the pharmacist typed instead is taken as typed.
+std::optional<double> chargedPrice(const QString& shown, std::optional<double> stored);
 
 // ------------------------------------------------------------------- grids
 
@@ -144,8 +146,9 @@ struct Addition {
 // Writes one addition in one transaction: the patient row with the first
 // one, a new header when `progress` asks for one (every charge item has a
 // header of its own; a drug joins the header being filled), and a drug's
-// line, its header then holding the money of its lines. Returns where the
-// window stands afterwards.
+// line, its header then holding the money of its lines. Each line's money
+// (a charge item's header's) is its quantity at its unit price, rounded to
+// the cent as it is written. Returns where the window stands afterwards.
 Progress add(Connection& db, const Patient& patient, const Progress& progress, const Addition& addition);
 
 // Old number -> new number of each header left after a deletion.
@@ -159,6 +162,10 @@ Renumbering deleteLine(Connection& db, const QString& serialNumber, const QStrin
 // following them.
 Renumbering deleteHeader(Connection& db, const QString& serialNumber, const QString& number, const QString& item);
 
+// The entries of the serial number still in the working tables: each drug
+// line and each charge item.
+int entries(Connection& db, const QString& serialNumber);
+
 // Whatever of the serial number was not submitted leaves the working tables.
 void discard(Connection& db, const QString& serialNumber);
 
@@ -167,10 +174,15 @@ enum class Submission {
     NoHeaders, // the serial number has no charge header in the working tables
     NoPatient, // nor a patient row
 };
+struct Submitted {
+    Submission outcome = Submission::NoHeaders;
+    int entries = 0;  // drug lines and charge items submitted
+    double total = 0; // what the patient pays: the headers' money, to the cent
+};
 // Moves the patient's working rows (patient row with its total, headers,
 // lines) into the day's tables. A charge without drugs is done once charged:
 // its patient row and headers become dispensed.
-Submission submit(Connection& db, const QString& serialNumber);
+Submitted submit(Connection& db, const QString& serialNumber);
 
 enum class Settlement {
     Settled,
@@ -178,10 +190,11 @@ enum class Settlement {
     NothingLeft,  // the user has no day rows: another workstation settled first
 };
 // Closes `user`'s charging period: the takings of the dispensed charges by
-// category go into a settlement record opened at `openingTime`, those charges
-// into the history tables, and they and the returned ones leave the day
-// tables. Rows still waiting stay for the next period. Without any day row
-// nothing is written: a second settlement would open an empty period.
+// category, added in cents, go into a settlement record opened at
+// `openingTime`, those charges into the history tables, and they and the
+// returned ones leave the day tables. Rows still waiting stay for the next
+// period. Without any day row nothing is written: a second settlement would
+// open an empty period.
 Settlement settle(Connection& db, const QString& user, const QDateTime& openingTime);
 
 }

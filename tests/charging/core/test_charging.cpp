@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
+#include "db/Sql.h"
 
 #include <QtTest>
 
@@ -38,6 +39,9 @@ private slots:
     void drugPrices();
     void typedPrice_data();
     void typedPrice();
+    void chargedPrice_data();
+    void chargedPrice();
+    void entriesCountLinesAndChargeItems();
     void aFailedAdditionWritesNothing();
 };
 
@@ -193,6 +197,42 @@ void TestCharging::typedPrice()
     QFETCH(QString, price);
     const std::optional<double> p = Charging::typedPrice(text);
     QCOMPARE(p ? QString::number(*p, 'g', 10) : QString(), price);
+}
+
+void TestCharging::chargedPrice_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");  // -1: none
+    QTest::addColumn<QString>("charged"); // "" when refused
+    QTest::newRow("stored price shown whole") << "0.068" << 0.068 << "0.068";
+    QTest::newRow("longer price shown to four decimals") << "0.4083" << 9.8 / 24 << "0.4083333333333334";
+    QTest::newRow("another price typed") << "0.07" << 0.068 << "0.07";
+    QTest::newRow("typed where none is stored") << "1.5" << -1.0 << "1.5";
+    QTest::newRow("no number") << "abc" << 0.068 << "";
+}
+
+void TestCharging::chargedPrice()
+{
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    QFETCH(QString, charged);
+    const std::optional<double> p =
+        Charging::chargedPrice(shown, stored < 0 ? std::nullopt : std::optional<double>(stored));
+    QCOMPARE(p ? Sql::number(*p) : QString(), charged);
+}
+
+// Each drug line and each charge item of the serial number, not another's.
+void TestCharging::entriesCountLinesAndChargeItems()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    EnsureChargingWorkingTables(c);
+    c.execute("insert into tdbalancedetailtemp (serialnumber, number, item) values ('010-1-1', '1', '西药费'), "
+              "('010-1-1', '2', '诊查费'), ('010-1-1', '3', '草药费'), ('010-1-2', '1', '诊查费')");
+    c.execute("insert into tdrecipetemp (serialnumber, number, medication) values ('010-1-1', 1, '阿莫西林胶囊'), "
+              "('010-1-1', 1, '维生素C片'), ('010-1-1', 3, '黄芪'), ('010-1-2', 1, '当归')");
+    QCOMPARE(Charging::entries(c, "010-1-1"), 4);
+    QCOMPARE(Charging::entries(c, "010-9-9"), 0);
 }
 
 // A line that cannot be written takes the patient row and the new header

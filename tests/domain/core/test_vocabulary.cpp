@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/QuerySet.h"
+#include "db/Sql.h"
 #include "domain/Money.h"
 #include "domain/PharmacyKind.h"
 #include "domain/StatisticalDay.h"
@@ -224,6 +225,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, number);
         QCOMPARE(TypedNumber::leadingInteger(text), number);
+    }
+
+    void moneyAddedInCents_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("three decimals each") << QList<double>{6.252, 25.852, 73.552} << 105.65;
+        QTest::newRow("tenths that do not add up in binary") << QList<double>{0.1, 0.2} << 0.3;
+        QTest::newRow("halves each") << QList<double>{1.005, 1.005} << 2.02;
+        QTest::newRow("a refund") << QList<double>{14.28, -4.284} << 10.0;
+        QTest::newRow("nothing") << QList<double>{} << 0.0;
+    }
+    void moneyAddedInCents()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(double, sum);
+        Money::Sum total;
+        for (double amount : amounts)
+            total += amount;
+        // Exactly the figure as written: no fraction of a cent is left over.
+        QCOMPARE(Sql::number(total.value()), Sql::number(sum));
+        QCOMPARE(total.value(), sum);
     }
 };
 
