@@ -74,6 +74,7 @@ private slots:
     void exec();
     void execBindsDeclaredParameters_data();
     void execBindsDeclaredParameters();
+    void callRefusesAFloatThatIsNotFinite();
     void truncateEmptiesTable();
     void plusJoinsTextAddsNumbers_data();
     void plusJoinsTextAddsNumbers();
@@ -386,6 +387,26 @@ void TsqlTest::execBindsDeclaredParameters()
                                    });
     const QString error = db.error("Exec Probe " + values);
     QCOMPARE(error.isEmpty() ? got.join('|') : error, received);
+}
+
+// A caller's double that is infinite or not a number never reaches a body.
+void TsqlTest::callRefusesAFloatThatIsNotFinite()
+{
+    Db db;
+    bool ran = false;
+    db.backend().registerProcedure(QStringLiteral("Probe"), {{"@Flag", ProcParam::Int}, {"@Price", ProcParam::Float}},
+                                   [&](EmbeddedBackend&, const QVariantList&) { ran = true; });
+    for (const double price : {qQNaN(), qInf(), -qInf()}) {
+        try {
+            db.c().callProcedure("Probe", {{"@Flag", ProcParam::Int, 0, 1}, {"@Price", ProcParam::Float, 0, price}});
+            QFAIL("a float that is not finite must be refused");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString("Arithmetic overflow error converting expression to data type float."));
+        }
+    }
+    QVERIFY(!ran);
+    db.c().callProcedure("Probe", {{"@Flag", ProcParam::Int, 0, 1}, {"@Price", ProcParam::Float, 0, 1e308}});
+    QVERIFY(ran);
 }
 
 void TsqlTest::truncateEmptiesTable()
