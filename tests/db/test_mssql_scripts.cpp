@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/embedded/EmbeddedBackend.h"
+#include "db/embedded/EmbeddedDatabase.h"
 #include "db/mssql/MssqlScripts.h"
 
 #include <QProcess>
@@ -91,6 +93,7 @@ private slots:
     void everyCalledProcedureHasABodyAndAGuard();
     void parametersAreThoseTheCountersName_data();
     void parametersAreThoseTheCountersName();
+    void embeddedProceduresDeclareTheScriptsParameters();
     void installSkipsWhatTheDatabaseHasUnlessReplacing();
     void goSplitsBatches();
     void scriptsParseUnderSqlfluffTsql();
@@ -160,6 +163,32 @@ void MssqlScriptsTest::parametersAreThoseTheCountersName()
     const auto batches = createBatches();
     QVERIFY(batches.contains(procedure));
     QCOMPARE(parameters(batches.value(procedure)), expected);
+}
+
+// The embedded database binds and checks a call by the same parameters as
+// the server: names, order and types.
+void MssqlScriptsTest::embeddedProceduresDeclareTheScriptsParameters()
+{
+    QTemporaryDir dir;
+    const auto connection = EmbeddedDatabase::createEmpty(dir.filePath("p.db"));
+    const auto& embedded = static_cast<EmbeddedBackend&>(connection->backend());
+    const auto batches = createBatches();
+    QStringList names = embedded.procedureNames();
+    names.sort();
+    QStringList called = kCalled;
+    called.sort();
+    QCOMPARE(names, called);
+    for (const QString& procedure : std::as_const(names)) {
+        QStringList declared;
+        for (const ProcedureParameter& p : embedded.procedureParameters(procedure)) {
+            const QString type = p.type == ProcParam::Int        ? QStringLiteral("int")
+                : p.type == ProcParam::SmallInt                  ? QStringLiteral("smallint")
+                : p.type == ProcParam::Float                     ? QStringLiteral("float")
+                                                                 : QStringLiteral("nvarchar(%1)").arg(p.size);
+            declared << p.name + QLatin1Char(' ') + type;
+        }
+        QCOMPARE(declared, parameters(batches.value(procedure)));
+    }
 }
 
 void MssqlScriptsTest::installSkipsWhatTheDatabaseHasUnlessReplacing()

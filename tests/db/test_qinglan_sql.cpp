@@ -38,6 +38,7 @@ private slots:
     void argumentsRunInOrderOnOneConnection();
     void standardInputSplitAtGo();
     void firstFailureStops();
+    void oneStatementPerArgument();
     void commandLineMistakes_data();
     void commandLineMistakes();
     void helpExplainsTheServerOptions();
@@ -119,6 +120,27 @@ void QinglanSqlTest::firstFailureStops()
     QCOMPARE(r.err, QString("Could not find stored procedure 'NoSuchProc'.\n"));
     r = sqlTool({"--database", file, "select n from t"});
     QCOMPARE(r.out, QString("n\n1\n"));
+}
+
+// An argument is one statement: a second one after a ';' is refused before
+// anything runs, also when an earlier argument is sound.
+void QinglanSqlTest::oneStatementPerArgument()
+{
+    const QString file = dir_.filePath("one.db");
+    QCOMPARE(sqlTool({"--init", "schema", "--database", file}).exitCode, 0);
+    QCOMPARE(sqlTool({"--database", file, "insert into caozuo (name) values ('甲');"}).exitCode, 0);
+
+    const Run r = sqlTool({"--database", file, "insert into caozuo (name) values ('乙')",
+                           "select count(*) as n from caozuo; drop table caozuo"});
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith("qinglan-sql: each argument is one statement; \"select count(*) as n from caozuo; drop "
+                              "table caozuo\" holds 2 statements"),
+             qPrintable(r.err));
+    // A ';' inside a text or a comment, or at the end, is no second statement.
+    const Run after = sqlTool({"--database", file, "select count(*) as n from caozuo where name <> 'a;b' -- x; y\n;"});
+    QCOMPARE(after.err, QString());
+    QCOMPARE(after.out, QString("n\n1\n"));
 }
 
 void QinglanSqlTest::commandLineMistakes_data()

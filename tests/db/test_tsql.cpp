@@ -72,6 +72,9 @@ private slots:
     void temporaryTableRoundTrip();
     void ifExistsDropsWorkingTable();
     void exec();
+    void execBindsDeclaredParameters_data();
+    void execBindsDeclaredParameters();
+    void callRefusesAFloatThatIsNotFinite();
     void truncateEmptiesTable();
     void plusJoinsTextAddsNumbers_data();
     void plusJoinsTextAddsNumbers();
@@ -323,6 +326,87 @@ void TsqlTest::exec()
     db.exec("EXEC ZHYFAYAO @Flag=0, @SerialNumber='S1'");
     QCOMPARE(lastCallArgs, (QVariantList{0LL, QString("S1")}));
     QCOMPARE(db.error("Exec YPTaiZhangX 1"), QString("Could not find stored procedure 'YPTaiZhangX'."));
+}
+
+// A procedure declared as SQL Server declares it gets its values by position,
+// then by name, as the parameter's type holds them; what does not fit is
+// refused before the body runs.
+void TsqlTest::execBindsDeclaredParameters_data()
+{
+    QTest::addColumn<QString>("values");   // of "Exec Probe ..."
+    QTest::addColumn<QString>("received"); // the body's values joined by '|', or the refusal
+
+    QTest::newRow("by position") << "1,'abc',2.5,3" << "1|abc|2.5|3";
+    QTest::newRow("by name in any order") << "@Qty=3,@Price=5,@Name='x',@Flag=1" << "1|x|5|3";
+    QTest::newRow("names in any letter case") << "@FLAG=1,@name='x',@PRICE=5,@qty=3" << "1|x|5|3";
+    QTest::newRow("position, then names") << "1,'x',@Qty=3,@Price=5" << "1|x|5|3";
+    QTest::newRow("null by name") << "1,NULL,@Qty=NULL,@Price=NULL" << "1|NULL|NULL|NULL";
+    QTest::newRow("int limits") << "-2147483648,'x',0,-32768" << "-2147483648|x|0|-32768";
+    QTest::newRow("number as text") << "' 12 ','x','2e3','7'" << "12|x|2000|7";
+    QTest::newRow("text that is no number goes as written") << "'A1','x','abc',1" << "A1|x|abc|1";
+    QTest::newRow("fraction kept for the body") << "1,'x',1,2.5" << "1|x|1|2.5";
+    QTest::newRow("text cut to its size") << "1,'abcdefghijklmnopqrstuvwxyz',1,1" << "1|abcdefghijklmnopqrst|1|1";
+    QTest::newRow("long number as text, as written") << "1,99999999999999999999,1,1" << "1|99999999999999999999|1|1";
+    QTest::newRow("large float") << "1,'x',99999999999999999999,1" << "1|x|1e+20|1";
+
+    const QString overflow = "Arithmetic overflow error converting expression to data type %1.";
+    QTest::newRow("beyond 64 bits into int") << "99999999999999999999,'x',1,1" << overflow.arg("int");
+    QTest::newRow("beyond int") << "2147483648,'x',1,1" << overflow.arg("int");
+    QTest::newRow("beyond int as text") << "'-2147483649','x',1,1" << overflow.arg("int");
+    QTest::newRow("float beyond int") << "1e19,'x',1,1" << overflow.arg("int");
+    QTest::newRow("beyond smallint") << "1,'x',1,32768" << overflow.arg("smallint");
+    QTest::newRow("beyond a float") << "1,'x',1e400,1" << overflow.arg("float");
+    QTest::newRow("beyond a float as text") << "1,'x','-1e999',1" << overflow.arg("float");
+    QTest::newRow("unknown name") << "1,'x',1,@Count=1" << "@Count is not a parameter for procedure Probe.";
+    QTest::newRow("name twice") << "@Flag=1,@Name='x',@flag=2,@Price=1,@Qty=1"
+                                << "Parameter '@flag' was supplied multiple times.";
+    QTest::newRow("by position and by name") << "1,'x',1,1,@Flag=2" << "Parameter '@Flag' was supplied multiple times.";
+    QTest::newRow("position after a name")
+        << "1,@Name='x',1,1"
+        << "Must pass parameter number 3 and subsequent parameters as '@name = value'. After the form '@name = value' "
+           "has been used, all subsequent parameters must be passed in the form '@name = value'.";
+    QTest::newRow("missing") << "1,'x',@Qty=1"
+                             << "Procedure or function 'Probe' expects parameter '@Price', which was not supplied.";
+    QTest::newRow("too many") << "1,'x',1,1,1" << "Procedure or function Probe has too many arguments specified.";
+}
+
+void TsqlTest::execBindsDeclaredParameters()
+{
+    QFETCH(QString, values);
+    QFETCH(QString, received);
+    Db db;
+    QStringList got;
+    db.backend().registerProcedure(QStringLiteral("Probe"),
+                                   {{"@Flag", ProcParam::Int},
+                                    {"@Name", ProcParam::Char, 20},
+                                    {"@Price", ProcParam::Float},
+                                    {"@Qty", ProcParam::SmallInt}},
+                                   [&](EmbeddedBackend&, const QVariantList& args) {
+                                       for (const QVariant& v : args)
+                                           got << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+                                   });
+    const QString error = db.error("Exec Probe " + values);
+    QCOMPARE(error.isEmpty() ? got.join('|') : error, received);
+}
+
+// A caller's double that is infinite or not a number never reaches a body.
+void TsqlTest::callRefusesAFloatThatIsNotFinite()
+{
+    Db db;
+    bool ran = false;
+    db.backend().registerProcedure(QStringLiteral("Probe"), {{"@Flag", ProcParam::Int}, {"@Price", ProcParam::Float}},
+                                   [&](EmbeddedBackend&, const QVariantList&) { ran = true; });
+    for (const double price : {qQNaN(), qInf(), -qInf()}) {
+        try {
+            db.c().callProcedure("Probe", {{"@Flag", ProcParam::Int, 0, 1}, {"@Price", ProcParam::Float, 0, price}});
+            QFAIL("a float that is not finite must be refused");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString("Arithmetic overflow error converting expression to data type float."));
+        }
+    }
+    QVERIFY(!ran);
+    db.c().callProcedure("Probe", {{"@Flag", ProcParam::Int, 0, 1}, {"@Price", ProcParam::Float, 0, 1e308}});
+    QVERIFY(ran);
 }
 
 void TsqlTest::truncateEmptiesTable()

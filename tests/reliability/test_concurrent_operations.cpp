@@ -104,7 +104,7 @@ const QList<Operation>& operations()
                                           "where status='已发' and item='西药费' order by serialnumber");
              return QVariantList{1, v.value(0), v.value(1), "王药师", "李护士", 0.0};
          },
-         procedure("MZHTuiYao", {"@Flag", "@SerialNumber", "@Number", "@TuiyaoName", "@QuyaoName", "@Price"},
+         procedure("MZHTuiYao", {"@Flag", "@SerialNumber", "@Number", "@TuiyaoName", "@QuyaoName", "@UnitPrice"},
                    {ProcParam::Int, ProcParam::Char, ProcParam::SmallInt, ProcParam::Char, ProcParam::Char,
                     ProcParam::Float}),
          QStringLiteral("refused: ") + Status::notReturnable()},
@@ -114,7 +114,7 @@ const QList<Operation>& operations()
                                           "order by section");
              return QVariantList{1, v.value(0), "王药师", "李护士"};
          },
-         procedure("AllDraw", {"@Flag", "@Section", "@Checker", "@Nurse"},
+         procedure("AllDraw", {"@Flag", "@Section", "@HeduiName", "@QuyaoName"},
                    {ProcParam::Int, ProcParam::Char, ProcParam::Char, ProcParam::Char}),
          kNotDispensable},
         {"transfer check",

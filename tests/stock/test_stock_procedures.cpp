@@ -8,6 +8,8 @@
 
 #include <QProcess>
 
+#include <tuple>
+
 namespace {
 
 ProcParam intParam(const char* name, int v) { return {QString::fromLatin1(name), ProcParam::Int, 0, v}; }
@@ -62,6 +64,9 @@ private slots:
     void withdrawalRefusals_data();
     void withdrawalRefusals();
     void administrationVariantUsesThePharmacistsRows();
+    void namedValuesBindByName();
+    void execRefusedBeforeAnythingIsWritten_data();
+    void execRefusedBeforeAnythingIsWritten();
     void execTextThroughQinglanSql();
 };
 
@@ -109,7 +114,15 @@ void StockProceduresTest::checkInWorksOnTheFlagsPharmacyOnly()
     f.transfer("H1", 1, "草药房", herb, 2000, 1);
 
     const QStringList before = f.snapshot();
-    checkIn(c, 1, "H1"); // the Western pharmacy has no such document
+    for (const auto& [flag, document, reason] : {std::tuple{1, "H1", "出库单H1是草药房的，不是西药房的，未核对。"},
+                                                 std::tuple{0, "H9", "出库单H9不存在，未核对。"}}) {
+        try {
+            checkIn(c, flag, document);
+            QFAIL("a document the pharmacy does not have must be refused");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString(reason));
+        }
+    }
     QCOMPARE(f.snapshot(), before);
 
     checkIn(c, 0, "H1");
@@ -253,6 +266,94 @@ void StockProceduresTest::administrationVariantUsesThePharmacistsRows()
              (QStringList{"吴静|20", "孙晓梅|0"}));
     QCOMPARE(f.rows("select admin, shuliang from xiyaofangbaosuntuiku"), QStringList{"孙晓梅|5"});
     QCOMPARE(f.rows("select admin, store from taizhang"), QStringList{"孙晓梅|-5"});
+}
+
+// The values of a call written with names land on their parameters whatever
+// their order, after the positional ones.
+void StockProceduresTest::namedValuesBindByName()
+{
+    TestDatabase db;
+    Connection& c = db.connection();
+    StockRows f(c);
+    f.stock("xiyaofang", drug("罗红霉素片"), 10, 0);
+
+    c.execute("Exec BSTuiKu @Flag=1,@Medication='罗红霉素片',@ShuLiang=3,@JiaGe=5,@YuanYin='破损',@LeiBie='报损',"
+              "@Operator='药师甲'");
+    c.execute("Exec BSTuiKu 1,'罗红霉素片',@Operator='药师乙',@LeiBie='报损',@YuanYin='过期',@ShuLiang=2,@JiaGe=0.5");
+    c.callProcedure("BSTuiKu", {textParam("@Operator", "药师丙", 8), intParam("@ShuLiang", 1),
+                                textParam("@Medication", "罗红霉素片", 40), floatParam("@JiaGe", 7),
+                                textParam("@YuanYin", "污染", 50), textParam("@LeiBie", "报损", 8), intParam("@Flag", 1)});
+
+    QCOMPARE(f.rows("select jiage, shuliang, yuanyin, operator from xiyaofangbaosuntuiku order by rowid"),
+             (QStringList{"5|3|破损|药师甲", "0.5|2|过期|药师乙", "7|1|污染|药师丙"}));
+    QCOMPARE(f.rows("select smallamount-saleamount from xiyaofang"), QStringList{"4"});
+}
+
+// Calls an administrator types: each is refused with its reason and nothing
+// is written, in either pharmacy.
+void StockProceduresTest::execRefusedBeforeAnythingIsWritten_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("reason"); // a part of the database's message
+
+    const QString intOverflow = "Arithmetic overflow error converting expression to data type int.";
+    const QString loss = "Exec BSTuiKu %1,'甘草',%2,%3,%4,'报损',%5";
+    auto lossCall = [&](const char* flag, const char* price, const char* quantity, const char* reason,
+                        const char* signer) { return loss.arg(flag, price, quantity, reason, signer); };
+    QTest::newRow("flag beyond 64 bits") << lossCall("99999999999999999999", "1.2", "2", "'破损'", "'甲'") << intOverflow;
+    QTest::newRow("flag beyond int") << lossCall("4294967296", "1.2", "2", "'破损'", "'甲'") << intOverflow;
+    QTest::newRow("quantity beyond int") << lossCall("0", "1.2", "1e19", "'破损'", "'甲'") << intOverflow;
+    QTest::newRow("quantity beyond bigint, float parameter")
+        << "Exec BSTuiKuFG 0,'甘草',1.2,1e19,'破损','报损','甲','孙晓梅'"
+        << "Arithmetic overflow error converting expression to data type bigint.";
+    QTest::newRow("price below 0") << lossCall("0", "-0.01", "2", "'破损'", "'甲'") << "价格";
+    QTest::newRow("price beyond a float") << lossCall("0", "1e400", "2", "'破损'", "'甲'")
+                                          << "Arithmetic overflow error converting expression to data type float.";
+    QTest::newRow("price written as infinity") << lossCall("0", "'inf'", "2", "'破损'", "'甲'") << "价格";
+    QTest::newRow("price written as NaN") << lossCall("0", "'nan'", "2", "'破损'", "'甲'") << "价格";
+    QTest::newRow("blank reason") << lossCall("0", "1.2", "2", "'  '", "'甲'") << "原因";
+    QTest::newRow("no reason") << lossCall("0", "1.2", "2", "NULL", "'甲'") << "原因";
+    QTest::newRow("blank operator") << lossCall("0", "1.2", "2", "'破损'", "''") << "操作员";
+    QTest::newRow("unknown name") << "Exec BSTuiKu 0,'甘草',1.2,2,'破损','报损',@Signer='甲'"
+                                  << "@Signer is not a parameter for procedure BSTuiKu.";
+    QTest::newRow("name given twice") << "Exec BSTuiKu 0,'甘草',1.2,2,'破损','报损',@Operator='甲',@operator='乙'"
+                                      << "Parameter '@operator' was supplied multiple times.";
+    QTest::newRow("position and name") << "Exec BSTuiKu 0,'甘草',1.2,2,'破损','报损','甲',@Flag=1"
+                                        << "Parameter '@Flag' was supplied multiple times.";
+    QTest::newRow("position after a name") << "Exec BSTuiKu @Flag=0,'甘草',1.2,2,'破损','报损','甲'"
+                                           << "Must pass parameter number 2 and subsequent parameters as '@name = value'.";
+    QTest::newRow("value missing") << "Exec BSTuiKu 0,'甘草',1.2,2,'破损','报损'"
+                                   << "Procedure or function 'BSTuiKu' expects parameter '@Operator', which was not "
+                                      "supplied.";
+    QTest::newRow("too many values") << "Exec BSTuiKu 0,'甘草',1.2,2,'破损','报损','甲','孙晓梅'"
+                                     << "Procedure or function BSTuiKu has too many arguments specified.";
+    QTest::newRow("check-in flag beyond 64 bits") << "Exec YPHeDui 99999999999999999999,'药师甲','H1'" << intOverflow;
+    QTest::newRow("check-in of another unit's document") << "Exec YPHeDui 1,'药师甲','H1'" << "是草药房的";
+    QTest::newRow("check-in of no document") << "Exec YPHeDui 0,'药师甲','H2'" << "出库单H2不存在";
+}
+
+void StockProceduresTest::execRefusedBeforeAnythingIsWritten()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, reason);
+    TestDatabase db;
+    Connection& c = db.connection();
+    StockRows f(c);
+    StockRows::Drug herb = drug("甘草", "G1", "2027-06-30", "孙晓梅");
+    herb.smallunit = "克";
+    herb.bigunit = "公斤";
+    herb.standard = 1000;
+    f.stock("zhongyaofang", herb, 5000, 0);
+    f.transfer("H1", 1, "草药房", herb, 2000, 1);
+    const QStringList before = f.snapshot();
+
+    try {
+        c.execute(call);
+        QFAIL("the call must be refused");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+    }
+    QCOMPARE(f.snapshot(), before);
 }
 
 void StockProceduresTest::execTextThroughQinglanSql()

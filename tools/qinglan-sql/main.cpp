@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/Sql.h"
 #include "db/embedded/EmbeddedDatabase.h"
+#include "db/embedded/Tsql.h"
 #include "db/mssql/MssqlBackend.h"
 #include "db/mssql/MssqlScripts.h"
 
@@ -26,7 +27,9 @@ const char* const kUsage =
     "      already has tables of the hospital, is never written over. On SQL Server\n"
     "      the pharmacy's stored procedures are installed with the tables.\n"
     "  qinglan-sql DATABASE STATEMENT...\n"
-    "      Runs each argument as one statement, in order, on one connection.\n"
+    "      Runs each argument as one statement, in order, on one connection; an\n"
+    "      argument that holds a second statement after a ';' is refused and\n"
+    "      nothing runs.\n"
     "  qinglan-sql DATABASE -\n"
     "      Runs the statements read from standard input, separated by lines that hold\n"
     "      only GO.\n"
@@ -116,6 +119,18 @@ void print(const ResultSet& rs)
         out += values.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     writeOut(out);
+}
+
+// How many statements an argument holds, cut at ';' as the embedded
+// database cuts them. A text the tokenizer refuses (an unclosed quote) counts
+// as one: the database names the fault when it runs.
+qsizetype statementCount(const QString& argument)
+{
+    try {
+        return Tsql::statements(argument).size();
+    } catch (const DbError&) {
+        return 1;
+    }
 }
 
 QString readStdin()
@@ -241,6 +256,12 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("give statements as arguments or on standard input, not both"));
     if (!init.isEmpty() && init != QLatin1String("schema") && init != QLatin1String("demo"))
         return usageError(QStringLiteral("--init takes schema or demo, not %1").arg(init));
+    for (const QString& s : std::as_const(statements))
+        if (const qsizetype n = statementCount(s); n > 1)
+            return usageError(QStringLiteral("each argument is one statement; \"%1\" holds %2 statements separated "
+                                             "by ';': give each statement as an argument of its own")
+                                  .arg(s)
+                                  .arg(n));
 
     MssqlSettings ms;
     if (useServer) {

@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -324,25 +328,179 @@ QString EmbeddedBackend::procedureCallStatement(const QString& name, const QVect
 
 void EmbeddedBackend::callProcedure(const QString& name, const QVector<ProcParam>& params, int)
 {
-    QVariantList args;
+    QVector<ProcedureArgument> args;
     for (const ProcParam& p : params)
-        args << p.value;
+        args.push_back({p.name, p.value});
     callProcedure(name, args);
 }
 
-void EmbeddedBackend::callProcedure(const QString& name, const QVariantList& args)
+void EmbeddedBackend::callProcedure(const QString& name, const QVariantList& positional)
+{
+    QVector<ProcedureArgument> args;
+    for (const QVariant& v : positional)
+        args.push_back({QString(), v});
+    callProcedure(name, args);
+}
+
+namespace {
+
+[[noreturn]] void overflow(const char* type)
+{
+    throw DbError(QStringLiteral("Arithmetic overflow error converting expression to data type %1.")
+                      .arg(QLatin1String(type)));
+}
+
+// The number a value holds or a text writes (" 12", "-2.5", "1e19"); nothing
+// for any other value. A text beyond a double's range is refused as not
+// fitting `type`.
+std::optional<QVariant> number(const QVariant& v, const char* type)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QVariant(v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return QVariant(v.toDouble());
+    case QMetaType::QString: {
+        static const QRegularExpression written(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+        const QString text = v.toString().trimmed();
+        if (!written.match(text).hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        const qlonglong whole = text.toLongLong(&ok);
+        if (ok)
+            return QVariant(whole);
+        const double d = text.toDouble(&ok);
+        if (!ok)
+            overflow(type);
+        return QVariant(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A value of a call as the parameter's type holds it (see registerProcedure).
+QVariant converted(const ProcedureParameter& p, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (p.type == ProcParam::Char)
+        return v.toString().left(p.size);
+    const char* type = p.type == ProcParam::Float ? "float" : p.type == ProcParam::SmallInt ? "smallint" : "int";
+    const auto n = number(v, type);
+    if (!n)
+        return v;
+    if (p.type == ProcParam::Float) {
+        const double d = n->toDouble();
+        if (!std::isfinite(d))
+            overflow(type);
+        return d;
+    }
+    const qlonglong low = p.type == ProcParam::SmallInt ? -32768 : -2147483648LL;
+    const qlonglong high = p.type == ProcParam::SmallInt ? 32767 : 2147483647LL;
+    if (n->typeId() == QMetaType::LongLong) {
+        const qlonglong q = n->toLongLong();
+        if (q < low || q > high)
+            overflow(type);
+        return q;
+    }
+    // SQL Server drops the fraction to see whether a number fits; the value
+    // keeps it, for the body to refuse rather than cut.
+    const double d = n->toDouble();
+    const double whole = std::trunc(d);
+    if (!(whole >= static_cast<double>(low) && whole <= static_cast<double>(high)))
+        overflow(type);
+    return whole == d ? QVariant(static_cast<qlonglong>(d)) : QVariant(d);
+}
+
+} // namespace
+
+void EmbeddedBackend::callProcedure(const QString& name, const QVector<ProcedureArgument>& args)
 {
     const auto it = procedures_.constFind(name.toLower());
     if (it == procedures_.cend())
         throw DbError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
-    it->body(*this, args);
+    const Procedure& procedure = *it;
+    const auto suppliedTwice = [](const QString& parameter) {
+        return DbError(QStringLiteral("Parameter '%1' was supplied multiple times.").arg(parameter));
+    };
+    QSet<QString> named;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString n = args[i].name.toLower();
+        if (n.isEmpty() && !named.isEmpty())
+            throw DbError(QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
+                                         "After the form '@name = value' has been used, all subsequent parameters "
+                                         "must be passed in the form '@name = value'.")
+                              .arg(i + 1));
+        if (!n.isEmpty() && named.contains(n))
+            throw suppliedTwice(args[i].name);
+        if (!n.isEmpty())
+            named.insert(n);
+    }
+    QVariantList values;
+    if (!procedure.parameters) {
+        for (const ProcedureArgument& a : args)
+            values << a.value;
+        procedure.body(*this, values);
+        return;
+    }
+    const ProcedureParameters& parameters = *procedure.parameters;
+    QVector<std::optional<QVariant>> given(parameters.size());
+    for (int i = 0; i < args.size(); ++i) {
+        qsizetype at = i;
+        if (args[i].name.isEmpty()) {
+            if (i >= parameters.size())
+                throw DbError(QStringLiteral("Procedure or function %1 has too many arguments specified.")
+                                  .arg(procedure.name));
+        } else {
+            at = std::find_if(parameters.begin(), parameters.end(),
+                              [&](const ProcedureParameter& p) {
+                                  return p.name.compare(args[i].name, Qt::CaseInsensitive) == 0;
+                              })
+                - parameters.begin();
+            if (at == parameters.size())
+                throw DbError(QStringLiteral("%1 is not a parameter for procedure %2.").arg(args[i].name, procedure.name));
+        }
+        if (given[at])
+            throw suppliedTwice(parameters[at].name);
+        given[at] = args[i].value;
+    }
+    for (qsizetype i = 0; i < parameters.size(); ++i) {
+        if (!given[i])
+            throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
+                              .arg(procedure.name, parameters[i].name));
+        values << converted(parameters[i], *given[i]);
+    }
+    procedure.body(*this, values);
+}
+
+void EmbeddedBackend::registerProcedure(const QString& name, ProcedureParameters parameters, ProcedureBody body)
+{
+    procedures_.insert(name.toLower(), {name, std::move(parameters), std::move(body)});
+    if (catalogInstalled_)
+        Catalog::procedureAdded(*this, name);
 }
 
 void EmbeddedBackend::registerProcedure(const QString& name, ProcedureBody body)
 {
-    procedures_.insert(name.toLower(), {name, std::move(body)});
+    procedures_.insert(name.toLower(), {name, std::nullopt, std::move(body)});
     if (catalogInstalled_)
         Catalog::procedureAdded(*this, name);
+}
+
+ProcedureParameters EmbeddedBackend::procedureParameters(const QString& name) const
+{
+    const auto it = procedures_.constFind(name.toLower());
+    return it == procedures_.cend() ? ProcedureParameters() : it->parameters.value_or(ProcedureParameters());
 }
 
 bool EmbeddedBackend::hasProcedure(const QString& name) const

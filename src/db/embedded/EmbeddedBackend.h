@@ -6,12 +6,28 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 class EmbeddedBackend;
 
 // Body of an embedded stored procedure: the call's values in parameter order.
 using ProcedureBody = std::function<void(EmbeddedBackend& db, const QVariantList& args)>;
+
+// One parameter of an embedded procedure, as the procedure's SQL Server script
+// declares it: the name with its @, the type and, for nvarchar(n), n.
+struct ProcedureParameter {
+    QString name;
+    ProcParam::Type type = ProcParam::Char;
+    int size = 0;
+};
+using ProcedureParameters = QVector<ProcedureParameter>;
+
+// One value of a call: by position (no name) or by "@name".
+struct ProcedureArgument {
+    QString name;
+    QVariant value;
+};
 
 // The embedded database: a SQLite file reached through the T-SQL
 // compatibility layer, with the database's procedures implemented in C++.
@@ -49,12 +65,24 @@ public:
     QString rollbackTransaction() override;
 
     // Procedure registry of this connection; `open` registers the
-    // database's procedures (procedures/Procedures.h).
+    // database's procedures (procedures/Procedures.h) with their parameters.
+    // A call binds its values as SQL Server does: positional ones first, then
+    // by name; an unknown, repeated or missing parameter, too many values or a
+    // number that does not fit its parameter's type is refused before the
+    // body runs. The body gets one value per parameter, in their order:
+    // numbers as qlonglong (int, smallint) or double (float), texts cut to
+    // their nvarchar size; a text that is no number goes to a number
+    // parameter as it is, for the body to refuse in its own words.
+    // A procedure registered without parameters (a stand-in of a test) gets
+    // the values as they were written.
+    void registerProcedure(const QString& name, ProcedureParameters parameters, ProcedureBody body);
     void registerProcedure(const QString& name, ProcedureBody body);
     bool hasProcedure(const QString& name) const;
     QStringList procedureNames() const;
+    ProcedureParameters procedureParameters(const QString& name) const;
     void unregisterProcedure(const QString& name);
-    void callProcedure(const QString& name, const QVariantList& args);
+    void callProcedure(const QString& name, const QVector<ProcedureArgument>& args);
+    void callProcedure(const QString& name, const QVariantList& positional);
 
     // SQLite's own dialect, no translation: for procedure bodies, the catalog
     // and the compatibility layer. `binds` fill the "?" placeholders in order;
@@ -79,6 +107,7 @@ private:
     explicit EmbeddedBackend(sqlite3* db);
     struct Procedure {
         QString name;
+        std::optional<ProcedureParameters> parameters;
         ProcedureBody body;
     };
     sqlite3* db_;

@@ -1104,19 +1104,27 @@ QString withTextCollation(const QString& createTable)
 // ---------------------------------------------------------------------------
 // Statement forms
 
-ResultSet Engine::run(const QString& tsql, bool keyRows)
+QVector<Tokens> statements(const QString& tsql)
 {
     const Tokens all = tokenize(tsql);
     const QVector<int> depth = depths(all);
-    ResultSet result;
+    QVector<Tokens> out;
     int start = 0;
     for (int i = 0; i <= all.size(); ++i) {
         if (i < all.size() && !(all[i].isPunct(";") && depth[i] == 0))
             continue;
         Tokens one = all.mid(start, i - start);
         start = i + 1;
-        if (nextSig(one, -1) < 0)
-            continue;
+        if (nextSig(one, -1) >= 0)
+            out.push_back(std::move(one));
+    }
+    return out;
+}
+
+ResultSet Engine::run(const QString& tsql, bool keyRows)
+{
+    ResultSet result;
+    for (Tokens& one : statements(tsql)) {
         ResultSet rs = statement(std::move(one), keyRows);
         if (!rs.columns.isEmpty())
             result = std::move(rs);
@@ -1218,23 +1226,27 @@ ResultSet Engine::ifExists(const Tokens& t, bool keyRows)
     return statement(body, keyRows);
 }
 
-// Exec P a, 'b', @Name=c, ...: the embedded procedure P with the values in
-// order. A bare word is text, as SQL Server reads it in a procedure call.
+// Exec P a, 'b', @Name=c, ...: the embedded procedure P with the values by
+// position, then by name. A bare word is text, as SQL Server reads it in a
+// procedure call. A number beyond 64 bits (or a double's range) goes as
+// written: the parameter's type decides whether it fits.
 void Engine::exec(const Tokens& t)
 {
     const int name = nextSig(t, nextSig(t, -1));
     if (name < 0 || !isName(t[name]))
         unsupported(QStringLiteral("EXEC without a procedure name"));
-    QVariantList args;
+    QVector<ProcedureArgument> args;
     const int argsStart = name + 1;
     if (nextSig(t, name) >= 0) {
         const QVector<int> depth = depths(t);
         for (auto [from, to] : splitCommas(t, depth, argsStart, static_cast<int>(t.size()))) {
+            ProcedureArgument arg;
             int v = nextSig(t, from - 1);
             if (v >= 0 && v < to && t[v].kind == Token::Variable) {
                 const int eq = nextSig(t, v);
                 if (!isPunctAt(t, eq, "=") || eq >= to)
                     unsupported(QStringLiteral("a variable as a procedure argument (%1)").arg(t[v].text));
+                arg.name = t[v].text;
                 v = nextSig(t, eq);
             }
             if (v < 0 || v >= to)
@@ -1251,19 +1263,21 @@ void Engine::exec(const Tokens& t)
             const Token& tok = t[v];
             if (tok.kind == Token::Number) {
                 const QString text = (negative ? QStringLiteral("-") : QString()) + tok.text;
-                if (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-                    args << text.toDouble();
-                else
-                    args << text.toLongLong();
+                bool fits = false;
+                const QVariant n = text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+                    ? QVariant(text.toDouble(&fits))
+                    : QVariant(text.toLongLong(&fits));
+                arg.value = fits ? n : QVariant(text);
             } else if (tok.kind == Token::String) {
-                args << stringContent(tok);
+                arg.value = stringContent(tok);
             } else if (tok.is("null")) {
-                args << QVariant();
+                arg.value = QVariant();
             } else if (tok.is("default") || tok.is("output")) {
                 unsupported(QStringLiteral("%1 in a procedure call").arg(tok.text.toUpper()));
             } else {
-                args << rawName(tok);
+                arg.value = rawName(tok);
             }
+            args.push_back(arg);
         }
     }
     db_.callProcedure(rawName(t[name]), args);

@@ -37,6 +37,9 @@ using Tokens = QVector<Token>;
 // Splits a statement into tokens; an unclosed quote or comment is a DbError.
 Tokens tokenize(const QString& sql);
 QString join(const Tokens& tokens);
+// The statements of a text: its tokens cut at each ';' outside parentheses,
+// without the empty ones.
+QVector<Tokens> statements(const QString& tsql);
 
 // A date-time as the embedded database stores it.
 QString canonicalDateTime(const QDateTime& value);

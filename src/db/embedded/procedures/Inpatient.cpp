@@ -22,13 +22,6 @@ namespace {
 
 using PharmacyStock::Side;
 
-void requireArguments(const QString& procedure, const QVariantList& args, const QStringList& names)
-{
-    if (args.size() < names.size())
-        throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
-                          .arg(procedure, names[args.size()]));
-}
-
 QString now()
 {
     return Tsql::canonicalDateTime(Clock::now());
@@ -90,12 +83,9 @@ std::optional<Taken> dispenseLine(EmbeddedBackend& db, const Side& side, const L
     return taken;
 }
 
-// ZHYFAYAO @Flag, @SerialNumber, @Number, @ID, @FayaoName, @QuyaoName
+// ZHYFAYAO(FG), with the values of the parameters registered below.
 void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const QVariantList& args, bool byAdmin)
 {
-    requireArguments(procedure, args,
-                     {QStringLiteral("@Flag"), QStringLiteral("@SerialNumber"), QStringLiteral("@Number"),
-                      QStringLiteral("@ID"), QStringLiteral("@FayaoName"), QStringLiteral("@QuyaoName")});
     const Side ph = PharmacyStock::sideOf(procedure, args[0]);
     const QString serialnumber = args[1].toString().trimmed();
     const QString number = args[2].toString().trimmed();
@@ -103,8 +93,8 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
     const qlonglong id = args[3].toString().trimmed().toLongLong(&numericId);
     if (!numericId)
         throw DbError(QStringLiteral("%1: @ID must be a whole number, not '%2'.").arg(procedure, args[3].toString()));
-    const QString checker = PharmacyStock::signature(args[4]);
-    const QString fetcher = PharmacyStock::signature(args[5]);
+    const QString checker = PharmacyStock::text(args[4]);
+    const QString fetcher = PharmacyStock::text(args[5]);
 
     db.inTransaction([&] {
         const ResultSet header =
@@ -133,7 +123,7 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
     });
 }
 
-// AllDraw flag, department, checker, nurse: every waiting line of the ward
+// AllDraw (parameters registered below): every waiting line of the ward
 // department and pharmacy is handed to the nurse. A prescription whose lines
 // no longer wait at all has its drug headers marked dispensed; fee headers and
 // prescriptions the draw did not touch stay as they are. A draw that would
@@ -144,13 +134,10 @@ void dispensePrescription(EmbeddedBackend& db, const QString& procedure, const Q
 void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
 {
     const QString procedure = QStringLiteral("AllDraw");
-    requireArguments(procedure, args,
-                     {QStringLiteral("@Flag"), QStringLiteral("@Section"), QStringLiteral("@HeduiName"),
-                      QStringLiteral("@QuyaoName")});
     const Side ph = PharmacyStock::sideOf(procedure, args[0]);
     const QString section = args[1].toString().trimmed();
-    const QString checker = PharmacyStock::signature(args[2]);
-    const QString nurse = PharmacyStock::signature(args[3]);
+    const QString checker = PharmacyStock::text(args[2]);
+    const QString nurse = PharmacyStock::text(args[3]);
 
     db.inTransaction([&] {
         const QString time = now();
@@ -204,11 +191,19 @@ void drawDepartment(EmbeddedBackend& db, const QVariantList& args)
 
 void Procedures::registerInpatient(EmbeddedBackend& db)
 {
-    db.registerProcedure(QStringLiteral("ZHYFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
+    const ProcedureParameters prescription{{"@Flag", ProcParam::Int},           {"@SerialNumber", ProcParam::Char, 50},
+                                           {"@Number", ProcParam::SmallInt},     {"@ID", ProcParam::Int},
+                                           {"@FayaoName", ProcParam::Char, 10}, {"@QuyaoName", ProcParam::Char, 10}};
+    db.registerProcedure(QStringLiteral("ZHYFAYAO"), prescription, [](EmbeddedBackend& db, const QVariantList& args) {
         dispensePrescription(db, QStringLiteral("ZHYFAYAO"), args, false);
     });
-    db.registerProcedure(QStringLiteral("ZHYFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
+    db.registerProcedure(QStringLiteral("ZHYFAYAOFG"), prescription, [](EmbeddedBackend& db, const QVariantList& args) {
         dispensePrescription(db, QStringLiteral("ZHYFAYAOFG"), args, true);
     });
-    db.registerProcedure(QStringLiteral("AllDraw"), drawDepartment);
+    db.registerProcedure(QStringLiteral("AllDraw"),
+                         {{"@Flag", ProcParam::Int},
+                          {"@Section", ProcParam::Char, 16},
+                          {"@HeduiName", ProcParam::Char, 10},
+                          {"@QuyaoName", ProcParam::Char, 10}},
+                         drawDepartment);
 }

@@ -5,7 +5,6 @@
 #include "Procedures.h"
 
 #include "db/Clock.h"
-#include "db/DbError.h"
 
 namespace {
 
@@ -17,8 +16,6 @@ const QString kOpening = QStringLiteral("期初");
 // carry either of the herbal pharmacy's names.
 void openLedger(EmbeddedBackend& db, const QVariantList& args)
 {
-    if (args.isEmpty())
-        throw DbError(QStringLiteral("Procedure or function 'YPTaiZhang' expects parameter '@Flag', which was not supplied."));
     const PharmacyStock::Side side = PharmacyStock::sideOf(QStringLiteral("YPTaiZhang"), args[0]);
     const QString types = Pharmacy::nameList(side.kind);
     db.inTransaction([&] {
@@ -43,5 +40,5 @@ void openLedger(EmbeddedBackend& db, const QVariantList& args)
 
 void Procedures::registerLedger(EmbeddedBackend& db)
 {
-    db.registerProcedure(QStringLiteral("YPTaiZhang"), openLedger);
+    db.registerProcedure(QStringLiteral("YPTaiZhang"), {{"@Flag", ProcParam::Int}}, openLedger);
 }

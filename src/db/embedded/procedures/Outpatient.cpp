@@ -29,18 +29,15 @@ struct Prescription {
     QString item() const { return side.item(); }
 };
 
-Prescription readCall(const QString& procedure, const QVariantList& args, int expected, bool byAdmin)
+// The first five values are alike in all four procedures.
+Prescription readCall(const QString& procedure, const QVariantList& args, bool byAdmin)
 {
-    static const char* names[] = {"@Flag", "@SerialNumber", "@Number", "@FayaoName", "@QuyaoName", "@UnitPrice"};
-    if (args.size() < expected)
-        throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
-                          .arg(procedure, QLatin1String(names[args.size()])));
     Prescription p;
     p.side = PharmacyStock::sideOf(procedure, args[0]);
     p.serialnumber = args[1].toString().trimmed();
     p.number = args[2].toString().trimmed();
-    p.checker = PharmacyStock::signature(args[3]);
-    p.fetcher = PharmacyStock::signature(args[4]);
+    p.checker = PharmacyStock::text(args[3]);
+    p.fetcher = PharmacyStock::text(args[4]);
     p.byAdmin = byAdmin;
     return p;
 }
@@ -151,16 +148,27 @@ void takeBack(EmbeddedBackend& db, const Prescription& p)
 
 void Procedures::registerOutpatient(EmbeddedBackend& db)
 {
-    db.registerProcedure(QStringLiteral("MZHFAYAO"), [](EmbeddedBackend& db, const QVariantList& args) {
-        dispense(db, readCall(QStringLiteral("MZHFAYAO"), args, 5, false));
+    const ProcedureParameters dispensing{{"@Flag", ProcParam::Int},
+                                         {"@SerialNumber", ProcParam::Char, 50},
+                                         {"@Number", ProcParam::SmallInt},
+                                         {"@FayaoName", ProcParam::Char, 10},
+                                         {"@QuyaoName", ProcParam::Char, 10}};
+    const ProcedureParameters taking{{"@Flag", ProcParam::Int},
+                                     {"@SerialNumber", ProcParam::Char, 50},
+                                     {"@Number", ProcParam::SmallInt},
+                                     {"@TuiYaoName", ProcParam::Char, 10},
+                                     {"@QuyaoName", ProcParam::Char, 10},
+                                     {"@UnitPrice", ProcParam::Float}};
+    db.registerProcedure(QStringLiteral("MZHFAYAO"), dispensing, [](EmbeddedBackend& db, const QVariantList& args) {
+        dispense(db, readCall(QStringLiteral("MZHFAYAO"), args, false));
     });
-    db.registerProcedure(QStringLiteral("MZHFAYAOFG"), [](EmbeddedBackend& db, const QVariantList& args) {
-        dispense(db, readCall(QStringLiteral("MZHFAYAOFG"), args, 5, true));
+    db.registerProcedure(QStringLiteral("MZHFAYAOFG"), dispensing, [](EmbeddedBackend& db, const QVariantList& args) {
+        dispense(db, readCall(QStringLiteral("MZHFAYAOFG"), args, true));
     });
-    db.registerProcedure(QStringLiteral("MZHTuiYao"), [](EmbeddedBackend& db, const QVariantList& args) {
-        takeBack(db, readCall(QStringLiteral("MZHTuiYao"), args, 6, false));
+    db.registerProcedure(QStringLiteral("MZHTuiYao"), taking, [](EmbeddedBackend& db, const QVariantList& args) {
+        takeBack(db, readCall(QStringLiteral("MZHTuiYao"), args, false));
     });
-    db.registerProcedure(QStringLiteral("MZHTuiYaoFG"), [](EmbeddedBackend& db, const QVariantList& args) {
-        takeBack(db, readCall(QStringLiteral("MZHTuiYaoFG"), args, 6, true));
+    db.registerProcedure(QStringLiteral("MZHTuiYaoFG"), taking, [](EmbeddedBackend& db, const QVariantList& args) {
+        takeBack(db, readCall(QStringLiteral("MZHTuiYaoFG"), args, true));
     });
 }

@@ -20,9 +20,9 @@ Side sideOf(const QString& procedure, const QVariant& flag)
     return Side{f == 1 ? PharmacyKind::Western : PharmacyKind::Herbal};
 }
 
-QString signature(const QVariant& v)
+QString text(const QVariant& v)
 {
-    return v.toString().trimmed().left(10);
+    return v.toString().trimmed();
 }
 
 std::optional<qlonglong> Row::smallUnits(const QString& unit, double amount, double multiple) const

@@ -26,8 +26,9 @@ struct Side {
 // The side a procedure's @Flag names; anything but 1 or 0 is refused.
 Side sideOf(const QString& procedure, const QVariant& flag);
 
-// Signature parameters are char(10), as the lines' fayao and quyao columns.
-QString signature(const QVariant& v);
+// A text parameter without its surrounding blanks (the call's binding has
+// cut it to the parameter's size).
+QString text(const QVariant& v);
 
 struct Row {
     qlonglong rowid = 0;

@@ -19,20 +19,6 @@ namespace {
 const QString kLoss = QStringLiteral("报损");
 const QString kReturn = QStringLiteral("退库");
 
-// Values of a call in parameter order; a missing one fails like the server.
-void requireArgs(const QString& procedure, const QVariantList& args, const QStringList& names)
-{
-    if (args.size() < names.size())
-        throw DbError(QStringLiteral("Procedure or function '%1' expects parameter '%2', which was not supplied.")
-                          .arg(procedure, names[args.size()]));
-}
-
-// A char(n) parameter.
-QString chars(const QVariant& v, int n)
-{
-    return v.toString().trimmed().left(n);
-}
-
 // Where the lines of a document come from: the drug warehouse's documents
 // name their pharmacy; the supplies store's serve the Western pharmacy and
 // carry a supply's name and model in place of a drug's name and batch.
@@ -70,7 +56,9 @@ qlonglong receivedUnits(const QString& document, const QString& medication, doub
 
 // Each live unchecked line of the document enters the pharmacy's stock row
 // of the same drug and batch, or a new row made from the line; the row takes
-// the line's prices; the line becomes checked with the checker's name.
+// the line's prices; the line becomes checked with the checker's name. A
+// document that does not exist, or that another unit asked for, is refused:
+// the pharmacist is told rather than seeing nothing happen.
 void checkIn(EmbeddedBackend& db, const Source& source, const PharmacyStock::Side& side, const QString& checker,
              const QString& document)
 {
@@ -81,6 +69,15 @@ void checkIn(EmbeddedBackend& db, const Source& source, const PharmacyStock::Sid
             binds << n;
             places << QStringLiteral("?");
         }
+        const auto found = db.run(QStringLiteral("select count(*), coalesce(max(qiuhuodanwei in (")
+                                      + places.join(QLatin1Char(',')) + QStringLiteral(")),0), min(qiuhuodanwei) from ")
+                                      + source.table + QStringLiteral(" where chukudanhao1=?"),
+                                  binds.mid(2) + QVariantList{document})
+                               .rows.first();
+        if (found[0].toLongLong() == 0)
+            throw DbError(QStringLiteral("出库单%1不存在，未核对。").arg(document));
+        if (found[1].toInt() == 0)
+            throw DbError(QStringLiteral("出库单%1是%2的，不是%3的，未核对。").arg(document, found[2].toString(), side.name()));
         const ResultSet lines = db.run(
             QStringLiteral("select rowid, ") + source.columns + QStringLiteral(", coalesce(storenum,0), coalesce(")
                 + source.unittype + QStringLiteral(",0), coalesce(admin,'') from ") + source.table
@@ -122,28 +119,33 @@ struct Withdrawal {
 
 Withdrawal readWithdrawal(const QString& procedure, const QVariantList& args, bool byAdmin)
 {
-    QStringList names{"@Flag", "@Medication", "@JiaGe", "@ShuLiang", "@YuanYin", "@LeiBie", "@Operator"};
-    if (byAdmin)
-        names << QStringLiteral("@admin");
-    requireArgs(procedure, args, names);
     Withdrawal w;
     w.side = PharmacyStock::sideOf(procedure, args[0]);
-    w.medication = chars(args[1], 40);
+    w.medication = PharmacyStock::text(args[1]);
     bool ok = false;
     w.price = args[2].toString().trimmed().toDouble(&ok);
     if (!ok)
         throw DbError(QStringLiteral("%1: @JiaGe '%2' is no number.").arg(procedure, args[2].toString()));
+    if (!std::isfinite(w.price) || w.price < 0)
+        throw DbError(QStringLiteral("报损（退库）价格必须是不小于0的数，不能是“%1”。").arg(args[2].toString()));
     const double quantity = args[3].toString().trimmed().toDouble(&ok);
-    if (!ok || quantity <= 0 || quantity != std::floor(quantity))
+    if (!ok || !(quantity > 0) || quantity != std::floor(quantity))
         throw DbError(QStringLiteral("报损（退库）数量必须是大于0的整数（小零单位），不能是“%1”。").arg(args[3].toString()));
+    // The float quantity of the administered variant, as the server's bigint holds it.
+    if (quantity >= 9223372036854775808.0)
+        throw DbError(QStringLiteral("Arithmetic overflow error converting expression to data type bigint."));
     w.quantity = static_cast<qlonglong>(quantity);
-    w.reason = chars(args[4], 50);
-    w.kind = chars(args[5], 8);
+    w.reason = PharmacyStock::text(args[4]);
+    if (w.reason.isEmpty())
+        throw DbError(QStringLiteral("报损（退库）必须写明原因。"));
+    w.kind = PharmacyStock::text(args[5]);
     if (w.kind != kLoss && w.kind != kReturn)
         throw DbError(QStringLiteral("报损退库类别必须是“报损”或“退库”，不能是“%1”。").arg(w.kind));
-    w.operatorName = chars(args[6], byAdmin ? 12 : 8);
+    w.operatorName = PharmacyStock::text(args[6]);
+    if (w.operatorName.isEmpty())
+        throw DbError(QStringLiteral("报损（退库）必须有操作员签名。"));
     if (byAdmin)
-        w.admin = chars(args[7], 16);
+        w.admin = PharmacyStock::text(args[7]);
     return w;
 }
 
@@ -215,19 +217,40 @@ void withdraw(EmbeddedBackend& db, const Withdrawal& w)
 
 void Procedures::registerStock(EmbeddedBackend& db)
 {
-    db.registerProcedure(QStringLiteral("YPHeDui"), [](EmbeddedBackend& db, const QVariantList& args) {
-        requireArgs(QStringLiteral("YPHeDui"), args, {"@Flag", "@HeduiName", "@ChuKuDanHao1"});
-        checkIn(db, kDrugs, PharmacyStock::sideOf(QStringLiteral("YPHeDui"), args[0]), chars(args[1], 10),
-                chars(args[2], 20));
-    });
-    db.registerProcedure(QStringLiteral("WCHeDui"), [](EmbeddedBackend& db, const QVariantList& args) {
-        requireArgs(QStringLiteral("WCHeDui"), args, {"@HeduiName", "@ChuKuDanHao1"});
-        checkIn(db, kSupplies, PharmacyStock::Side{PharmacyKind::Western}, chars(args[0], 10), chars(args[1], 20));
-    });
-    db.registerProcedure(QStringLiteral("BSTuiKu"), [](EmbeddedBackend& db, const QVariantList& args) {
-        withdraw(db, readWithdrawal(QStringLiteral("BSTuiKu"), args, false));
-    });
-    db.registerProcedure(QStringLiteral("BSTuiKuFG"), [](EmbeddedBackend& db, const QVariantList& args) {
-        withdraw(db, readWithdrawal(QStringLiteral("BSTuiKuFG"), args, true));
-    });
+    using PharmacyStock::text;
+    db.registerProcedure(QStringLiteral("YPHeDui"),
+                         {{"@Flag", ProcParam::Int}, {"@HeduiName", ProcParam::Char, 10}, {"@ChuKuDanHao1", ProcParam::Char, 20}},
+                         [](EmbeddedBackend& db, const QVariantList& args) {
+                             checkIn(db, kDrugs, PharmacyStock::sideOf(QStringLiteral("YPHeDui"), args[0]),
+                                     text(args[1]), text(args[2]));
+                         });
+    db.registerProcedure(QStringLiteral("WCHeDui"),
+                         {{"@HeduiName", ProcParam::Char, 10}, {"@ChuKuDanHao1", ProcParam::Char, 20}},
+                         [](EmbeddedBackend& db, const QVariantList& args) {
+                             checkIn(db, kSupplies, PharmacyStock::Side{PharmacyKind::Western}, text(args[0]),
+                                     text(args[1]));
+                         });
+    db.registerProcedure(QStringLiteral("BSTuiKu"),
+                         {{"@Flag", ProcParam::Int},
+                          {"@Medication", ProcParam::Char, 40},
+                          {"@JiaGe", ProcParam::Float},
+                          {"@ShuLiang", ProcParam::Int},
+                          {"@YuanYin", ProcParam::Char, 50},
+                          {"@LeiBie", ProcParam::Char, 8},
+                          {"@Operator", ProcParam::Char, 8}},
+                         [](EmbeddedBackend& db, const QVariantList& args) {
+                             withdraw(db, readWithdrawal(QStringLiteral("BSTuiKu"), args, false));
+                         });
+    db.registerProcedure(QStringLiteral("BSTuiKuFG"),
+                         {{"@Flag", ProcParam::Int},
+                          {"@Medication", ProcParam::Char, 40},
+                          {"@JiaGe", ProcParam::Float},
+                          {"@ShuLiang", ProcParam::Float},
+                          {"@YuanYin", ProcParam::Char, 50},
+                          {"@LeiBie", ProcParam::Char, 8},
+                          {"@Operator", ProcParam::Char, 12},
+                          {"@admin", ProcParam::Char, 16}},
+                         [](EmbeddedBackend& db, const QVariantList& args) {
+                             withdraw(db, readWithdrawal(QStringLiteral("BSTuiKuFG"), args, true));
+                         });
 }

@@ -109,7 +109,9 @@ void apply(EmbeddedBackend& db, const QVariantList& args)
 
 void Procedures::registerStocktake(EmbeddedBackend& db)
 {
-    db.registerProcedure(kProcedure, [](EmbeddedBackend& db, const QVariantList& args) {
-        db.inTransaction([&] { apply(db, args); });
-    });
+    db.registerProcedure(kProcedure,
+                         {{"@Flag", ProcParam::Int}, {"@TableName", ProcParam::Char, 128}, {"@AdminFlag", ProcParam::Int}},
+                         [](EmbeddedBackend& db, const QVariantList& args) {
+                             db.inTransaction([&] { apply(db, args); });
+                         });
 }

@@ -8,12 +8,13 @@ IF OBJECT_ID(N'dbo.YPHeDui', N'P') IS NOT NULL
     DROP PROCEDURE dbo.YPHeDui;
 GO
 
--- Each live unchecked line of the warehouse document enters the stock of
--- the pharmacy @Flag (1 Western, 0 herbal): storenum small units for a line
+-- Each live unchecked line of the warehouse document for the pharmacy @Flag
+-- (1 Western, 0 herbal) enters its stock: storenum small units for a line
 -- in small units (unittype 1), else storenum x standard; the stock row of the
 -- same drug and batch rises and takes the line's prices, or a new row is made
 -- from the line. One ledger row per line ("调拨入库", under the document
--- number); the lines become "已核", signed by the checker.
+-- number); the lines become "已核", signed by the checker. A document that
+-- does not exist, or that another unit asked for, is refused.
 CREATE PROCEDURE dbo.YPHeDui
     @Flag int,
     @HeduiName nvarchar(10),
@@ -48,12 +49,29 @@ BEGIN
     DECLARE @BigUnit nvarchar(10), @SmallUnit nvarchar(10), @Standard int, @BigPrice float, @CostPrice float;
     DECLARE @Tebiejia float, @Tebiejia2 float, @Alarm int, @Type nvarchar(12), @Xiaoqi datetime;
     DECLARE @Admin nvarchar(16), @Quantity bigint;
+    DECLARE @Pharmacy nvarchar(10) = CASE WHEN @Flag = 1 THEN N'西药房' ELSE N'中药房' END;
+    DECLARE @Unit nvarchar(50);
 
     IF @Flag IS NULL OR @Flag NOT IN (0, 1)
     BEGIN
         SET @Message = CONCAT(
             N'YPHeDui: @Flag must be 1 (Western pharmacy) or 0 (herbal pharmacy), not ''', @Flag, N'''.'
         );
+        THROW 50000, @Message, 1;
+    END;
+    IF NOT EXISTS (SELECT 1 FROM dbo.chukujilu WHERE chukudanhao1 = @Document)
+    BEGIN
+        SET @Message = CONCAT(N'出库单', @Document, N'不存在，未核对。');
+        THROW 50000, @Message, 1;
+    END;
+    IF NOT EXISTS (
+        SELECT 1
+        FROM dbo.chukujilu
+        WHERE chukudanhao1 = @Document AND (qiuhuodanwei = @Pharmacy OR (@Flag = 0 AND qiuhuodanwei = N'草药房'))
+    )
+    BEGIN
+        SELECT @Unit = MIN(qiuhuodanwei) FROM dbo.chukujilu WHERE chukudanhao1 = @Document;
+        SET @Message = CONCAT(N'出库单', @Document, N'是', @Unit, N'的，不是', @Pharmacy, N'的，未核对。');
         THROW 50000, @Message, 1;
     END;
 
@@ -70,7 +88,9 @@ BEGIN
             0
         ) AS bigint)
     FROM dbo.chukujilu AS c WITH (UPDLOCK, HOLDLOCK)
-    WHERE c.chukudanhao1 = @Document AND ISNULL(c.tuiku, 0) = 0 AND c.status = N'未核'
+    WHERE
+        c.chukudanhao1 = @Document AND ISNULL(c.tuiku, 0) = 0 AND c.status = N'未核'
+        AND (c.qiuhuodanwei = @Pharmacy OR (@Flag = 0 AND c.qiuhuodanwei = N'草药房'))
     ORDER BY c.chukudanhao2;
     SET @Count = @@ROWCOUNT;
 
@@ -91,7 +111,9 @@ BEGIN
 
     UPDATE dbo.chukujilu
     SET status = N'已核', hedui = @HeduiName
-    WHERE chukudanhao1 = @Document AND ISNULL(tuiku, 0) = 0 AND status = N'未核';
+    WHERE
+        chukudanhao1 = @Document AND ISNULL(tuiku, 0) = 0 AND status = N'未核'
+        AND (qiuhuodanwei = @Pharmacy OR (@Flag = 0 AND qiuhuodanwei = N'草药房'));
     COMMIT TRANSACTION;
 END;
 GO
@@ -100,9 +122,9 @@ IF OBJECT_ID(N'dbo.WCHeDui', N'P') IS NOT NULL
     DROP PROCEDURE dbo.WCHeDui;
 GO
 
--- The same for a document of the supplies store: its lines (name, model as
--- the batch, storenum big units at bigprice, pifajia as cost) enter the
--- Western pharmacy's stock.
+-- The same for a document of the supplies store: its lines for the Western
+-- pharmacy (name, model as the batch, storenum big units at bigprice, pifajia
+-- as cost) enter its stock; a missing document or another unit's is refused.
 CREATE PROCEDURE dbo.WCHeDui
     @HeduiName nvarchar(10),
     @ChuKuDanHao1 nvarchar(20)
@@ -135,6 +157,19 @@ BEGIN
     DECLARE @BigUnit nvarchar(10), @SmallUnit nvarchar(10), @Standard int, @BigPrice float, @CostPrice float;
     DECLARE @Tebiejia float, @Tebiejia2 float, @Alarm int, @Type nvarchar(12), @Xiaoqi datetime;
     DECLARE @Admin nvarchar(16), @Quantity bigint;
+    DECLARE @Message nvarchar(2048), @Unit nvarchar(50);
+
+    IF NOT EXISTS (SELECT 1 FROM dbo.weicaioutlog WHERE chukudanhao1 = @Document)
+    BEGIN
+        SET @Message = CONCAT(N'出库单', @Document, N'不存在，未核对。');
+        THROW 50000, @Message, 1;
+    END;
+    IF NOT EXISTS (SELECT 1 FROM dbo.weicaioutlog WHERE chukudanhao1 = @Document AND qiuhuodanwei = N'西药房')
+    BEGIN
+        SELECT @Unit = MIN(qiuhuodanwei) FROM dbo.weicaioutlog WHERE chukudanhao1 = @Document;
+        SET @Message = CONCAT(N'出库单', @Document, N'是', @Unit, N'的，不是西药房的，未核对。');
+        THROW 50000, @Message, 1;
+    END;
 
     BEGIN TRANSACTION;
     INSERT INTO @Lines (
@@ -146,7 +181,9 @@ BEGIN
         w.tebiejia, w.tebiejia2, w.alarm, w.type, w.xiaoqi, ISNULL(w.admin, N''),
         CAST(ROUND(ISNULL(w.storenum, 0) * ISNULL(w.standard, 0), 0) AS bigint)
     FROM dbo.weicaioutlog AS w WITH (UPDLOCK, HOLDLOCK)
-    WHERE w.chukudanhao1 = @Document AND ISNULL(w.tuiku, 0) = 0 AND w.status = N'未核'
+    WHERE
+        w.chukudanhao1 = @Document AND ISNULL(w.tuiku, 0) = 0 AND w.status = N'未核'
+        AND w.qiuhuodanwei = N'西药房'
     ORDER BY w.chukudanhao2;
     SET @Count = @@ROWCOUNT;
 
@@ -167,7 +204,9 @@ BEGIN
 
     UPDATE dbo.weicaioutlog
     SET status = N'已核', hedui = @HeduiName
-    WHERE chukudanhao1 = @Document AND ISNULL(tuiku, 0) = 0 AND status = N'未核';
+    WHERE
+        chukudanhao1 = @Document AND ISNULL(tuiku, 0) = 0 AND status = N'未核'
+        AND qiuhuodanwei = N'西药房';
     COMMIT TRANSACTION;
 END;
 GO
@@ -323,7 +362,8 @@ GO
 -- record in xiyaofangbaosuntuiku with the first row's prices, units and
 -- totals, and one ledger row of the kind @LeiBie ("报损" or "退库") for the
 -- whole quantity. A return ("退库") raises the warehouse's stock of each batch
--- taken (YFPiCiChuKu).
+-- taken (YFPiCiChuKu). A price below 0 and a blank reason or operator are
+-- refused; a quantity beyond bigint fails its conversion.
 CREATE PROCEDURE dbo.YFBaoSunTuiKu
     @Procedure nvarchar(20),
     @Flag int,
@@ -381,6 +421,19 @@ BEGIN
     BEGIN
         SET @Message = CONCAT(N'报损（退库）数量', @ShuLiang, N'不大于0，药品“', @Medication, N'”未处理。');
         THROW 50000, @Message, 1;
+    END;
+    IF @JiaGe IS NULL OR @JiaGe < 0
+    BEGIN
+        SET @Message = CONCAT(N'报损（退库）价格必须是不小于0的数，不能是“', @JiaGe, N'”。');
+        THROW 50000, @Message, 1;
+    END;
+    IF LTRIM(RTRIM(ISNULL(@YuanYin, N''))) = N''
+    BEGIN
+        THROW 50000, N'报损（退库）必须写明原因。', 1;
+    END;
+    IF LTRIM(RTRIM(ISNULL(@Operator, N''))) = N''
+    BEGIN
+        THROW 50000, N'报损（退库）必须有操作员签名。', 1;
     END;
 
     BEGIN TRANSACTION;
