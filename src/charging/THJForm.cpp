@@ -9,6 +9,7 @@
 #include "domain/Money.h"
 #include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
+#include "ui/DisplayFormat.h"
 #include "ui/DrugSearchBox.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
@@ -34,10 +35,9 @@ namespace {
 constexpr int kKeyWidth = 11;
 constexpr int kKeyLength = 8;
 
-// Grid figures: money to the cent; a unit price whole, as Money::priceText
-// shows it (two to four decimals), so that quantity × price is the money.
+// Grid figures: money to the cent; a unit price whole (DisplayFormat::kPrice),
+// so that quantity × price is the money.
 const QString kMoney = QStringLiteral("0.00");
-const QString kPrice = QStringLiteral("0.00##");
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 64)
 {
@@ -183,7 +183,7 @@ void THJForm::buildScreen()
         {.field = "item", .caption = "项目", .width = 120, .alignment = Qt::AlignCenter},
         {.field = "unit", .caption = "单位", .width = 30, .alignment = Qt::AlignCenter},
         {.field = "amount", .caption = "数量", .width = 30, .alignment = Qt::AlignCenter},
-        {.field = "unitprice", .caption = "单价", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kPrice},
+        {.field = "unitprice", .caption = "单价", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = DisplayFormat::kPrice},
         {.field = "totalprice", .caption = "合计", .width = 60, .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
         {.field = "checkto", .caption = "核算科别", .alignment = Qt::AlignCenter},
@@ -200,7 +200,7 @@ void THJForm::buildScreen()
         {.field = "medication", .caption = "药名", .width = 170, .alignment = Qt::AlignCenter},
         {.field = "unit", .caption = "单位", .width = 40, .alignment = Qt::AlignCenter},
         {.field = "amount", .caption = "数量", .width = 50, .alignment = Qt::AlignCenter},
-        {.field = "unitprice", .caption = "单价", .alignment = Qt::AlignCenter, .displayFormat = kPrice},
+        {.field = "unitprice", .caption = "单价", .alignment = Qt::AlignCenter, .displayFormat = DisplayFormat::kPrice},
         {.field = "price", .caption = "合计", .alignment = Qt::AlignCenter, .displayFormat = kMoney,
          .footer = GridColumn::Sum},
     });
