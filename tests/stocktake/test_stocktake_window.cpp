@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,6 +46,8 @@ private slots:
     void noAnswerLeavesTheEntryClosed();
     void entryTabFollowsEachPharmacysState();
     void countsAreCheckedAndTheLastRowSaysSo();
+    void refusedCountTypedInTheGrid_data();
+    void refusedCountTypedInTheGrid();
     void cancellingTheEntryDropsTheWorkingTable();
     void forbiddenStocktake();
     void viewConditionsAndSort();
@@ -366,10 +369,6 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
     open(false);
     startEntry("西药房");
     QCOMPARE(dataset("ADOQuery1")->valueAt(0, "pandainvalue").toInt(), 18); // 30 - 12
-    messages_->clear();
-    setCount(0, "十八");
-    QCOMPARE(messages_->count(), 1);
-    QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toInt(), 18);
     setCount(0, "19");
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toInt(), 19);
 
@@ -385,6 +384,57 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
     // "未录药品" and the order by cost price.
     QCOMPARE(Stocktake::entryStatement("xiyaofang_temp_0", true, Stocktake::orderColumn("成本价格")),
              QString("select  * from xiyaofang_temp_0 where  (smallamount is null or smallamount='')  order by costprice"));
+}
+
+void StocktakeWindowTest::refusedCountTypedInTheGrid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a letter") << "a";
+    QTest::newRow("beyond the largest count") << "99999999";
+    QTest::newRow("a fraction of a small unit") << "595.5";
+    QTest::newRow("Chinese numerals") << "十八";
+}
+
+// A count typed into the grid as the pharmacist types it: double click, the
+// text, Enter. The refusal is a real message box, closed as the pharmacist
+// closes it; the window stays, the count keeps its value and the cursor its
+// row.
+void StocktakeWindowTest::refusedCountTypedInTheGrid()
+{
+    QFETCH(QString, typed);
+    open(false);
+    startEntry("西药房");
+    messages_.reset(); // real message boxes from here on
+    DataGrid* entry = grid("DBGridEh1");
+    QTableView* view = entry->view();
+    const QModelIndex cell = view->model()->index(0, entry->columnIndex("pandainvalue"));
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor && editor->parentWidget() == view->viewport());
+    editor->selectAll();
+    editor->insert(typed); // as the keyboard or the input method puts it
+
+    // Every box that opens is read and closed, as long as the test runs.
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            shown << box->text();
+            box->close();
+        }
+    });
+    closer.start();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!shown.isEmpty());
+    QTest::qWait(300); // a second box would have come by now
+
+    QCOMPARE(shown, QStringList{"盘点结果必须是0到9999999之间的整数，“" + typed + "”未保存！"});
+    QVERIFY(win().isVisible());
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toDouble(), 18.0);
 }
 
 void StocktakeWindowTest::cancellingTheEntryDropsTheWorkingTable()
@@ -517,6 +567,12 @@ void StocktakeWindowTest::correctionSearchAndReasons()
     submit(QString(26, QChar(0x635F)));
     QCOMPARE(messages_->texts(), QStringList{"更改原因不能超过25个字！"});
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 0);
+    // Counts are whole small units.
+    edit("Edit5")->setText("44.5");
+    submit("复点");
+    QCOMPARE(messages_->texts(), QStringList{"盘点结果必须是0到9999999之间的整数，“44.5”未保存！"});
+    QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 0);
+    edit("Edit5")->setText("45");
     submit(QString(25, QChar(0x635F)));
     QCOMPARE(messages_->texts(), QStringList{"确定要更改此药品的盘点量吗？"});
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 1);
@@ -549,6 +605,7 @@ void StocktakeWindowTest::correctionBoxTypedAndLeft_data()
     QTest::newRow("whole code, part of a longer one listed first") << "C1" << "感冒灵[B1]" << 2 << "" << "70";
     QTest::newRow("fragment") << "A0" << "A0" << 2 << "" << "";
     QTest::newRow("code matched by no drug") << "9999" << "" << 0 << "没有与“9999”相符的药品！" << "";
+    QTest::newRow("typed on past a code's one drug") << "A021" << "" << 0 << "没有与“A021”相符的药品！" << "";
     QTest::newRow("code matched by several batches") << "D1" << "D1" << 2 << "" << "";
 }
 

@@ -8,6 +8,7 @@
 #include "db/Sql.h"
 #include "domain/Stock.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 namespace Stocktake {
@@ -137,6 +138,22 @@ QString orderColumn(const QString& choice)
     if (choice == QStringLiteral("预警值"))
         return QStringLiteral("alarm");
     return QStringLiteral("code");
+}
+
+std::optional<qlonglong> countOf(const QString& typed)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString t = typed.trimmed();
+    bool read = false;
+    const qlonglong count = t.toLongLong(&read);
+    if (!digits.match(t).hasMatch() || !read || count > kLargestCount)
+        return std::nullopt;
+    return count;
+}
+
+QString countRefused(const QString& typed)
+{
+    return QStringLiteral("盘点结果必须是0到%1之间的整数，“").arg(kLargestCount) + typed + QStringLiteral("”未保存！");
 }
 
 QStringList drugTypes(Connection& db)
