@@ -479,7 +479,10 @@ void StocktakeWindowTest::viewConditionsAndSort()
         button("BitBtn8")->click();
         return column(grid("DBGridEh2"), "code");
     };
+    trace_.clear();
     QCOMPARE(view("全部盘点药品"), (QStringList{"A01", "A02", "B01", "B02"}));
+    QCOMPARE(statementsLike("select  temptablename"),
+             QStringList{"select  temptablename from pandianjilu where yaokuname='西药房' and luru=1 and success=0 and cancel=0"});
     QCOMPARE(view("盘点量大于库存量药品"), QStringList{"A01"});
     QCOMPARE(column(grid("DBGridEh2"), "kucunnum"), QStringList{"18"});
     QCOMPARE(column(grid("DBGridEh2"), "cazhi"), QStringList{"2"});

@@ -65,6 +65,14 @@ QString workingTable(Connection& db, PharmacyKind kind, State state)
     return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyIs(kind) + cond);
 }
 
+QString viewedTable(Connection& db, PharmacyKind kind)
+{
+    // The herbal condition is closed by its bracket, with no blank after it.
+    return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyIs(kind)
+                             + (kind == PharmacyKind::Western ? QStringLiteral(" and") : QStringLiteral("and"))
+                             + QStringLiteral(" luru=1 and success=0 and cancel=0"));
+}
+
 QString lastStocktakeText(Connection& db)
 {
     const QString western = lastApplied(db, PharmacyKind::Western);

@@ -30,6 +30,10 @@ State readState(Connection& db, PharmacyKind kind);
 // Entered); empty when there is none.
 QString workingTable(Connection& db, PharmacyKind kind, State state);
 
+// The working table the view tab reads: the pharmacy's finished, unapplied
+// stocktake, by the view's own statement; empty when there is none.
+QString viewedTable(Connection& db, PharmacyKind kind);
+
 // "上次西药房盘点时间：<start of the last applied stocktake>\r上次草药房盘点时间：..."
 QString lastStocktakeText(Connection& db);
 

@@ -113,6 +113,8 @@ void StocktakeListsTest::readsSendTheirStatements()
                  Stocktake::readState(db(), PharmacyKind::Herbal);
                  Stocktake::lastStocktakeText(db());
                  Stocktake::workingTable(db(), PharmacyKind::Herbal, Stocktake::Entered);
+                 Stocktake::viewedTable(db(), PharmacyKind::Western);
+                 Stocktake::viewedTable(db(), PharmacyKind::Herbal);
              }),
              (QStringList{
                  "select  luru from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') and luru=0 and cancel=0",
@@ -123,6 +125,9 @@ void StocktakeListsTest::readsSendTheirStatements()
                  "yaokuname='中药房') order by lurutime desc",
                  "select  temptablename from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') and luru=1 and "
                  "cancel=0 and success=0",
+                 "select  temptablename from pandianjilu where yaokuname='西药房' and luru=1 and success=0 and cancel=0",
+                 "select  temptablename from pandianjilu where (yaokuname='草药房' or yaokuname='中药房')and luru=1 and "
+                 "success=0 and cancel=0",
              }));
 
     const QString table = *Stocktake::start(db(), PharmacyKind::Western, "孙晓梅", std::nullopt, kNow);
