@@ -292,7 +292,7 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
     QCOMPARE(tableSnapshot(db(), {"zhongyaofang"}), herbal);
     QCOMPARE(db().scalar("select count(*) from taizhang").toInt() - ledgerBefore,
              db().scalar("select count(*) from xiyaofang_temp_1").toInt());
-    QCOMPARE(db().scalar("select store from taizhang where serialnumber='xiyaofang_temp_1' and code='" + raised + "'").toInt(), 4);
+    QCOMPARE(db().scalar("select store from taizhang where serialnumber='盘点2026-04-02' and code='" + raised + "'").toInt(), 4);
     QCOMPARE(db().scalar("select success from pandianjilu where temptablename='xiyaofang_temp_1'").toInt(), 1);
 
     const BandedReport& report = prints.lastReport();
