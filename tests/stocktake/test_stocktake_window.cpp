@@ -389,19 +389,22 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
 void StocktakeWindowTest::refusedCountTypedInTheGrid_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("a letter") << "a";
-    QTest::newRow("beyond the largest count") << "99999999";
-    QTest::newRow("a fraction of a small unit") << "595.5";
-    QTest::newRow("Chinese numerals") << "十八";
+    QTest::addColumn<bool>("clickBelow"); // the cell left by a click on the next row, not by Enter
+    QTest::newRow("a letter") << "a" << false;
+    QTest::newRow("beyond the largest count") << "99999999" << false;
+    QTest::newRow("a fraction of a small unit") << "595.5" << false;
+    QTest::newRow("Chinese numerals") << "十八" << false;
+    QTest::newRow("a letter, the next row clicked") << "a" << true;
 }
 
 // A count typed into the grid as the pharmacist types it: double click, the
 // text, Enter. The refusal is a real message box, closed as the pharmacist
-// closes it; the window stays, the count keeps its value and the cursor its
-// row.
+// closes it; the window stays, the count keeps its value and the cursor the
+// row the pharmacist is on.
 void StocktakeWindowTest::refusedCountTypedInTheGrid()
 {
     QFETCH(QString, typed);
+    QFETCH(bool, clickBelow);
     open(false);
     startEntry("西药房");
     messages_.reset(); // real message boxes from here on
@@ -427,13 +430,16 @@ void StocktakeWindowTest::refusedCountTypedInTheGrid()
         }
     });
     closer.start();
-    QTest::keyClick(editor, Qt::Key_Return);
+    if (clickBelow)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell.siblingAtRow(1)).center());
+    else
+        QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!shown.isEmpty());
     QTest::qWait(300); // a second box would have come by now
 
     QCOMPARE(shown, QStringList{"盘点结果必须是0到9999999之间的整数，“" + typed + "”未保存！"});
     QVERIFY(win().isVisible());
-    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(view->currentIndex().row(), clickBelow ? 1 : 0);
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toDouble(), 18.0);
 }
 
