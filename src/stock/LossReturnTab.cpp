@@ -246,6 +246,11 @@ void LossReturnTab::BitBtn22Click()
         Edit6->setFocus();
         return;
     }
+    if (Edit6->text().size() > LossReturn::kReasonLength) {
+        Messages::info(QStringLiteral("报损（退库）原因不能超过%1个字！").arg(LossReturn::kReasonLength));
+        Edit6->setFocus();
+        return;
+    }
     if (ComboBox8->currentIndex() < 0) {
         Messages::info(QStringLiteral("请选择是报损还是退库！"));
         ComboBox8->setFocus();

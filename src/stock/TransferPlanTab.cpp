@@ -274,9 +274,12 @@ void TransferPlanTab::Edit1Exit()
     Edit1->setText(QString::number(TypedNumber::leadingInteger(Edit1->text())));
 }
 
+// A level of 0 or below becomes 1; a text that is no number stays as typed,
+// for 保存 to refuse.
 void TransferPlanTab::Edit2Exit()
 {
-    if (TypedNumber::leadingInteger(Edit2->text()) <= 0)
+    bool number = false;
+    if (Edit2->text().trimmed().toInt(&number) <= 0 && number)
         Edit2->setText(QStringLiteral("1"));
 }
 
@@ -345,9 +348,8 @@ void TransferPlanTab::BitBtn7Click()
     const QString medication = ADOQuery4->text(QStringLiteral("medication"));
     const QString alarm = Edit2->text().trimmed();
     // A mistyped level is refused, not saved as some other number.
-    bool whole = false;
-    const int level = alarm.toInt(&whole);
-    if (!whole || level <= 0) {
+    const std::optional<int> level = TransferPlan::alarmLevel(alarm);
+    if (!level) {
         Messages::info(QStringLiteral("预警值必须是大于0的整数！"));
         Edit2->setFocus();
         return;
@@ -356,7 +358,7 @@ void TransferPlanTab::BitBtn7Click()
                        + QStringLiteral("吗？")))
         return;
     ADOQuery4->edit();
-    ADOQuery4->setValue(QStringLiteral("alarm"), level);
+    ADOQuery4->setValue(QStringLiteral("alarm"), *level);
     ADOQuery4->post();
     Messages::info(QStringLiteral("保存成功！"));
     RefreshAlarmList();

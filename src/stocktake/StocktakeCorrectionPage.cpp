@@ -295,14 +295,19 @@ void StocktakeCorrectionPage::BitBtn11Click()
         Edit7->setFocus();
         return;
     }
-    const double count = leadingNumber(Edit5->text());
+    const std::optional<qlonglong> count = Stocktake::countOf(Edit5->text());
+    if (!count) {
+        Messages::info(Stocktake::countRefused(Edit5->text()));
+        Edit5->setFocus();
+        return;
+    }
     if (drug.name.isEmpty() || table.isEmpty())
         return;
     if (!Messages::ask(QStringLiteral("确定要更改此药品的盘点量吗？")))
         return;
     try {
         if (!Stocktake::correct(session().db(),
-                                {table, pharmacy, drug.name, drug.batch, count, reason, state_.operatorName},
+                                {table, pharmacy, drug.name, drug.batch, double(*count), reason, state_.operatorName},
                                 Clock::now())) {
             Messages::info(QStringLiteral("没有该药的库存记录，无法完成盘点更改操作！"));
             return;

@@ -9,22 +9,52 @@
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-// The largest count of small units a drug's row takes: a mistyped exponent
-// or a run of digits is refused rather than booked as stock.
-constexpr int kLargestCount = 9999999;
+// Text left in a count cell that is no count (an empty cell clears the
+// count: the drug keeps its stock when the stocktake is applied).
+bool refusedCount(const QString& typed)
+{
+    return !typed.trimmed().isEmpty() && !Stocktake::countOf(typed);
+}
+
+// The count cell's editor: a count goes to the working table as whole small
+// units; other text is handed to `refused` and the cell keeps its count.
+class CountDelegate : public QStyledItemDelegate {
+public:
+    CountDelegate(QObject* parent, std::function<void(const QString&)> refused)
+        : QStyledItemDelegate(parent), refused_(std::move(refused))
+    {
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        const QString typed = editor->property("text").toString();
+        if (refusedCount(typed))
+            refused_(typed);
+        else if (const auto count = Stocktake::countOf(typed))
+            model->setData(index, *count, Qt::EditRole);
+        else
+            model->setData(index, QString(), Qt::EditRole);
+    }
+
+private:
+    std::function<void(const QString&)> refused_;
+};
 
 } // namespace
 
@@ -70,15 +100,19 @@ StocktakeEntryPage::StocktakeEntryPage(StocktakeState& state, QPushButton* finis
         {.field = QStringLiteral("bigunit"), .caption = QStringLiteral("大零单位"), .width = 56},
         {.field = QStringLiteral("standard"), .caption = QStringLiteral("包装规格"), .width = 56, .alignment = Qt::AlignRight},
         {.field = QStringLiteral("pandainvalue"), .caption = QStringLiteral("盘点结果（小零数量）"), .width = 130,
-         .alignment = Qt::AlignRight, .editable = true, .minimum = 0, .maximum = kLargestCount},
+         .alignment = Qt::AlignRight, .editable = true},
         {.field = QStringLiteral("smallunit"), .caption = QStringLiteral("小零单位"), .width = 56},
     });
     DBGridEh1->view()->installEventFilter(this);
     layout->addWidget(DBGridEh1, 1);
-    connect(DBGridEh1, &DataGrid::editRefused, this, [](int, int, const QString& text) {
-        Messages::info(QStringLiteral("盘点结果必须是0到%1之间的数字，“").arg(kLargestCount) + text
-                       + QStringLiteral("”未保存！"));
-    });
+    // The notice of a refused count waits until the grid is done with the
+    // cell's editor: a modal box inside the grid's commit let the grid
+    // delete the editor it was still committing.
+    DBGridEh1->view()->setItemDelegateForColumn(
+        DBGridEh1->columnIndex(QStringLiteral("pandainvalue")), new CountDelegate(this, [this](const QString& typed) {
+            QMetaObject::invokeMethod(this, [typed] { Messages::info(Stocktake::countRefused(typed)); },
+                                      Qt::QueuedConnection);
+        }));
     connect(ComboBox6, &QComboBox::activated, this, [this] { PageControl1Change(); });
     connect(BitBtn5, &QPushButton::clicked, this, &StocktakeEntryPage::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &StocktakeEntryPage::BitBtn6Click);
@@ -287,6 +321,10 @@ void StocktakeEntryPage::entryGridKey(int key)
     const int count = DBGridEh1->columnIndex(QStringLiteral("pandainvalue"));
     const int row = view->currentIndex().row();
     if (!ADOQuery1->isOpen() || row < 0)
+        return;
+    // A refused count keeps the pharmacist on its row.
+    const auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (key != Qt::Key_Down && editor && editor->parentWidget() == view->viewport() && refusedCount(editor->text()))
         return;
     if (row + 1 >= ADOQuery1->recordCount()) {
         Messages::info(QStringLiteral("已经到达最后一行！"));

@@ -143,7 +143,7 @@ void StocktakeViewPage::BitBtn8Click()
 {
     const PharmacyKind kind = Pharmacy::ofName(ComboBox9->currentText());
     try {
-        const QString table = Stocktake::workingTable(session().db(), kind, Stocktake::Entered);
+        const QString table = Stocktake::viewedTable(session().db(), kind);
         if (table.isEmpty()) { // applied or cancelled on another workstation
             state_.reread(kind);
             PageControl1Change();

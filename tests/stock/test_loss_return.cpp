@@ -168,6 +168,8 @@ void LossReturnTest::refusalsWriteNothing_data()
                                                    << QStringList{"“小零数量”必须是不带小数点的整数！"};
     QTest::newRow("no reason") << 10 << "no reason" << "5" << int(Messages::Yes) << true
                                << QStringList{"请输入报损（退库）原因！"};
+    QTest::newRow("reason beyond its column") << 10 << "long reason" << "5" << int(Messages::Yes) << true
+                                              << QStringList{"报损（退库）原因不能超过50个字！"};
     QTest::newRow("no kind") << 10 << "no kind" << "5" << int(Messages::Yes) << true
                              << QStringList{"请选择是报损还是退库！"};
     QTest::newRow("answer no") << 10 << "" << "5" << int(Messages::No) << true << yes;
@@ -188,7 +190,11 @@ void LossReturnTest::refusalsWriteNothing()
     desk.identified = identified;
     desk.rows.stock("xiyaofang", drug("阿莫西林胶囊"), 20 + onHand, 20);
     if (change != "unloaded")
-        desk.prepare(quantity, change == "no reason" ? QString() : QStringLiteral("破损"), change == "no kind" ? -1 : 0,
+        desk.prepare(quantity,
+                     change == "no reason"     ? QString()
+                     : change == "long reason" ? QString(51, QChar(0x635F)) // 51 characters of "损"
+                                               : QStringLiteral("破损"),
+                     change == "no kind" ? -1 : 0,
                      change == "unsigned" ? QString() : QStringLiteral("药师甲"));
     if (change == "forbid")
         desk.db.connection().execute("update queryset set yaofangbaosun=1");

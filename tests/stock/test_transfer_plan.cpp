@@ -138,6 +138,7 @@ void TransferPlanTest::editsNormaliseTheirNumbers_data()
     QTest::newRow("alarm level: zero") << "Edit2" << "0" << "1";
     QTest::newRow("alarm level: negative") << "Edit2" << "-4" << "1";
     QTest::newRow("alarm level: positive") << "Edit2" << "30" << "30";
+    QTest::newRow("alarm level: no number") << "Edit2" << "abc" << "abc";
 }
 
 void TransferPlanTest::editsNormaliseTheirNumbers()
@@ -308,6 +309,15 @@ void TransferPlanTest::alarmSaveAndDrugDelete()
     desk.find<QLineEdit>("Edit2")->setText("30");
     desk.find<QPushButton>("BitBtn7")->click();
     QCOMPARE(messages.texts(), (QStringList{"确定要修改药品:有货 的预警值为30吗？", "保存成功！"}));
+    QCOMPARE(desk.rows.number("select alarm from xiyaofang where medication='有货'"), 30);
+
+    // A level that is no number is refused when saved, once the edit is left.
+    messages.clear();
+    auto* level = desk.find<QLineEdit>("Edit2");
+    level->setText("abc");
+    emit level->editingFinished();
+    desk.find<QPushButton>("BitBtn7")->click();
+    QCOMPARE(messages.texts(), QStringList{"预警值必须是大于0的整数！"});
     QCOMPARE(desk.rows.number("select alarm from xiyaofang where medication='有货'"), 30);
 
     messages.clear();

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,6 +46,8 @@ private slots:
     void noAnswerLeavesTheEntryClosed();
     void entryTabFollowsEachPharmacysState();
     void countsAreCheckedAndTheLastRowSaysSo();
+    void refusedCountTypedInTheGrid_data();
+    void refusedCountTypedInTheGrid();
     void cancellingTheEntryDropsTheWorkingTable();
     void forbiddenStocktake();
     void viewConditionsAndSort();
@@ -289,7 +292,7 @@ void StocktakeWindowTest::wholeStocktakeOnTheDemoDatabase()
     QCOMPARE(tableSnapshot(db(), {"zhongyaofang"}), herbal);
     QCOMPARE(db().scalar("select count(*) from taizhang").toInt() - ledgerBefore,
              db().scalar("select count(*) from xiyaofang_temp_1").toInt());
-    QCOMPARE(db().scalar("select store from taizhang where serialnumber='xiyaofang_temp_1' and code='" + raised + "'").toInt(), 4);
+    QCOMPARE(db().scalar("select store from taizhang where serialnumber='盘点2026-04-02' and code='" + raised + "'").toInt(), 4);
     QCOMPARE(db().scalar("select success from pandianjilu where temptablename='xiyaofang_temp_1'").toInt(), 1);
 
     const BandedReport& report = prints.lastReport();
@@ -366,10 +369,6 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
     open(false);
     startEntry("西药房");
     QCOMPARE(dataset("ADOQuery1")->valueAt(0, "pandainvalue").toInt(), 18); // 30 - 12
-    messages_->clear();
-    setCount(0, "十八");
-    QCOMPARE(messages_->count(), 1);
-    QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toInt(), 18);
     setCount(0, "19");
     QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toInt(), 19);
 
@@ -385,6 +384,63 @@ void StocktakeWindowTest::countsAreCheckedAndTheLastRowSaysSo()
     // "未录药品" and the order by cost price.
     QCOMPARE(Stocktake::entryStatement("xiyaofang_temp_0", true, Stocktake::orderColumn("成本价格")),
              QString("select  * from xiyaofang_temp_0 where  (smallamount is null or smallamount='')  order by costprice"));
+}
+
+void StocktakeWindowTest::refusedCountTypedInTheGrid_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("clickBelow"); // the cell left by a click on the next row, not by Enter
+    QTest::newRow("a letter") << "a" << false;
+    QTest::newRow("beyond the largest count") << "99999999" << false;
+    QTest::newRow("a fraction of a small unit") << "595.5" << false;
+    QTest::newRow("Chinese numerals") << "十八" << false;
+    QTest::newRow("a letter, the next row clicked") << "a" << true;
+}
+
+// A count typed into the grid as the pharmacist types it: double click, the
+// text, Enter. The refusal is a real message box, closed as the pharmacist
+// closes it; the window stays, the count keeps its value and the cursor the
+// row the pharmacist is on.
+void StocktakeWindowTest::refusedCountTypedInTheGrid()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, clickBelow);
+    open(false);
+    startEntry("西药房");
+    messages_.reset(); // real message boxes from here on
+    DataGrid* entry = grid("DBGridEh1");
+    QTableView* view = entry->view();
+    const QModelIndex cell = view->model()->index(0, entry->columnIndex("pandainvalue"));
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor && editor->parentWidget() == view->viewport());
+    editor->selectAll();
+    editor->insert(typed); // as the keyboard or the input method puts it
+
+    // Every box that opens is read and closed, as long as the test runs.
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            shown << box->text();
+            box->close();
+        }
+    });
+    closer.start();
+    if (clickBelow)
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell.siblingAtRow(1)).center());
+    else
+        QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!shown.isEmpty());
+    QTest::qWait(300); // a second box would have come by now
+
+    QCOMPARE(shown, QStringList{"盘点结果必须是0到9999999之间的整数，“" + typed + "”未保存！"});
+    QVERIFY(win().isVisible());
+    QCOMPARE(view->currentIndex().row(), clickBelow ? 1 : 0);
+    QCOMPARE(db().scalar("select pandainvalue from xiyaofang_temp_0 where code='A01'").toDouble(), 18.0);
 }
 
 void StocktakeWindowTest::cancellingTheEntryDropsTheWorkingTable()
@@ -429,7 +485,10 @@ void StocktakeWindowTest::viewConditionsAndSort()
         button("BitBtn8")->click();
         return column(grid("DBGridEh2"), "code");
     };
+    trace_.clear();
     QCOMPARE(view("全部盘点药品"), (QStringList{"A01", "A02", "B01", "B02"}));
+    QCOMPARE(statementsLike("select  temptablename"),
+             QStringList{"select  temptablename from pandianjilu where yaokuname='西药房' and luru=1 and success=0 and cancel=0"});
     QCOMPARE(view("盘点量大于库存量药品"), QStringList{"A01"});
     QCOMPARE(column(grid("DBGridEh2"), "kucunnum"), QStringList{"18"});
     QCOMPARE(column(grid("DBGridEh2"), "cazhi"), QStringList{"2"});
@@ -517,6 +576,12 @@ void StocktakeWindowTest::correctionSearchAndReasons()
     submit(QString(26, QChar(0x635F)));
     QCOMPARE(messages_->texts(), QStringList{"更改原因不能超过25个字！"});
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 0);
+    // Counts are whole small units.
+    edit("Edit5")->setText("44.5");
+    submit("复点");
+    QCOMPARE(messages_->texts(), QStringList{"盘点结果必须是0到9999999之间的整数，“44.5”未保存！"});
+    QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 0);
+    edit("Edit5")->setText("45");
     submit(QString(25, QChar(0x635F)));
     QCOMPARE(messages_->texts(), QStringList{"确定要更改此药品的盘点量吗？"});
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 1);
@@ -549,6 +614,7 @@ void StocktakeWindowTest::correctionBoxTypedAndLeft_data()
     QTest::newRow("whole code, part of a longer one listed first") << "C1" << "感冒灵[B1]" << 2 << "" << "70";
     QTest::newRow("fragment") << "A0" << "A0" << 2 << "" << "";
     QTest::newRow("code matched by no drug") << "9999" << "" << 0 << "没有与“9999”相符的药品！" << "";
+    QTest::newRow("typed on past a code's one drug") << "A021" << "" << 0 << "没有与“A021”相符的药品！" << "";
     QTest::newRow("code matched by several batches") << "D1" << "D1" << 2 << "" << "";
 }
 

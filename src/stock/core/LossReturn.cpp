@@ -87,7 +87,7 @@ bool book(const Session& session, const Operation& op)
         {QStringLiteral("@JiaGe"), ProcParam::Float, 0, op.price},
         byAdmin ? ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Float, 0, double(op.quantity)}
                 : ProcParam{QStringLiteral("@ShuLiang"), ProcParam::Int, 0, op.quantity},
-        {QStringLiteral("@YuanYin"), ProcParam::Char, 50, op.reason},
+        {QStringLiteral("@YuanYin"), ProcParam::Char, kReasonLength, op.reason},
         {QStringLiteral("@LeiBie"), ProcParam::Char, 8, op.category},
         {QStringLiteral("@Operator"), ProcParam::Char, byAdmin ? 12 : 8, op.signer}};
     if (byAdmin)

@@ -49,6 +49,10 @@ struct Quantity {
 };
 Quantity quantity(const QString& typed);
 
+// The reason is kept in a column of 50 characters: a longer one is refused,
+// never cut.
+constexpr int kReasonLength = 50;
+
 struct Operation {
     PharmacyKind pharmacy = PharmacyKind::Western;
     QString medication;

@@ -101,6 +101,13 @@ bool waits(const Dataset& plans, const QString& medication)
     return false;
 }
 
+std::optional<int> alarmLevel(const QString& typed)
+{
+    bool whole = false;
+    const int level = typed.trimmed().toInt(&whole);
+    return whole && level > 0 ? std::optional(level) : std::nullopt;
+}
+
 int requestAmount(PharmacyKind pharmacy)
 {
     return pharmacy == PharmacyKind::Western ? 10 : 1000;

@@ -54,6 +54,10 @@ QString plans(PharmacyKind pharmacy, const std::optional<Period>& processed);
 
 // Whether the plan list holds a waiting request for the drug.
 bool waits(const Dataset& plans, const QString& medication);
+// An alarm level typed: a whole number of small units above 0; none for
+// anything else ("abc", "0", "2.5").
+std::optional<int> alarmLevel(const QString& typed);
+
 // What a new request asks for, in big units: 10 of a Western drug, 1000 of a
 // herb.
 int requestAmount(PharmacyKind pharmacy);

@@ -8,6 +8,7 @@
 #include "db/Sql.h"
 #include "domain/Stock.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 namespace Stocktake {
@@ -62,6 +63,14 @@ QString workingTable(Connection& db, PharmacyKind kind, State state)
     const QString cond = state == Entering ? QStringLiteral(" and luru=0 and cancel=0")
                                            : QStringLiteral(" and luru=1 and cancel=0 and success=0");
     return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyIs(kind) + cond);
+}
+
+QString viewedTable(Connection& db, PharmacyKind kind)
+{
+    // The herbal condition is closed by its bracket, with no blank after it.
+    return firstText(db, QStringLiteral("select  temptablename from pandianjilu where ") + pharmacyIs(kind)
+                             + (kind == PharmacyKind::Western ? QStringLiteral(" and") : QStringLiteral("and"))
+                             + QStringLiteral(" luru=1 and success=0 and cancel=0"));
 }
 
 QString lastStocktakeText(Connection& db)
@@ -137,6 +146,22 @@ QString orderColumn(const QString& choice)
     if (choice == QStringLiteral("预警值"))
         return QStringLiteral("alarm");
     return QStringLiteral("code");
+}
+
+std::optional<qlonglong> countOf(const QString& typed)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const QString t = typed.trimmed();
+    bool read = false;
+    const qlonglong count = t.toLongLong(&read);
+    if (!digits.match(t).hasMatch() || !read || count > kLargestCount)
+        return std::nullopt;
+    return count;
+}
+
+QString countRefused(const QString& typed)
+{
+    return QStringLiteral("盘点结果必须是0到%1之间的整数，“").arg(kLargestCount) + typed + QStringLiteral("”未保存！");
 }
 
 QStringList drugTypes(Connection& db)

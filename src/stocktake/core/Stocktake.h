@@ -30,6 +30,10 @@ State readState(Connection& db, PharmacyKind kind);
 // Entered); empty when there is none.
 QString workingTable(Connection& db, PharmacyKind kind, State state);
 
+// The working table the view tab reads: the pharmacy's finished, unapplied
+// stocktake, by the view's own statement; empty when there is none.
+QString viewedTable(Connection& db, PharmacyKind kind);
+
 // "上次西药房盘点时间：<start of the last applied stocktake>\r上次草药房盘点时间：..."
 QString lastStocktakeText(Connection& db);
 
@@ -56,6 +60,15 @@ QString cancelEntry(Connection& db, PharmacyKind kind);
 // The order column of a sort choice: "药品名称" code, "成本价格" costprice,
 // "预警值" alarm.
 QString orderColumn(const QString& choice);
+// A count is whole small units, from 0 to kLargestCount: a mistyped exponent
+// or a run of digits is refused rather than booked as stock.
+constexpr qlonglong kLargestCount = 9999999;
+// The count a pharmacist typed ("18", " 18 "); none for anything else: a
+// letter, a fraction ("595.5"), a sign, or more than kLargestCount.
+std::optional<qlonglong> countOf(const QString& typed);
+// The notice for a typed count that is none.
+QString countRefused(const QString& typed);
+
 // The drug types offered for the printed lists (yptype).
 QStringList drugTypes(Connection& db);
 // The stock rows of the stock list and the count sheet: the pharmacy's

@@ -27,6 +27,8 @@ private slots:
     void readsSendTheirStatements();
     void forbiddenBySettings_data();
     void forbiddenBySettings();
+    void typedCounts_data();
+    void typedCounts();
     void drugEntries_data();
     void drugEntries();
     void countedDrugAndItsValues();
@@ -111,6 +113,8 @@ void StocktakeListsTest::readsSendTheirStatements()
                  Stocktake::readState(db(), PharmacyKind::Herbal);
                  Stocktake::lastStocktakeText(db());
                  Stocktake::workingTable(db(), PharmacyKind::Herbal, Stocktake::Entered);
+                 Stocktake::viewedTable(db(), PharmacyKind::Western);
+                 Stocktake::viewedTable(db(), PharmacyKind::Herbal);
              }),
              (QStringList{
                  "select  luru from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') and luru=0 and cancel=0",
@@ -121,6 +125,9 @@ void StocktakeListsTest::readsSendTheirStatements()
                  "yaokuname='中药房') order by lurutime desc",
                  "select  temptablename from pandianjilu where (yaokuname='草药房' or yaokuname='中药房') and luru=1 and "
                  "cancel=0 and success=0",
+                 "select  temptablename from pandianjilu where yaokuname='西药房' and luru=1 and success=0 and cancel=0",
+                 "select  temptablename from pandianjilu where (yaokuname='草药房' or yaokuname='中药房')and luru=1 and "
+                 "success=0 and cancel=0",
              }));
 
     const QString table = *Stocktake::start(db(), PharmacyKind::Western, "孙晓梅", std::nullopt, kNow);
@@ -178,6 +185,31 @@ void StocktakeListsTest::drugEntries()
     QCOMPARE(drug.name, name);
     QCOMPARE(drug.batch, batch);
     QCOMPARE(Stocktake::DrugEntry::of(drug.text()).name, name);
+}
+
+void StocktakeListsTest::typedCounts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qlonglong>("count"); // -1: refused
+    QTest::newRow("whole") << "18" << 18LL;
+    QTest::newRow("blanks around") << " 596 " << 596LL;
+    QTest::newRow("nothing on the shelf") << "0" << 0LL;
+    QTest::newRow("the largest count") << "9999999" << 9999999LL;
+    QTest::newRow("one more") << "10000000" << -1LL;
+    QTest::newRow("a run of digits") << "99999999999999999999999" << -1LL;
+    QTest::newRow("a fraction") << "595.5" << -1LL;
+    QTest::newRow("a fraction written whole") << "18.0" << -1LL;
+    QTest::newRow("an exponent") << "1e3" << -1LL;
+    QTest::newRow("negative") << "-3" << -1LL;
+    QTest::newRow("a letter") << "a" << -1LL;
+    QTest::newRow("a unit after it") << "18片" << -1LL;
+}
+
+void StocktakeListsTest::typedCounts()
+{
+    QFETCH(QString, typed);
+    QFETCH(qlonglong, count);
+    QCOMPARE(Stocktake::countOf(typed).value_or(-1), count);
 }
 
 void StocktakeListsTest::countedDrugAndItsValues()

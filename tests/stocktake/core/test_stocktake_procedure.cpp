@@ -160,7 +160,9 @@ void StocktakeProcedureTest::applySetsCountsAndWritesTheLedger()
     const QString herbal = tableSnapshot(db(), {"zhongyaofang"}).join("\n");
 
     QCOMPARE(Stocktake::applyStatement(PharmacyKind::Western, table, false), QString("Exec QYXinJiLu 1,xiyaofang_temp_0,0"));
-    QVERIFY(Stocktake::apply(db(), PharmacyKind::Western, table, false, kNow.addSecs(3600)));
+    // Applied the next morning: the ledger names the stocktake by its own date.
+    Clock::setNow(kNow.addDays(1));
+    QVERIFY(Stocktake::apply(db(), PharmacyKind::Western, table, false, kNow.addDays(1)));
 
     const auto stock = [&](const char* code) {
         const ResultSet rs = db().query(QString("select smallamount, saleamount from xiyaofang where code='%1'").arg(code));
@@ -171,16 +173,17 @@ void StocktakeProcedureTest::applySetsCountsAndWritesTheLedger()
     QCOMPARE(stock("A03"), QString("80/0"));
     QCOMPARE(tableSnapshot(db(), {"zhongyaofang"}).join("\n"), herbal);
 
-    const ResultSet ledger = db().query("select code, stockpile, store, remain, text, serialnumber, type from taizhang "
-                                        "order by id");
+    const ResultSet ledger = db().query("select code, stockpile, store, remain, text, serialnumber, type, datetime "
+                                        "from taizhang order by id");
     QCOMPARE(ledger.rows.size(), 3);
-    QCOMPARE(ledger.rows[0], (QVector<QVariant>{"A01", 15, 5, 20, "盘点", table, "西药房"}));
+    QCOMPARE(ledger.rows[0], (QVector<QVariant>{"A01", 15, 5, 20, "盘点", "盘点2026-04-02", "西药房", "2026-04-03 09:15:00"}));
+    QCOMPARE(ledger.rows[2][5], QVariant("盘点2026-04-02"));
     QCOMPARE(ledger.rows[1][1].toInt(), 50);
     QCOMPARE(ledger.rows[1][2].toInt(), -5);
     QCOMPARE(ledger.rows[2][2].toInt(), 0);
 
     QCOMPARE(value("select success from pandianjilu").toInt(), 1);
-    QCOMPARE(value("select qiyongtime from pandianjilu").toDateTime(), kNow.addSecs(3600));
+    QCOMPARE(value("select qiyongtime from pandianjilu").toDateTime(), kNow.addDays(1));
     QCOMPARE(Stocktake::readState(db(), PharmacyKind::Western), Stocktake::NotStarted);
     QVERIFY(Stocktake::lastStocktakeText(db()).startsWith("上次西药房盘点时间：2026-04-02 09:15:00\r上次草药房盘点时间：无记录"));
 }
@@ -191,6 +194,7 @@ void StocktakeProcedureTest::applyTwiceChangesNothing()
     db().execute("update " + table + " set pandainvalue=7 where code='A02'");
     Stocktake::finishEntry(db(), PharmacyKind::Western);
     db().execute("Exec QYXinJiLu 1," + table + ",0");
+    QCOMPARE(value("select qiyongtime from pandianjilu").toDateTime(), kNow); // the call's apply time
     const QStringList after = tableSnapshot(db(), {"xiyaofang", "taizhang"});
     // The same call again (a second workstation), and after the stock moved.
     db().execute("Exec QYXinJiLu 1," + table + ",0");

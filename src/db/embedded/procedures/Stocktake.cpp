@@ -1,10 +1,13 @@
 // The stocktake's database procedure QYXinJiLu: the counts of a finished
-// stocktake's working table become the pharmacy's stock. One transaction; a
-// stocktake already applied changes nothing when called again.
+// stocktake's working table become the pharmacy's stock, each row with its
+// ledger row under the document number "盘点" and the stocktake's date. One
+// transaction; the call marks the stocktake's apply time, so a stocktake
+// already applied changes nothing when called again.
 
 #include "PharmacyStock.h"
 #include "Procedures.h"
 
+#include "db/Clock.h"
 #include "db/DbError.h"
 
 #include <QHash>
@@ -46,8 +49,8 @@ void apply(EmbeddedBackend& db, const QVariantList& args)
     const bool byAdmin = args[2].toString().trimmed().toInt() != 0;
 
     const ResultSet record = db.run(QStringLiteral("select yaokuname, coalesce(luru,0), coalesce(success,0), "
-                                                   "coalesce(cancel,0) from pandianjilu where temptablename=? "
-                                                   "order by rowid desc limit 1"),
+                                                   "coalesce(cancel,0), qiyongtime, date(lurutime) from pandianjilu "
+                                                   "where temptablename=? order by rowid desc limit 1"),
                                     {table});
     if (record.rows.isEmpty())
         throw DbError(QStringLiteral("QYXinJiLu: 没有工作表%1的盘点记录。").arg(table));
@@ -59,11 +62,10 @@ void apply(EmbeddedBackend& db, const QVariantList& args)
         throw DbError(QStringLiteral("QYXinJiLu: 盘点%1已经取消，不能启用。").arg(table));
     if (r[1].toInt() == 0)
         throw DbError(QStringLiteral("QYXinJiLu: 盘点%1尚未录入完成，不能启用。").arg(table));
-    // Applied before: by its flag, or by the ledger rows a call left.
-    if (r[2].toInt() != 0
-        || !db.run(QStringLiteral("select 1 from taizhang where serialnumber=? and text=? limit 1"), {table, kLedgerText})
-                .rows.isEmpty())
+    // Applied before: by its flag, or by the apply time an earlier call set.
+    if (r[2].toInt() != 0 || !r[4].isNull())
         return;
+    const QString document = kLedgerText + r[5].toString();
     if (!db.isTable(table))
         throw DbError(QStringLiteral("QYXinJiLu: 工作表%1不存在。").arg(table));
 
@@ -101,8 +103,11 @@ void apply(EmbeddedBackend& db, const QVariantList& args)
         const qlonglong count = std::llround(w[0].toDouble());
         db.run(QStringLiteral("update ") + stock + QStringLiteral(" set smallamount=?, saleamount=0 where rowid=?"),
                {count, row.rowid});
-        PharmacyStock::ledger(db, side, row, count - row.onHand, table, kLedgerText, s[14].toString());
+        PharmacyStock::ledger(db, side, row, count - row.onHand, document, kLedgerText, s[14].toString());
     }
+    db.run(QStringLiteral("update pandianjilu set qiyongtime=? where temptablename=? and luru=1 and cancel=0 and "
+                          "success=0"),
+           {Clock::now(), table});
 }
 
 } // namespace
