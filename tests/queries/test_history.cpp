@@ -258,7 +258,9 @@ void HistoryTest::printsThePrescriptionsFoundAndTheLinesChosen()
     choices[0]->trigger();
     QCOMPARE(prints.count(), 1);
     QCOMPARE(prints.last().title, QStringList{"历史处方"});
-    QVERIFY2(prints.last().beforeGrid.value(0).startsWith("2026-03-10 至 2026-03-10    共 2 张处方"),
+    const QString period = h.control<QDateTimeEdit>("DateTimePicker16")->date().toString("yyyy-MM-dd") + " 至 "
+                           + h.control<QDateTimeEdit>("DateTimePicker17")->date().toString("yyyy-MM-dd");
+    QVERIFY2(prints.last().beforeGrid.value(0).startsWith(period + "    共 2 张处方"),
              qPrintable(prints.last().beforeGrid.value(0)));
     QCOMPARE(prints.column("姓名"), (QStringList{"张三", "李四"}));
     QVERIFY(prints.last().footerRow.contains("19.75"));

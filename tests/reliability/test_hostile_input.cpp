@@ -546,7 +546,8 @@ const QList<Field>& fields()
          [](Screen& s, const QString& text) { reportLoss(s, "Edit4", text); }, onlyNumbers(QStringLiteral("2")),
          QStringLiteral("2")},
         {"loss: reason", kLossTables, openLoss, [](Screen& s, const QString& text) { reportLoss(s, "Edit6", text); },
-         blankRefused},
+         // The reason's column holds 50 characters: a longer one is refused, not cut.
+         [](const QString& text) { return text.size() > 50 ? Expect::Refused : blankRefused(text); }},
         {"transfer plan: quantity filter", {}, openPlan,
          [](Screen& s, const QString& text) {
              child<QRadioButton>(s.window, "RadioButton13")->click();
@@ -562,8 +563,14 @@ const QList<Field>& fields()
         {"stocktake: counted quantity", kStocktakeTables, [](Screen& s) { openStocktake(s, false); },
          [](Screen& s, const QString& text) {
              DataGrid* grid = child<DataGrid>(s.window, "DBGridEh1");
-             QAbstractItemModel* model = grid->view()->model();
-             model->setData(model->index(0, grid->columnIndex(QStringLiteral("pandainvalue"))), text, Qt::EditRole);
+             QAbstractItemView* view = grid->view();
+             const int column = grid->columnIndex(QStringLiteral("pandainvalue"));
+             // What the cell's editor hands to the grid when the count is confirmed;
+             // a refusal is said once the grid is done with the editor.
+             QLineEdit editor;
+             editor.setText(text);
+             view->itemDelegateForColumn(column)->setModelData(&editor, view->model(), view->model()->index(0, column));
+             QCoreApplication::processEvents();
          },
          // An emptied cell is a drug not counted yet.
          [](const QString& text) {
@@ -576,8 +583,13 @@ const QList<Field>& fields()
          [](Screen& s, const QString& text) {
              correctCount(s, "Edit5", text);
          },
-         // A count is its leading number, 0 without one.
-         [](const QString&) { return Expect::Writes; }, QStringLiteral("45")},
+         // The edit falls back to 0 without a leading number; a count is whole
+         // small units, so a number followed by anything else is refused.
+         [](const QString& text) {
+             static const QRegularExpression numberThenMore(QStringLiteral("^[0-9.]*[1-9].*[^0-9]"));
+             return numberThenMore.match(text).hasMatch() ? Expect::Refused : Expect::Writes;
+         },
+         QStringLiteral("45")},
         {"stocktake: correction reason", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
          [](Screen& s, const QString& text) {
              correctCount(s, "Edit7", text);

@@ -41,9 +41,6 @@ QString workingTableOf(const QVariant& arg)
 // Flag (1 Western, 0 herbal), working table, administration flag.
 void apply(EmbeddedBackend& db, const QVariantList& args)
 {
-    if (args.size() < 3)
-        throw DbError(QStringLiteral("Procedure or function 'QYXinJiLu' expects 3 parameters, %1 supplied.")
-                          .arg(args.size()));
     const PharmacyStock::Side side = PharmacyStock::sideOf(kProcedure, args[0]);
     const QString table = workingTableOf(args[1]);
     const bool byAdmin = args[2].toString().trimmed().toInt() != 0;
