@@ -12,7 +12,6 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QDir>
-#include <QFileDialog>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPainter>
@@ -299,7 +298,7 @@ void DataChart::exportPng()
     const QString name = QString(view_->chart()->title()).replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\s]+")),
                                                                   QStringLiteral("_"))
                          + QDate::currentDate().toString(QStringLiteral("_yyyyMMdd")) + QStringLiteral(".png");
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = Messages::savePath(
         window(), QStringLiteral("导出PNG"),
         QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(name),
         QStringLiteral("PNG 图片 (*.png)"));

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -442,7 +441,7 @@ void GridExport::save(DataGrid& grid, Format format)
     QString dir = Preferences::value(key).toString();
     if (dir.isEmpty() || !QDir(dir).exists())
         dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = Messages::savePath(
         grid.window(), excel ? QStringLiteral("导出到Excel") : QStringLiteral("导出CSV"),
         QDir(dir).filePath(proposedFileName(grid, format, QDate::currentDate())),
         excel ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));

@@ -3,6 +3,11 @@
 #include "db/DbError.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -16,6 +21,37 @@ Messages::Responder& responder()
 QString Messages::title()
 {
     return QStringLiteral("青岚药房发药及管理系统");
+}
+
+namespace {
+
+// The file list's dates in the workstation's locale: the file model writes
+// them in the machine's.
+class LocalDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+QString Messages::savePath(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter)
+{
+    QFileDialog dialog(parent, caption, QFileInfo(proposed).absolutePath(), filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setProxyModel(new LocalDates(&dialog));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 void Messages::setResponder(Responder r)

@@ -36,6 +36,11 @@ QString title();
 void info(const QString& text);
 // One notice after the other, as found.
 void infoEach(const QStringList& texts);
+// The save dialog: Qt's own, in the workstation's Chinese whatever the
+// desktop's language (the desktop's dialog would speak the machine's). The
+// path chosen, or empty when cancelled.
+QString savePath(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
+
 // Confirmation: question icon, Yes and No; true on Yes.
 bool ask(const QString& text, const QString& caption = QStringLiteral("提示"));
 // Plain box with the application's title as caption and only OK.

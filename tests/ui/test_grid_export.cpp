@@ -1,12 +1,18 @@
+#include "ModalDriver.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "ui/DataGrid.h"
 #include "ui/GridExport.h"
+#include "ui/Look.h"
+#include "ui/Preferences.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QProcess>
 #include <QProgressDialog>
@@ -152,6 +158,7 @@ private slots:
     void cleanup();
     void excelHoldsTheGridAsShown();
     void excelTypesEveryFigureAndKeepsIdentifiersText();
+    void saveDialogSpeaksChinese();
     void csvReadsBackEqual();
     void titleAndProposedFileName();
     void largeListStaysResponsiveAndCancelKeepsTheOldFile();
@@ -300,6 +307,45 @@ void GridExportTest::excelTypesEveryFigureAndKeepsIdentifiersText()
         QCOMPARE(e.number ? QString::number(cell.value.toDouble()) : cell.value, e.value);
     }
     QCOMPARE(styles.value(cells["F4"].style).numberFormat, QStringLiteral("0.00"));
+}
+
+// The save dialog is Qt's own, in Chinese whatever the desktop's language:
+// its buttons, its columns and the dates of the files it lists.
+void GridExportTest::saveDialogSpeaksChinese()
+{
+    Look::apply(*qobject_cast<QApplication*>(QCoreApplication::instance())); // as the workstation starts
+    DataGrid grid;
+    showLines(grid);
+    QFile old(dir_.filePath("旧文件.xlsx"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    Preferences::setValue(QStringLiteral("export/directory"), dir_.path());
+    QStringList seen;
+    bool nativeRefused = false;
+    QString date, expectedDate;
+    ModalDriver::whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) {
+            w->close();
+            return;
+        }
+        nativeRefused = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+            seen << b->text();
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        QTRY_VERIFY(files->index(old.fileName()).isValid());
+        for (int c = 0; c < files->columnCount(); ++c)
+            seen << files->headerData(c, Qt::Horizontal).toString();
+        const QModelIndex modified = files->index(old.fileName(), 3);
+        date = dialog->proxyModel()->mapFromSource(modified).data().toString();
+        expectedDate = QLocale(QLocale::Chinese, QLocale::China).toString(files->lastModified(modified), QLocale::ShortFormat);
+        dialog->reject();
+    });
+    GridExport::save(grid, GridExport::Format::Excel);
+    QVERIFY(nativeRefused);
+    QCOMPARE(seen, (QStringList{"保存(&S)", "取消", "名称", "体积", "类型", "修改日期"}));
+    QCOMPARE(date, expectedDate);
+    QVERIFY2(!date.contains(QRegularExpression("[A-Za-z]")), qPrintable(date));
 }
 
 void GridExportTest::csvReadsBackEqual()
