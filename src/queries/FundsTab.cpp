@@ -98,6 +98,7 @@ void FundsTab::buildControls()
 
     auto* listBox = named(new QGroupBox(QStringLiteral("统计列表"), this), "GroupBox34");
     DBGridEh12 = named(new DataGrid(listBox), "DBGridEh12");
+    DBGridEh12->setSeveralRowsChosen(true);
     DBGridEh12->setDataset(ADOQuery12);
     auto* listLayout = new QVBoxLayout(listBox);
     listLayout->addWidget(DBGridEh12);

@@ -127,8 +127,10 @@ void HistoryTab::buildControls()
     BitBtn39->setEnabled(false);
 
     DBGridEh19 = named(new DataGrid(this), "DBGridEh19");
+    DBGridEh19->setSeveralRowsChosen(true);
     DBGridEh19->setDataset(ADOQuery20);
     DBGridEh20 = named(new DataGrid(this), "DBGridEh20");
+    DBGridEh20->setSeveralRowsChosen(true);
     DBGridEh20->setDataset(ADOQuery21);
     PrintDBGridEh19 = named(new GridPrinter(this), "PrintDBGridEh19");
     PrintDBGridEh19->setGrid(DBGridEh19);

@@ -82,6 +82,7 @@ void LedgerTab::buildControls()
     auto* resultBox = named(new QGroupBox(QStringLiteral("查询结果"), this), "GroupBox38");
     auto* resultLayout = new QVBoxLayout(resultBox);
     DBGridEh13 = named(new DataGrid(resultBox), "DBGridEh13");
+    DBGridEh13->setSeveralRowsChosen(true);
     DBGridEh13->setDataset(ADOQuerytaizhang);
     const Qt::Alignment c = Qt::AlignCenter;
     DBGridEh13->setColumns({

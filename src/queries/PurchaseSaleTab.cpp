@@ -99,6 +99,7 @@ void PurchaseSaleTab::buildControls()
     auto* resultBox = groupBox("GroupBox28", QStringLiteral("查询结果"), this);
     auto* resultLayout = new QVBoxLayout(resultBox);
     DBGridEh11 = named(new DataGrid(resultBox), "DBGridEh11");
+    DBGridEh11->setSeveralRowsChosen(true);
     DBGridEh11->setDataset(ADOQueryjinxiao);
     const Qt::Alignment centred = Qt::AlignCenter;
     DBGridEh11->setColumns({

@@ -72,6 +72,7 @@ void RankingTab::buildControls()
     auto* drugBox = named(new QGroupBox(QStringLiteral("开单药品"), this), "GroupBox41");
     auto* drugLayout = new QVBoxLayout(drugBox);
     DBGridEh14 = named(new DataGrid(drugBox), "DBGridEh14");
+    DBGridEh14->setSeveralRowsChosen(true);
     DBGridEh14->setDataset(ADOQuery19);
     DBGridEh14->setColumns({{.field = kDrugColumn, .width = 250, .alignment = c},
                             {.field = QStringLiteral("单位"), .width = 60, .alignment = c},
@@ -90,6 +91,7 @@ void RankingTab::buildControls()
     auto* doctorBox = named(new QGroupBox(QStringLiteral("开单医师"), this), "GroupBox42");
     auto* doctorLayout = new QVBoxLayout(doctorBox);
     DBGridEh15 = named(new DataGrid(doctorBox), "DBGridEh15");
+    DBGridEh15->setSeveralRowsChosen(true);
     DBGridEh15->setDataset(ADOQuery23);
     DBGridEh15->setColumns({{.field = QStringLiteral("医师"), .width = 100, .alignment = c},
                             {.field = QStringLiteral("开单数量"), .width = 100, .alignment = c}});

@@ -115,6 +115,7 @@ void Thuizong::buildControls()
 
     auto* resultBox = named(new QGroupBox(QStringLiteral("查询结果"), this), "GroupBox4");
     DBGridEh1 = named(new DataGrid(resultBox), "DBGridEh1");
+    DBGridEh1->setSeveralRowsChosen(true);
     DBGridEh1->setDataset(ADOQuery2);
     DBGridEh1->setColumns({
         {.field = QStringLiteral("caiwu"), .caption = QStringLiteral("核算科别"), .width = 120},

@@ -202,6 +202,11 @@ void DataGrid::setStretchColumns(bool stretch)
     layoutColumns();
 }
 
+void DataGrid::setSeveralRowsChosen(bool on)
+{
+    view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
 void DataGrid::setTitleSorting(bool on)
 {
     titleSorting_ = on;

@@ -52,6 +52,9 @@ public:
     void setStretchColumns(bool stretch);
     // Off for a screen that sorts through its own statement.
     void setTitleSorting(bool on);
+    // A list no action reads the current row of alone: several rows may be
+    // chosen (Shift, Ctrl, Ctrl+A) to be copied; the current row still leads.
+    void setSeveralRowsChosen(bool on);
 
     QTableView* view() const { return view_; }
     // What the grid shows, as a printout or an export may read it.

@@ -457,8 +457,11 @@ QString GridExport::rowsText(const DataGrid& grid, QList<int> rows)
 {
     std::sort(rows.begin(), rows.end());
     QVector<int> columns;
-    shownColumns(grid, &columns);
-    QStringList lines;
+    const QStringList captions = shownColumns(grid, &columns);
+    if (rows.isEmpty())
+        return {};
+    // The column titles first, so that the pasted rows say what they hold.
+    QStringList lines{captions.join(QLatin1Char('\t'))};
     for (int r : std::as_const(rows)) {
         QStringList cells;
         for (int c : std::as_const(columns))
@@ -466,7 +469,7 @@ QString GridExport::rowsText(const DataGrid& grid, QList<int> rows)
             cells << grid.cellText(r, c).replace(QRegularExpression(QStringLiteral("[\t\r\n]+")), QStringLiteral(" "));
         lines << cells.join(QLatin1Char('\t'));
     }
-    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 void GridExport::installActions(DataGrid& grid)

@@ -34,7 +34,8 @@ Outcome write(DataGrid& grid, const QString& path, Format format, QString* error
 // and tells the pharmacist when the file could not be written.
 void save(DataGrid& grid, Format format);
 
-// The rows as tab-separated lines of the shown columns, for the clipboard.
+// The rows as tab-separated lines of the shown columns under their titles,
+// for the clipboard; nothing without a row.
 QString rowsText(const DataGrid& grid, QList<int> rows);
 
 // The grid's context menu "导出到Excel…" (Ctrl+E) and "导出CSV…", and

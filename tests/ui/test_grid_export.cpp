@@ -483,10 +483,28 @@ void GridExportTest::ctrlCCopiesTheSelectedRows()
     grid->view()->setFocus();
     QApplication::clipboard()->clear();
     QTest::keyClick(grid->view(), Qt::Key_C, Qt::ControlModifier);
-    // Line breaks inside a value would split the pasted row.
-    QCOMPARE(QApplication::clipboard()->text(), "M2612130002\t维生素C片\t10\t1.01\t2026-12-13 10:00:30\t第一行 第二行\n");
-    QCOMPARE(GridExport::rowsText(*grid, {2, 0}).count('\n'), 2);
-    QVERIFY(GridExport::rowsText(*grid, {2, 0}).startsWith("M2612130001\t"));
+    // The titles first; line breaks inside a value would split the pasted row.
+    const QString titles = "处方号\t药品名称\t数量\t金额\t发药时间\t说明\n";
+    QCOMPARE(QApplication::clipboard()->text(),
+             titles + "M2612130002\t维生素C片\t10\t1.01\t2026-12-13 10:00:30\t第一行 第二行\n");
+    QCOMPARE(GridExport::rowsText(*grid, {2, 0}).count('\n'), 3);
+    QVERIFY(GridExport::rowsText(*grid, {2, 0}).startsWith(titles + "M2612130001\t"));
+    QVERIFY(GridExport::rowsText(*grid, {}).isEmpty());
+
+    // A list that lets several rows be chosen: a click, Shift and a click,
+    // and Ctrl+A; the current row follows the last click.
+    grid->setSeveralRowsChosen(true);
+    QTableView* view = grid->view();
+    const auto rowAt = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(1));
+    QCOMPARE(ds_->recNo(), 1);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().count('\n'), 3);
+    QVERIFY(QApplication::clipboard()->text().startsWith(titles + "M2612130001\t"));
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text().count('\n'), 4);
 }
 
 QTEST_MAIN(GridExportTest)
