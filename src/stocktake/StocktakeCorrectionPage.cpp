@@ -7,6 +7,7 @@
 #include "db/Sql.h"
 #include "domain/Money.h"
 #include "domain/Stock.h"
+#include "domain/TypedNumber.h"
 #include "ui/DataGrid.h"
 #include "ui/DrugSearchBox.h"
 #include "ui/Messages.h"
@@ -20,22 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-
-// Leading number of a text: "12" 12, "2.5kg" 2.5, "abc" 0.
-double leadingNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+(\\.\\d*)?|\\.\\d+)"));
-    const auto m = number.match(text);
-    return m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0;
-}
-
-} // namespace
 
 StocktakeCorrectionPage::StocktakeCorrectionPage(StocktakeState& state, Tpdchangereport* report)
     : StocktakePage(state, "TabSheet4"), report_(report)
@@ -263,7 +251,7 @@ void StocktakeCorrectionPage::ComboBox12Exit()
 
 void StocktakeCorrectionPage::Edit5Change()
 {
-    const double n = leadingNumber(Edit5->text());
+    const double n = TypedNumber::leadingNumber(Edit5->text());
     if (!(n > 0) && Edit5->text() != QStringLiteral("0")) {
         Edit5->setText(QStringLiteral("0")); // runs this again
         return;

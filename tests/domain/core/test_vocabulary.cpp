@@ -227,6 +227,23 @@ private slots:
         QCOMPARE(TypedNumber::leadingInteger(text), number);
     }
 
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("whole") << "12" << 12.0;
+        QTest::newRow("with a unit") << "2.5kg" << 2.5;
+        QTest::newRow("a point first") << " .5" << 0.5;
+        QTest::newRow("a sign") << "-4" << -4.0;
+        QTest::newRow("no number") << "abc" << 0.0;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QCOMPARE(TypedNumber::leadingNumber(text), number);
+    }
+
     void moneyAddedInCents_data()
     {
         QTest::addColumn<QList<double>>("amounts");
