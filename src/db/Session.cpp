@@ -4,6 +4,6 @@
 
 QString Session::adminLine() const
 {
-    return AdminRestriction ? QStringLiteral("and admin='") + Sql::text(CurrentUserName) + QLatin1Char('\'')
+    return AdminRestriction ? QStringLiteral("and admin=") + Sql::quoted(CurrentUserName)
                             : QString();
 }

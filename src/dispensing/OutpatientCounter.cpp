@@ -102,11 +102,10 @@ void OutpatientReturn::returnPrescription(Connection& db, const Session& session
 
 QString ChargeDetail::ofSerialNumber(const QString& serialnumber)
 {
-    return QStringLiteral("select * from todaybalancedetail where serialnumber='") + Sql::text(serialnumber)
-        + QLatin1Char('\'');
+    return QStringLiteral("select * from todaybalancedetail where serialnumber=") + Sql::quoted(serialnumber);
 }
 
 QString ChargeDetail::ofPatient(const QString& name)
 {
-    return QStringLiteral("select * from todaybalancedetail where name='") + Sql::text(name) + QLatin1Char('\'');
+    return QStringLiteral("select * from todaybalancedetail where name=") + Sql::quoted(name);
 }

@@ -69,7 +69,7 @@ double StockRow::smallUnits(const DispenseLine& line) const
 QString stockLookupSql(PharmacyKind kind, const QString& medication, const Session& session, const QString& columns)
 {
     QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + Pharmacy::stockTable(kind)
-        + QStringLiteral(" where medication='") + Sql::text(medication) + QLatin1Char('\'');
+        + QStringLiteral(" where medication=") + Sql::quoted(medication);
     const QString admin = session.adminLine();
     if (!admin.isEmpty())
         sql += QLatin1Char('\n') + admin;

@@ -32,7 +32,7 @@ QString WardQueue::statement(const WardQueueFilter& filter, const Session& sessi
         lines << QStringLiteral("and ") + Status::is(status, Status::charged());
     lines << QStringLiteral("and a.wardnumber=b.wardnumber");
     if (filter.department)
-        lines << QStringLiteral("and a.section='") + Sql::text(*filter.department) + QLatin1Char('\'');
+        lines << QStringLiteral("and a.section=") + Sql::quoted(*filter.department);
     if (!filter.waiting) {
         lines << QStringLiteral("and ") + Status::is(status, Status::dispensed());
         lines << QStringLiteral("and a.time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")

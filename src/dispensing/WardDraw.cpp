@@ -50,8 +50,7 @@ WardDraw::DrugNeed WardDraw::need(const Session& session, const QString& departm
                                   const QString& medication)
 {
     const ResultSet lines = session.db().query(QStringLiteral("select * from wardrecipe") + waitingLines(department)
-                                               + QStringLiteral(" and medication='") + Sql::text(medication)
-                                               + QLatin1Char('\''));
+                                               + QStringLiteral(" and medication=") + Sql::quoted(medication));
     const std::optional<StockRow> stock = lookupStock(kind, medication, session);
     DrugNeed need;
     for (const DispenseLine& line : dispenseLines(lines))

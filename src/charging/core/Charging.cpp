@@ -25,17 +25,17 @@ const QString kStandard = QStringLiteral("标准代码");
 
 QString userIs(const QString& column, const QString& user)
 {
-    return column + QStringLiteral("='") + Sql::text(user) + QLatin1Char('\'');
+    return column + QStringLiteral("=") + Sql::quoted(user);
 }
 
 QString serialCondition(const QString& serialNumber)
 {
-    return QStringLiteral(" where serialnumber='") + Sql::text(serialNumber) + QLatin1Char('\'');
+    return QStringLiteral(" where serialnumber=") + Sql::quoted(serialNumber);
 }
 
 QString prescriptionCondition(const QString& serialNumber, const QString& number)
 {
-    return serialCondition(serialNumber) + QStringLiteral(" and number='") + Sql::text(number) + QLatin1Char('\'');
+    return serialCondition(serialNumber) + QStringLiteral(" and number=") + Sql::quoted(number);
 }
 
 QStringList firstColumn(Connection& db, const QString& sql)
@@ -353,8 +353,7 @@ Renumbering deleteHeader(Connection& db, const QString& serialNumber, const QStr
     Connection::Transaction transaction(db);
     if (Pharmacy::isDrugItem(item))
         db.execute(QStringLiteral("delete from tdrecipetemp") + where);
-    db.execute(QStringLiteral("delete from tdbalancedetailtemp") + where + QStringLiteral(" and item='") + Sql::text(item)
-               + QLatin1Char('\''));
+    db.execute(QStringLiteral("delete from tdbalancedetailtemp") + where + QStringLiteral(" and item=") + Sql::quoted(item));
     const Renumbering renumbered = renumberHeaders(db, serialNumber);
     transaction.commit();
     return renumbered;

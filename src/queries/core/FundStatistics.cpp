@@ -68,7 +68,7 @@ QStringList FundStatistics::lines(const Query& q, const QStringList& methods)
                      + (q.data == Data::Settled ? QStringLiteral(" ") : QString());
     }
     if (!q.operatorName.isEmpty())
-        lines << QStringLiteral(" and operator = '") + Sql::text(q.operatorName) + QStringLiteral("'");
+        lines << QStringLiteral(" and operator = ") + Sql::quoted(q.operatorName);
     const QString item = QStringLiteral("item");
     lines << QStringLiteral(" and ")
                  + (q.kind ? Pharmacy::itemCondition(item, *q.kind) : Pharmacy::anyItemCondition(item));

@@ -59,11 +59,11 @@ QString LedgerQuery::order()
 QStringList LedgerQuery::conditions(Connection& db, const Choice& c)
 {
     const PeriodText days = PeriodText::wholeDays(c.first, c.last);
-    QStringList lines{QStringLiteral("where medication ='") + Sql::text(c.drug) + QLatin1Char('\''),
+    QStringList lines{QStringLiteral("where medication =") + Sql::quoted(c.drug),
                       QStringLiteral("and datetime between '") + days.start + QStringLiteral("' and '") + days.end
                           + QLatin1Char('\'')};
     if (QuerySet::switchOn(db, QStringLiteral("select yaofangadmin from queryset"), QStringLiteral("yaofangadmin")))
-        lines << QStringLiteral(" and admin='") + Sql::text(c.user) + QLatin1Char('\'');
+        lines << QStringLiteral(" and admin=") + Sql::quoted(c.user);
     lines << QStringLiteral(" and type=") + Sql::quoted(Pharmacy::name(c.kind));
     return lines;
 }

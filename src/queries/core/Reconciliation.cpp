@@ -28,8 +28,7 @@ double sumOf(const ResultSet& rs, const char* field)
 // " and column='value'" when the filter is in force.
 QString equals(const QString& column, const QString& value)
 {
-    return value.isEmpty() ? QString() : QStringLiteral(" and ") + column + QStringLiteral("='") + Sql::text(value)
-                                             + QStringLiteral("'");
+    return value.isEmpty() ? QString() : QStringLiteral(" and ") + column + QStringLiteral("=") + Sql::quoted(value);
 }
 
 // " and wardnumber in(select wardnumber from wardbeinhospital where column='value')"
@@ -82,13 +81,12 @@ QString Reconciliation::inpatients()
 
 QString Reconciliation::inpatientByNumber(const QString& wardNumber)
 {
-    return QStringLiteral("select * from wardbeinhospital where wardnumber='") + Sql::text(wardNumber)
-           + QStringLiteral("'");
+    return QStringLiteral("select * from wardbeinhospital where wardnumber=") + Sql::quoted(wardNumber);
 }
 
 QString Reconciliation::inpatientsByName(const QString& name)
 {
-    return QStringLiteral("select * from wardbeinhospital where name='") + Sql::text(name) + QStringLiteral("'");
+    return QStringLiteral("select * from wardbeinhospital where name=") + Sql::quoted(name);
 }
 
 void Reconciliation::build(Connection& db, const Filter& f)
@@ -223,7 +221,7 @@ void Reconciliation::build(Connection& db, const Filter& f)
     // Ward cash over all time: taken as deposits, handed in, and the rest.
     const QString cashBy = f.operatorName.isEmpty()
                                ? QString()
-                               : QStringLiteral(" where operator='") + Sql::text(f.operatorName) + QStringLiteral("'");
+                               : QStringLiteral(" where operator=") + Sql::quoted(f.operatorName);
     const double taken = sumOf(db.query(QStringLiteral("select sum(money) as zj from warddeposit") + cashBy), "zj");
     const double handedIn =
         sumOf(db.query(QStringLiteral("select sum(money) as zj from jiaokuan where type='住院'") + opLine), "zj");
