@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -22,6 +23,19 @@ SQLWCHAR* wide(const QString& s)
     return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(s.utf16())));
 }
 
+// A name or message the driver wrote into `buffer`, ending at its reported
+// length or its terminating zero, whichever comes first: some drivers
+// (SQLite's) report the length in UTF-8 bytes rather than in characters.
+QString wideText(const SQLWCHAR* buffer, SQLSMALLINT reported, int capacity)
+{
+    const auto* chars = reinterpret_cast<const char16_t*>(buffer);
+    const int limit = std::clamp<int>(reported, 0, capacity - 1);
+    int length = 0;
+    while (length < limit && chars[length] != 0)
+        ++length;
+    return QString::fromUtf16(chars, length);
+}
+
 QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
 {
     QStringList messages;
@@ -31,7 +45,7 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
     SQLSMALLINT length = 0;
     for (SQLSMALLINT i = 1;
          SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, i, state, &native, text, 1024, &length)); ++i)
-        messages << QString::fromUtf16(reinterpret_cast<const char16_t*>(text), std::min<int>(length, 1023));
+        messages << wideText(text, length, 1024);
     return messages.isEmpty() ? QStringLiteral("ODBC call failed") : messages.join(QLatin1Char('\n'));
 }
 
@@ -41,8 +55,14 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
         throw DbError(diagnostics(type, handle));
 }
 
+// A connection-string value, braced only where it must be (a ';', a brace,
+// an '=' or blanks at either end): some drivers (SQLite's) keep the braces
+// as part of the value.
 QString braced(const QString& value)
 {
+    static const QRegularExpression needsBraces(QStringLiteral("[;{}=]|^\\s|\\s$"));
+    if (!value.contains(needsBraces))
+        return value;
     QString v = value;
     v.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + v + QLatin1Char('}');
@@ -85,8 +105,7 @@ public:
             check(SQLDescribeColW(stmt_, c, name, 256, &nameLength, &dataType, &size, &digits, &nullable),
                   SQL_HANDLE_STMT, stmt_);
             types[c - 1] = dataType;
-            rs.columns.push_back({QString::fromUtf16(reinterpret_cast<const char16_t*>(name), std::min<int>(nameLength, 255)),
-                                  typeName(dataType, size)});
+            rs.columns.push_back({wideText(name, nameLength, 256), typeName(dataType, size)});
         }
         SQLRETURN rc;
         while ((rc = SQLFetch(stmt_)) != SQL_NO_DATA) {
