@@ -1,8 +1,9 @@
 // qinglan-sql: runs T-SQL statements against a pharmacy database, embedded
 // (through the same compatibility layer as the workstation) or on the
 // hospital's SQL Server, and prints the rows, so that anyone can check what a
-// statement does. It also makes new databases and installs the pharmacy's
-// stored procedures on a SQL Server that lacks them.
+// statement does. It also makes new databases, checks a hospital's database
+// for what the workstation needs, and installs the pharmacy's stored
+// procedures on a SQL Server that lacks them.
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -11,10 +12,12 @@
 #include "db/embedded/Tsql.h"
 #include "db/mssql/MssqlBackend.h"
 #include "db/mssql/MssqlScripts.h"
+#include "DatabaseCheck.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,6 +29,17 @@ const char* const kUsage =
     "      hospital (demo). An existing embedded file, or a SQL Server database that\n"
     "      already has tables of the hospital, is never written over. On SQL Server\n"
     "      the pharmacy's stored procedures are installed with the tables.\n"
+    "  qinglan-sql DATABASE --check\n"
+    "      Compares the database with what the workstation needs: every table and\n"
+    "      column it reads or writes with its type, every stored procedure with its\n"
+    "      parameters as the workstation calls it (on an embedded file they are\n"
+    "      built into the program), the collation of the text columns, and the\n"
+    "      rights the workstation needs (on SQL Server: select, insert, update and\n"
+    "      delete on each table, execute on each procedure, create table, alter on\n"
+    "      the schema dbo; on an embedded file: writing the file and its folder).\n"
+    "      Prints one line per finding (MISSING: the workstation needs it; NOTE:\n"
+    "      it works, with the difference named) and a summary. Writes nothing: an\n"
+    "      embedded file is opened read-only.\n"
     "  qinglan-sql DATABASE STATEMENT...\n"
     "      Runs each argument as one statement, in order, on one connection; an\n"
     "      argument that holds a second statement after a ';' is refused and\n"
@@ -61,8 +75,9 @@ const char* const kUsage =
     "row; values are separated by tabs, NULL is printed as NULL. The first statement\n"
     "that fails prints the database's message on standard error.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a statement fails or the database cannot be\n"
-    "reached or created, 2 for a wrong command line.\n";
+    "Exit status: 0 on success, 1 when a statement fails, the database cannot be\n"
+    "reached or created, or --check finds something missing, 2 for a wrong\n"
+    "command line.\n";
 
 void writeOut(const QString& text)
 {
@@ -181,6 +196,15 @@ void initServer(Connection& c, bool demo)
     writeOut(report);
 }
 
+// The check's findings and summary on standard output; 1 when the database
+// lacks something the workstation needs.
+int checked(const DatabaseCheck::Needed& needed, const DatabaseCheck::Found& found)
+{
+    const QVector<DatabaseCheck::Finding> findings = DatabaseCheck::compare(needed, found);
+    writeOut(DatabaseCheck::report(needed, found, findings));
+    return std::any_of(findings.cbegin(), findings.cend(), [](const auto& f) { return f.missing; }) ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,7 +212,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     QString database, init, settingsFile, server, port, script;
-    bool installProcedures = false, replace = false, fromStdin = false;
+    bool installProcedures = false, replace = false, fromStdin = false, check = false;
     QStringList statements;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -209,6 +233,8 @@ int main(int argc, char** argv)
             *value = args[++i];
         } else if (a == QLatin1String("--install-procedures")) {
             installProcedures = true;
+        } else if (a == QLatin1String("--check")) {
+            check = true;
         } else if (a == QLatin1String("--replace")) {
             replace = true;
         } else if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
@@ -246,10 +272,10 @@ int main(int argc, char** argv)
     if (installProcedures && !useServer)
         return usageError(QStringLiteral("--install-procedures is for SQL Server; an embedded database has the "
                                          "procedures built in"));
-    const int tasks = (init.isEmpty() ? 0 : 1) + (installProcedures ? 1 : 0)
+    const int tasks = (init.isEmpty() ? 0 : 1) + (installProcedures ? 1 : 0) + (check ? 1 : 0)
         + (statements.isEmpty() && !fromStdin ? 0 : 1);
     if (tasks > 1)
-        return usageError(QStringLiteral("give one of --init, --install-procedures or statements"));
+        return usageError(QStringLiteral("give one of --init, --check, --install-procedures or statements"));
     if (tasks == 0)
         return usageError(QStringLiteral("no statement to run"));
     if (fromStdin && !statements.isEmpty())
@@ -285,11 +311,18 @@ int main(int argc, char** argv)
             writeErr(QStringLiteral("qinglan-sql: %1 does not exist; create it with --init\n").arg(database));
             return 1;
         }
+        if (check && !useServer) {
+            const DatabaseCheck::Needed needed = DatabaseCheck::needed();
+            return checked(needed, DatabaseCheck::readEmbedded(database, needed));
+        }
         if (fromStdin)
             statements = MssqlScripts::batches(readStdin());
         const auto connection =
             useServer ? std::make_unique<Connection>(openMssql(ms)) : EmbeddedDatabase::connect(database);
-        if (!init.isEmpty()) {
+        if (check) {
+            const DatabaseCheck::Needed needed = DatabaseCheck::needed();
+            return checked(needed, DatabaseCheck::readServer(*connection, needed));
+        } else if (!init.isEmpty()) {
             initServer(*connection, init == QLatin1String("demo"));
         } else if (installProcedures) {
             for (const auto& step : MssqlScripts::install(*connection, replace))
