@@ -6,16 +6,21 @@
 #include "db/embedded/EmbeddedDatabase.h"
 #include "db/mssql/MssqlBackend.h"
 #include "Tentry.h"
+#include "ui/DataGrid.h"
 #include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/Preferences.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
@@ -107,6 +112,86 @@ void nobodyAtTheScreen(bool screenshotRun)
     });
 }
 
+// A window the workstation opens (a dialog run modally, or a window shown):
+// a moment after it shows, so that its lists are filled, it is pictured into
+// `file` (when one is given) and closed.
+class OpenedWindow : public QObject {
+public:
+    explicit OpenedWindow(QString file) : file_(std::move(file))
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before_.insert(w);
+        watch_.setInterval(50);
+        connect(&watch_, &QTimer::timeout, this, &OpenedWindow::look);
+        watch_.start();
+    }
+    bool done() const { return done_; }
+    bool saved() const { return saved_; }
+
+    // Runs the events until the window was pictured and closed, for ten
+    // seconds at most.
+    void wait()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done_ && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+
+private:
+    void look()
+    {
+        QWidget* opened = QApplication::activeModalWidget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!opened && w->isVisible() && !before_.contains(w) && !qobject_cast<QMenu*>(w))
+                opened = w;
+        if (!opened)
+            return;
+        watch_.stop();
+        QTimer::singleShot(200, opened, [this, opened] {
+            saved_ = file_.isEmpty() || opened->grab().save(file_, "PNG");
+            done_ = true;
+            opened->close();
+        });
+    }
+
+    QString file_;
+    QSet<QWidget*> before_;
+    QTimer watch_;
+    bool done_ = false;
+    bool saved_ = false;
+};
+
+// --press: the button of the tab is pressed as the pharmacist would (a list
+// is double-clicked on its current row), and the window it opens is
+// pictured and closed. Exit status as for the main window's picture; 2 when
+// the tab has no such button or list, or nothing opens.
+int pictureOfOpenedWindow(QWidget* tab, const QString& buttonName, const QString& file)
+{
+    auto* button = tab->findChild<QAbstractButton*>(buttonName);
+    auto* grid = tab->findChild<DataGrid*>(buttonName);
+    if (!button && !(grid && grid->dataset() && grid->dataset()->recNo() >= 0)) {
+        fail(QStringLiteral("no button or list with a row %1 on the tab %2").arg(buttonName, tab->objectName()));
+        return 2;
+    }
+    OpenedWindow opened(file);
+    if (button)
+        button->click();
+    else
+        emit grid->rowDoubleClicked(grid->dataset()->recNo()); // a list opens its window on a double click
+    opened.wait();
+    if (!opened.done()) {
+        fail(QStringLiteral("%1 opened no window").arg(buttonName));
+        return 2;
+    }
+    if (!opened.saved()) {
+        fail(QStringLiteral("cannot write %1").arg(file));
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -171,9 +256,14 @@ int main(int argc, char** argv)
                                  QStringLiteral("With --screenshot: the tab to show, by index (0-10), name "
                                                 "(TabSheet3) or caption (调拨计划); default the outpatient tab."),
                                  QStringLiteral("NAME|INDEX"));
+    const QCommandLineOption press(QStringLiteral("press"),
+                                   QStringLiteral("With --screenshot: press the button of that name (BtnHJSF) on the "
+                                                  "tab shown, or double-click the current row of the list of that "
+                                                  "name, and save a picture of the window it opens instead."),
+                                   QStringLiteral("BUTTON"));
     const QCommandLineOption maximized(QStringLiteral("maximized"),
                                        QStringLiteral("Open the main window maximised."));
-    parser.addOptions({database, demo, server, port, settings, trace, screenshot, tab, maximized});
+    parser.addOptions({database, demo, server, port, settings, trace, screenshot, tab, press, maximized});
     parser.process(app);
     auto& gui = static_cast<QApplication&>(app);
     Look::apply(gui);
@@ -268,9 +358,17 @@ int main(int argc, char** argv)
                 fail(QStringLiteral("no tab %1").arg(parser.value(tab)));
                 return 2;
             }
+            // A tab that opens its window by itself when shown (the
+            // stocktake) has it closed again: the picture is of the tab,
+            // and --press opens the window.
+            OpenedWindow byItself{QString()};
             form->pageControl()->setCurrentIndex(index);
+            QCoreApplication::processEvents();
         }
         QCoreApplication::processEvents();
+        if (parser.isSet(press))
+            return pictureOfOpenedWindow(form->pageControl()->currentWidget(), parser.value(press),
+                                         parser.value(screenshot));
         if (!form->grab().save(parser.value(screenshot), "PNG")) {
             fail(QStringLiteral("cannot write %1").arg(parser.value(screenshot)));
             return 1;

@@ -122,6 +122,40 @@ private slots:
         QCOMPARE((image.size() / image.devicePixelRatio()).width(), 296);
     }
 
+    // Each tab and each window a button or a list opens can be pictured:
+    // the stocktake tab, which opens its window by itself, has it closed
+    // and shows the tab; --press pictures the window instead of the main one.
+    void screenshotOfTabsAndWindows_data()
+    {
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("press");
+        QTest::newRow("stocktake tab") << "药房盘点" << QString();
+        QTest::newRow("stocktake window") << "药房盘点" << "BitBtn26";
+        QTest::newRow("charging window") << "门诊发药" << "BtnHJSF";
+        QTest::newRow("ward draw") << "住院发药" << "BtnDraw";
+        QTest::newRow("charge detail from the list") << "门诊发药" << "DBGridEh7";
+    }
+
+    void screenshotOfTabsAndWindows()
+    {
+        QFETCH(QString, tab);
+        QFETCH(QString, press);
+        const QString db = dir_.filePath("windows.db"), main = dir_.filePath("main.png");
+        if (!QFile::exists(main)) {
+            const Run r = run(workstation(), {"--demo", "--database", db, "--screenshot", main});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        }
+        const QString shot = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".png");
+        QStringList args{"--database", db, "--screenshot", shot, "--tab", tab};
+        if (!press.isEmpty())
+            args << "--press" << press;
+        const Run r = run(workstation(), args);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size() == QImage(main).size(), press.isEmpty());
+    }
+
     void refusedCommandLines_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -134,6 +168,9 @@ private slots:
         QTest::newRow("unknown tab") << QStringList{"--demo", "--database", "@tab.db", "--screenshot", "@t.png", "--tab",
                                                     "TabSheet99"}
                                      << 2 << "TabSheet99";
+        QTest::newRow("nothing to press") << QStringList{"--demo", "--database", "@tab.db", "--screenshot", "@t.png",
+                                                         "--tab", "1", "--press", "BitBtn99"}
+                                          << 2 << "BitBtn99";
     }
 
     void refusedCommandLines()
