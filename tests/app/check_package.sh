@@ -3,14 +3,15 @@
 # the other tests ran on (no second build), its dependencies, its files and
 # their modes, and the installed programs started from a scratch root with
 # the system's Qt. A real dpkg -i only on a CI machine run as root.
-# Usage: check_package.sh BUILD_DIR
+# Usage: check_package.sh BUILD_DIR [CPACK]
 set -euo pipefail
 build=$(cd "$1" && pwd)
+cpack=${2:-cpack}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
+(cd "$build" && "$cpack" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; }
 debs=("$scratch"/out/qinglan-pharmacy_*_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single qinglan-pharmacy_<version>_<arch>.deb in $scratch/out"
 deb=${debs[0]}

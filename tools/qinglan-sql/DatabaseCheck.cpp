@@ -183,11 +183,12 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Names as the rows of a table value: (N'a'),(N'b').
 QString quotedList(const QStringList& names)
 {
     QStringList quoted;
     for (const QString& n : names)
-        quoted << QStringLiteral("(N'") + Sql::text(n) + QStringLiteral("')");
+        quoted << QStringLiteral("(N") + Sql::quoted(n) + QLatin1Char(')');
     return quoted.join(QLatin1Char(','));
 }
 
