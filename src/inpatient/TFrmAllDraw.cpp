@@ -255,6 +255,8 @@ void TFrmAllDraw::spSkinButton1Click()
     RefreshDrawList();
     PrintDBGridlist->pageHeader.leftText = {QString(), QStringLiteral("\n") + ComboKeshi->currentText()
                                                            + QStringLiteral("-----") + spGrpBox->title()};
-    PrintDBGridlist->beforeGridText = {QStringLiteral("时间：") + Sql::dateTime(Clock::now())};
-    PrintDBGridlist->preview();
+    const QDateTime now = Clock::now();
+    PrintDBGridlist->beforeGridText = {QStringLiteral("时间：") + Sql::dateTime(now)};
+    PrintDBGridlist->heading = {.title = spGrpBox->title(), .pharmacy = Pharmacy::name(kind())};
+    PrintDBGridlist->preview(session_, now);
 }

@@ -201,6 +201,9 @@ void FundsTab::runStatistics()
     showColumns();
 
     PrintDBGridEh6->title = {QStringLiteral("资金统计")};
+    PrintDBGridEh6->heading.title = QStringLiteral("资金统计");
+    PrintDBGridEh6->heading.period = Printing::periodText(query.period);
+    PrintDBGridEh6->heading.pharmacy = Printing::pharmacyText(query.kind);
     PrintDBGridEh6->pageHeader.leftText = {
         QStringLiteral("操作日期：") + Clock::now().toString(QStringLiteral("yyyy年MM月dd日 HH:mm:ss"))
             + QStringLiteral("  数据单位：（元）\t\t\t操作员：") + op,
@@ -244,5 +247,5 @@ void FundsTab::showColumns()
 
 void FundsTab::BitBtn31Click()
 {
-    PrintDBGridEh6->preview();
+    PrintDBGridEh6->preview(session_);
 }

@@ -231,23 +231,25 @@ void HistoryTab::printPrescriptions()
     const auto [first, last] = periods_->dates();
     const QString format = QStringLiteral("yyyy-MM-dd");
     PrintDBGridEh19->title = {QStringLiteral("历史处方")};
+    PrintDBGridEh19->heading.title = QStringLiteral("历史处方");
     PrintDBGridEh19->beforeGridText = {first.toString(format) + QStringLiteral(" 至 ") + last.toString(format)
                                        + QStringLiteral("    共 ") + QString::number(ADOQuery20->recordCount())
                                        + QStringLiteral(" 张处方    打印时间：")
                                        + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-    PrintDBGridEh19->preview();
+    PrintDBGridEh19->preview(session_);
 }
 
 void HistoryTab::printLines()
 {
     const auto field = [this](const char* name) { return ADOQuery20->text(QString::fromUtf8(name)); };
     PrintDBGridEh20->title = {QStringLiteral("处方明细")};
+    PrintDBGridEh20->heading.title = QStringLiteral("处方明细");
     PrintDBGridEh20->beforeGridText = {QStringLiteral("流水号：") + field("流水号") + QStringLiteral("    处方号：")
                                        + field("处方号") + QStringLiteral("    姓名：") + field("姓名")
                                        + QStringLiteral("    医师：") + field("医师") + QStringLiteral("    计费：")
                                        + DisplayFormat::number(ADOQuery20->value(QStringLiteral("计费")).toDouble(),
                                                                QStringLiteral("0.00"))};
-    PrintDBGridEh20->preview();
+    PrintDBGridEh20->preview(session_);
 }
 
 void HistoryTab::search()
@@ -281,6 +283,10 @@ void HistoryTab::search()
     filter.section = ComboBox12->currentText();
     filter.method = ComboBox13->currentText();
     search_.statements.emplace(filter);
+    for (GridPrinter* printer : {PrintDBGridEh19, PrintDBGridEh20}) {
+        printer->heading.period = Printing::periodText(Period::wholeDays(first, last));
+        printer->heading.pharmacy = Printing::pharmacyText(filter.kind);
+    }
 
     ADOQuery21->setSql(search_.statements->lines());
     ADOQuery21->setMaster(ADOQuery20);

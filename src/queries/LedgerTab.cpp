@@ -204,12 +204,15 @@ void LedgerTab::BitBtn35Click()
             return;
         }
         const Period days = period_->showPeriod();
-        const QStringList conditions = LedgerQuery::conditions(
-            session_.db(), {.drug = drug,
-                            .first = days.start.date(),
-                            .last = days.end.date(),
-                            .kind = RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal,
-                            .user = session_.CurrentUserName});
+        const PharmacyKind kind = RadioButton46->isChecked() ? PharmacyKind::Western : PharmacyKind::Herbal;
+        const QStringList conditions = LedgerQuery::conditions(session_.db(), {.drug = drug,
+                                                                               .first = days.start.date(),
+                                                                               .last = days.end.date(),
+                                                                               .kind = kind,
+                                                                               .user = session_.CurrentUserName});
+        PrintDBGridEhtaizhang->heading.title = QStringLiteral("药品台帐：") + drug;
+        PrintDBGridEhtaizhang->heading.period = Printing::periodText(days);
+        PrintDBGridEhtaizhang->heading.pharmacy = Pharmacy::name(kind);
         ledger_.readNames(session_.db(), conditions);
         for (const QString& line : conditions)
             ADOQuerytaizhang->addLine(line);
@@ -232,5 +235,7 @@ void LedgerTab::ADOQuerytaizhangCalcFields(Dataset::Row& row) const
 
 void LedgerTab::BitBtn36Click()
 {
-    PrintDBGridEhtaizhang->preview();
+    if (PrintDBGridEhtaizhang->heading.title.isEmpty())
+        PrintDBGridEhtaizhang->heading.title = QStringLiteral("药品台帐");
+    PrintDBGridEhtaizhang->preview(session_);
 }

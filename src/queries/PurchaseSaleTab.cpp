@@ -4,6 +4,7 @@
 #include "db/QuerySet.h"
 #include "db/Session.h"
 #include "domain/Stock.h"
+#include "domain/PharmacyKind.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -184,6 +185,9 @@ void PurchaseSaleTab::BitBtn30Click()
         if (RadioButton33->isChecked())
             query.period = days;
         query.includeToday = CheckBox1->isChecked();
+        PrintDBGridEh5->heading.pharmacy = Pharmacy::name(query.kind);
+        PrintDBGridEh5->heading.period = query.period ? Printing::periodText(days.statistical.period(days.first, days.last))
+                                                      : QStringLiteral("全部时间");
         movements_.load(session_.db(), query);
 
         ADOQueryjinxiao->setSql(StockMovements::stockQuery(query.kind));
@@ -217,5 +221,6 @@ void PurchaseSaleTab::ADOQueryjinxiaoCalcFields(Dataset::Row& row) const
 
 void PurchaseSaleTab::BitBtn29Click()
 {
-    PrintDBGridEh5->preview();
+    PrintDBGridEh5->heading.title = QStringLiteral("进销查询");
+    PrintDBGridEh5->preview(session_);
 }

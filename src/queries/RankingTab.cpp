@@ -3,6 +3,7 @@
 #include "db/Clock.h"
 #include "db/DbError.h"
 #include "db/Session.h"
+#include "domain/PharmacyKind.h"
 #include "ui/DataChart.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
@@ -203,5 +204,9 @@ void RankingTab::BitBtn43Click()
                                                + QStringLiteral(" 药品销售排行榜")};
     PrintDBGridEh7->beforeGridText = {QStringLiteral("打印时间：")
                                       + Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
-    PrintDBGridEh7->preview();
+    const auto [first, last] = periods_->dates();
+    PrintDBGridEh7->heading = {.title = QStringLiteral("药品销售排行榜"),
+                               .period = Printing::periodText(Period::wholeDays(first, last)),
+                               .pharmacy = Pharmacy::name(PharmacyKind::Western)};
+    PrintDBGridEh7->preview(session_);
 }

@@ -309,9 +309,11 @@ void Thuizong::BitBtn2Click()
     const QString line2 = (RadioButton1->isChecked() ? RadioButton1 : RadioButton2)->text() + QStringLiteral(": ")
                           + DateTimePicker1->dateTime().toString(format) + QStringLiteral("至")
                           + DateTimePicker2->dateTime().toString(format);
-    const QString footer =
-        QStringLiteral("查询时间:") + Clock::now().toString(format) + QStringLiteral("          制单：");
+    const QDateTime now = Clock::now();
+    const QString footer = QStringLiteral("查询时间:") + now.toString(format) + QStringLiteral("          制单：");
     PrintDBGridEh1->setPageTexts(QStringLiteral("收费情况报表"), {line1, line2}, {}, {footer}, {QString()});
     PrintDBGridEh1->fitToPageWidth = true;
-    PrintDBGridEh1->preview();
+    // The page texts give the title, the period and the time; the takings are the hospital's, not one pharmacy's.
+    PrintDBGridEh1->heading.title = QStringLiteral("收费情况报表");
+    PrintDBGridEh1->preview(session_, now);
 }

@@ -296,11 +296,16 @@ void LossReturnTab::BitBtn22Click()
 
 void LossReturnTab::BitBtn23Click()
 {
-    ADOQuery14->setSql(LossReturn::records(periods_->showPeriod()));
+    const Period period = periods_->showPeriod();
+    // Both pharmacies' losses and returns are recorded in one list.
+    PrintDBGridEh4->heading = {.title = QStringLiteral("药品退库（报损）记录"),
+                               .period = Printing::periodText(period),
+                               .pharmacy = Printing::pharmacyText(std::nullopt)};
+    ADOQuery14->setSql(LossReturn::records(period));
     ADOQuery14->open();
 }
 
 void LossReturnTab::BitBtn24Click()
 {
-    PrintDBGridEh4->preview();
+    PrintDBGridEh4->preview(session_);
 }

@@ -5,6 +5,7 @@
 
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "domain/PharmacyKind.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/GridPrinter.h"
@@ -241,5 +242,9 @@ void TransferCheckTab::BitBtn13Click()
             + ADOQuery7->text(QStringLiteral("operator")) + QStringLiteral("  状态：")
             + ADOQuery7->text(QStringLiteral("status"));
     PrintDBGridEh3->title = {QStringLiteral("药品调拨明细"), heading};
-    PrintDBGridEh3->preview();
+    PrintDBGridEh3->heading.title = QStringLiteral("药品调拨明细");
+    PrintDBGridEh3->heading.pharmacy = ADOQuery7->isOpen() && !ADOQuery7->isEmpty()
+                                           ? Pharmacy::name(Pharmacy::ofName(ADOQuery7->text(QStringLiteral("qiuhuodanwei"))))
+                                           : QString();
+    PrintDBGridEh3->preview(session_);
 }

@@ -96,8 +96,8 @@ TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
     connect(BitBtn7, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn7Click); });
     connect(BitBtn20, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn20Click); });
     connect(BitBtn10, &QPushButton::clicked, this, [this] { handled(&TransferPlanTab::BitBtn10Click); });
-    connect(BitBtn8, &QPushButton::clicked, PrintDBGridEh1, &GridPrinter::preview);
-    connect(BitBtn9, &QPushButton::clicked, PrintDBGridEh2, &GridPrinter::preview);
+    connect(BitBtn8, &QPushButton::clicked, this, [this] { PrintDBGridEh1->preview(session_); });
+    connect(BitBtn9, &QPushButton::clicked, this, [this] { PrintDBGridEh2->preview(session_); });
     closesWindow(BitBtn11);
 }
 
@@ -215,6 +215,7 @@ void TransferPlanTab::RefreshAlarmList()
         filter.comparison = ComboBox3->currentText();
         filter.quantity = TypedNumber::leadingInteger(Edit1->text());
     }
+    PrintDBGridEh1->heading = {.title = QStringLiteral("药品库存预警"), .pharmacy = Pharmacy::name(filter.pharmacy)};
     ADOQuery4->setSql(TransferPlan::alarms(filter, session_));
     ADOQuery4->open();
 }
@@ -224,8 +225,11 @@ void TransferPlanTab::RefreshPlanList()
     const bool processed = RadioButton15->isChecked();
     DBGridEh4->setColumns(planColumns(processed));
     BitBtn10->setEnabled(!processed);
-    ADOQuery6->setSql(TransferPlan::plans(pharmacy(), processed ? std::optional(periods_->showPeriod())
-                                                                : std::nullopt));
+    const std::optional<Period> period = processed ? std::optional(periods_->showPeriod()) : std::nullopt;
+    PrintDBGridEh2->heading = {.title = QStringLiteral("药品调拨计划"),
+                               .period = period ? Printing::periodText(*period) : QString(),
+                               .pharmacy = Pharmacy::name(pharmacy())};
+    ADOQuery6->setSql(TransferPlan::plans(pharmacy(), period));
     ADOQuery6->open();
 }
 

@@ -35,13 +35,11 @@ double figure(const QVariant& v)
 
 // A value axis from zero (stock and quantities are never below it here) to
 // a little above the largest figure, in whole steps.
-QValueAxis* figureAxis(double largest)
+void setFigureRange(QValueAxis* axis, double largest)
 {
-    auto* axis = new QValueAxis;
+    axis->setTickCount(5);
     axis->setRange(std::min(0.0, largest), largest > 0 ? largest * 1.1 : 1);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
     axis->applyNiceNumbers();
-    return axis;
 }
 
 } // namespace
@@ -113,10 +111,15 @@ void DataChart::follow(Dataset* dataset, bool currentRow)
     connect(dataset, &Dataset::reset, this, &DataChart::redraw);
     if (currentRow)
         connect(dataset, &Dataset::currentChanged, this, &DataChart::redraw);
+    build();
     redraw();
 }
 
-void DataChart::redraw()
+// The series and the two axes of the chart's kind, made once: a redraw only
+// gives them new figures. Axes taken off and made again would leave the old
+// scale drawn until Qt deletes it, which a menu's event loop holds off, and
+// would be laid out in the old scale's room, their labels cut short.
+void DataChart::build()
 {
     QChart* c = view_->chart();
     c->removeAllSeries();
@@ -124,38 +127,74 @@ void DataChart::redraw()
         c->removeAxis(axis);
         delete axis;
     }
-    c->setTitle(title_);
-    if (!dataset_ || !dataset_->isOpen())
-        return;
-    switch (kind_) {
-    case Kind::Line:
-        drawLine();
-        break;
-    case Kind::Ranking:
-        drawRanking();
-        break;
-    case Kind::CurrentRow:
-        drawCurrentRow();
-        break;
+    figures_ = new QValueAxis;
+    figures_->setLabelFormat(QStringLiteral("%.0f"));
+    QAbstractAxis* names = nullptr;
+    if (kind_ == Kind::Line) {
+        set_ = nullptr;
+        categories_ = nullptr;
+        line_ = new QLineSeries;
+        line_->setName(captions_.value(0));
+        c->addSeries(line_);
+        names = time_ = new QDateTimeAxis;
+        figures_->setTitleText(captions_.value(0));
+        c->addAxis(time_, Qt::AlignBottom);
+        c->addAxis(figures_, Qt::AlignLeft);
+    } else {
+        line_ = nullptr;
+        time_ = nullptr;
+        set_ = new QBarSet(kind_ == Kind::Ranking ? fields_.value(0) : title_);
+        set_->setLabelColor(palette().color(QPalette::WindowText));
+        QAbstractBarSeries* bars = kind_ == Kind::Ranking ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                                          : new QBarSeries;
+        bars->append(set_);
+        bars->setLabelsVisible(true);
+        bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        c->addSeries(bars);
+        names = categories_ = new QBarCategoryAxis;
+        if (kind_ == Kind::CurrentRow)
+            categories_->append(captions_);
+        c->addAxis(categories_, kind_ == Kind::Ranking ? Qt::AlignLeft : Qt::AlignBottom);
+        c->addAxis(figures_, kind_ == Kind::Ranking ? Qt::AlignBottom : Qt::AlignLeft);
     }
-    // Names and figures a size smaller than the window's text: a chart beside
-    // or under a grid has little room.
+    for (QAbstractSeries* series : c->series()) {
+        series->attachAxis(names);
+        series->attachAxis(figures_);
+    }
+    // Names and figures a size smaller than the window's text, a chart beside
+    // or under a grid having little room; a drug's whole name, never cut.
     QFont small = font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
     for (QAbstractAxis* axis : c->axes()) {
         axis->setLabelsFont(small);
         axis->setTitleFont(small);
+        axis->setTruncateLabels(false);
     }
 }
 
-void DataChart::drawLine()
+void DataChart::redraw()
 {
-    const int dateField = dataset_->fieldIndex(fields_[0]);
-    const int valueField = dataset_->fieldIndex(fields_[1]);
-    if (dateField < 0 || valueField < 0)
-        return;
+    view_->chart()->setTitle(title_);
+    const bool open = dataset_ && dataset_->isOpen();
+    switch (kind_) {
+    case Kind::Line:
+        drawLine(open);
+        break;
+    case Kind::Ranking:
+        drawRanking(open);
+        break;
+    case Kind::CurrentRow:
+        drawCurrentRow(open);
+        break;
+    }
+}
+
+void DataChart::drawLine(bool open)
+{
+    const int dateField = open ? dataset_->fieldIndex(fields_[0]) : -1;
+    const int valueField = open ? dataset_->fieldIndex(fields_[1]) : -1;
     QList<QPointF> points;
-    for (int r = 0; r < dataset_->recordCount(); ++r) {
+    for (int r = 0; dateField >= 0 && valueField >= 0 && r < dataset_->recordCount(); ++r) {
         QDateTime at;
         if (DisplayFormat::isDateTime(dataset_->valueAt(r, dateField), &at))
             points << QPointF(double(at.toMSecsSinceEpoch()), figure(dataset_->valueAt(r, valueField)));
@@ -163,41 +202,29 @@ void DataChart::drawLine()
     // Rows sorted by a title click still draw in order of time; rows of the
     // same moment keep the ledger's order.
     std::stable_sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-    if (points.isEmpty())
-        return;
-    auto* series = new QLineSeries;
-    series->setName(captions_.value(0));
-    series->setPointsVisible(points.size() < 60);
-    series->append(points);
-    QChart* c = view_->chart();
-    c->addSeries(series);
-    auto* time = new QDateTimeAxis;
-    const qint64 span = qint64(points.last().x() - points.first().x());
-    time->setFormat(span > 2 * 86400000LL ? QStringLiteral("MM-dd") : QStringLiteral("MM-dd HH:mm"));
-    time->setTickCount(std::clamp(static_cast<int>(points.size()), 2, 6));
-    if (span == 0) // one moment: a day around it
-        time->setRange(QDateTime::fromMSecsSinceEpoch(qint64(points.first().x()) - 43200000LL),
-                       QDateTime::fromMSecsSinceEpoch(qint64(points.first().x()) + 43200000LL));
+    line_->setPointsVisible(points.size() < 60);
+    line_->replace(points);
     double largest = 0;
     for (const QPointF& p : std::as_const(points))
         largest = std::max(largest, p.y());
-    QValueAxis* figures = figureAxis(largest);
-    figures->setTitleText(captions_.value(0));
-    c->addAxis(time, Qt::AlignBottom);
-    c->addAxis(figures, Qt::AlignLeft);
-    series->attachAxis(time);
-    series->attachAxis(figures);
+    setFigureRange(figures_, largest);
+    if (points.isEmpty())
+        return;
+    const qint64 span = qint64(points.last().x() - points.first().x());
+    time_->setFormat(span > 2 * 86400000LL ? QStringLiteral("MM-dd") : QStringLiteral("MM-dd HH:mm"));
+    time_->setTickCount(std::clamp(static_cast<int>(points.size()), 2, 6));
+    const qint64 margin = span == 0 ? 43200000LL : 0; // one moment: a day around it
+    time_->setRange(QDateTime::fromMSecsSinceEpoch(qint64(points.first().x()) - margin),
+                    QDateTime::fromMSecsSinceEpoch(qint64(points.last().x()) + margin));
 }
 
-void DataChart::drawRanking()
+void DataChart::drawRanking(bool open)
 {
-    const int labelField = dataset_->fieldIndex(labelField_);
-    const int valueField = dataset_->fieldIndex(fields_[0]);
-    if (labelField < 0 || valueField < 0 || dataset_->isEmpty())
-        return;
+    const int labelField = open ? dataset_->fieldIndex(labelField_) : -1;
+    const int valueField = open ? dataset_->fieldIndex(fields_[0]) : -1;
     // The largest figures, whatever order a title click gave the rows; equal
     // figures keep the rows' order.
-    QVector<int> rows(dataset_->recordCount());
+    QVector<int> rows(labelField >= 0 && valueField >= 0 ? dataset_->recordCount() : 0);
     std::iota(rows.begin(), rows.end(), 0);
     QVector<double> values(rows.size());
     for (int r = 0; r < rows.size(); ++r)
@@ -205,60 +232,34 @@ void DataChart::drawRanking()
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return values[a] > values[b]; });
     rows.resize(std::min<qsizetype>(top_, rows.size()));
     QStringList labels;
-    auto* set = new QBarSet(fields_[0]);
+    QList<qreal> bars;
     // Horizontal bars stack upwards from the first category: the largest
     // goes last so that it stands on top.
     for (auto r = rows.crbegin(); r != rows.crend(); ++r) {
         labels << DisplayFormat::value(dataset_->valueAt(*r, labelField));
-        *set << values[*r];
+        bars << values[*r];
     }
-    const double largest = rows.isEmpty() ? 0 : values[rows.first()];
-    set->setLabelColor(palette().color(QPalette::WindowText));
-    auto* series = new QHorizontalBarSeries;
-    series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    QChart* c = view_->chart();
-    c->addSeries(series);
-    auto* names = new QBarCategoryAxis;
-    names->append(labels);
-    names->setTruncateLabels(false); // a drug's whole name
-    QValueAxis* figures = figureAxis(largest);
-    c->addAxis(names, Qt::AlignLeft);
-    c->addAxis(figures, Qt::AlignBottom);
-    series->attachAxis(names);
-    series->attachAxis(figures);
+    set_->remove(0, set_->count());
+    set_->append(bars);
+    categories_->setCategories(labels);
+    setFigureRange(figures_, rows.isEmpty() ? 0 : values[rows.first()]);
 }
 
-void DataChart::drawCurrentRow()
+void DataChart::drawCurrentRow(bool open)
 {
-    if (dataset_->recNo() < 0)
-        return;
-    const int row = dataset_->recNo();
-    if (dataset_->hasField(labelField_))
-        view_->chart()->setTitle(title_ + QStringLiteral("：")
-                                 + DisplayFormat::value(dataset_->valueAt(row, labelField_)));
-    auto* set = new QBarSet(title_);
+    const int row = open ? dataset_->recNo() : -1;
+    if (row >= 0 && dataset_->hasField(labelField_))
+        view_->chart()->setTitle(title_ + QStringLiteral("：") + DisplayFormat::value(dataset_->valueAt(row, labelField_)));
+    QList<qreal> bars;
     double largest = 0;
     for (const QString& field : std::as_const(fields_)) {
-        const double v = dataset_->hasField(field) ? figure(dataset_->valueAt(row, field)) : 0;
-        *set << v;
+        const double v = row >= 0 && dataset_->hasField(field) ? figure(dataset_->valueAt(row, field)) : 0;
+        bars << v;
         largest = std::max(largest, v);
     }
-    set->setLabelColor(palette().color(QPalette::WindowText));
-    auto* series = new QBarSeries;
-    series->append(set);
-    series->setLabelsVisible(true);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    QChart* c = view_->chart();
-    c->addSeries(series);
-    auto* names = new QBarCategoryAxis;
-    names->append(captions_);
-    QValueAxis* figures = figureAxis(largest);
-    c->addAxis(names, Qt::AlignBottom);
-    c->addAxis(figures, Qt::AlignLeft);
-    series->attachAxis(names);
-    series->attachAxis(figures);
+    set_->remove(0, set_->count());
+    set_->append(bars);
+    setFigureRange(figures_, largest);
 }
 
 // The chart drawn again at twice the screen's pixels: its lines and letters

@@ -7,8 +7,13 @@
 #include <QWidget>
 
 class Dataset;
+class QBarCategoryAxis;
+class QBarSet;
 class QChart;
 class QChartView;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
 
 // A read-only chart of figures a tab has already read: it follows its
 // dataset (redrawn when the rows are read again or the current row moves)
@@ -38,10 +43,11 @@ public:
 private:
     enum class Kind { Line, Ranking, CurrentRow };
     void follow(Dataset* dataset, bool currentRow);
+    void build();
     void redraw();
-    void drawLine();
-    void drawRanking();
-    void drawCurrentRow();
+    void drawLine(bool open);
+    void drawRanking(bool open);
+    void drawCurrentRow(bool open);
     void printChart();
     void exportPng();
 
@@ -53,4 +59,10 @@ private:
     QStringList captions_;
     QString labelField_;
     int top_ = 10;
+    // The chart's series and axes, made once for its kind (build).
+    QLineSeries* line_ = nullptr;
+    QBarSet* set_ = nullptr;
+    QDateTimeAxis* time_ = nullptr;
+    QBarCategoryAxis* categories_ = nullptr;
+    QValueAxis* figures_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "GridPrinter.h"
 
 #include "DataGrid.h"
+#include "db/Session.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -28,6 +29,7 @@ bool isNameCaption(const QString& caption)
 PrintJob GridPrinter::job() const
 {
     PrintJob job;
+    job.heading = heading;
     job.title = title;
     job.beforeGrid = beforeGridText;
     job.headerCenter = pageHeader.centerText;
@@ -76,4 +78,11 @@ PrintJob GridPrinter::job() const
 void GridPrinter::preview() const
 {
     Printing::preview(job());
+}
+
+void GridPrinter::preview(const Session& session, const QDateTime& at)
+{
+    heading.printedBy = session.CurrentUserName;
+    heading.printedAt = at;
+    preview();
 }

@@ -2,9 +2,12 @@
 
 #include "DataGrid.h"
 #include "Printing.h"
+#include "db/Clock.h"
 
 #include <QObject>
 #include <QPointer>
+
+struct Session;
 
 // The printer a screen keeps next to a grid: prints the grid as shown (its
 // shown columns with their captions, widths and alignment, every row as
@@ -21,6 +24,9 @@ public:
     void setGrid(DataGrid* grid) { grid_ = grid; }
     DataGrid* grid() const { return grid_; }
 
+    // What the printout is: the tab sets the title once and the period and
+    // the pharmacy of the rows when it reads them.
+    PrintHeading heading;
     QStringList title;          // first page, centred under the page header
     QStringList beforeGridText; // first page, right above the grid
     PageText pageHeader;
@@ -39,6 +45,10 @@ public:
     PrintJob job() const;
     // Opens the print preview of job().
     void preview() const;
+    // Opens the print preview of job(), its heading signed with the
+    // session's user and the time of printing (the time the page texts
+    // give, where they give one).
+    void preview(const Session& session, const QDateTime& at = Clock::now());
 
 private:
     QPointer<DataGrid> grid_;

@@ -1,6 +1,8 @@
 #include "Printing.h"
 
 #include "BandedReport.h"
+#include "domain/PharmacyKind.h"
+#include "domain/StatisticalDay.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -83,15 +85,45 @@ QStringList lines(const QStringList& texts)
     return out;
 }
 
+constexpr auto kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
 // The job's texts as printed lines.
 struct Texts {
     explicit Texts(const PrintJob& job)
         : title(lines(job.title)), beforeGrid(lines(job.beforeGrid)), headerCenter(lines(job.headerCenter)),
           headerLeft(lines(job.headerLeft)), headerRight(lines(job.headerRight)), footerLeft(lines(job.footerLeft)),
-          footerCenter(lines(job.footerCenter)), footerRight(lines(job.footerRight))
+          footerCenter(lines(job.footerCenter)), footerRight(lines(job.footerRight)), heading(job.heading)
     {
+        if (title.isEmpty() && headerCenter.isEmpty() && !heading.title.isEmpty()
+            && !(headerLeft + headerRight + beforeGrid).join(QLatin1Char('\n')).contains(heading.title))
+            title = QStringList{heading.title};
     }
     QStringList title, beforeGrid, headerCenter, headerLeft, headerRight, footerLeft, footerCenter, footerRight;
+    PrintHeading heading;
+
+    // The heading line takes its place on every page, whatever it leaves out there.
+    bool hasHeadingLine() const { return !heading.isEmpty(); }
+
+    // The heading line of a page, left and right: the entries that the
+    // page's own texts do not already say.
+    std::pair<QString, QString> headingLine(bool firstPage) const
+    {
+        QStringList said = headerCenter + headerLeft + headerRight + footerLeft + footerCenter + footerRight;
+        if (firstPage)
+            said += title + beforeGrid;
+        const QString page = said.join(QLatin1Char('\n'));
+        const auto entries = [&page](std::initializer_list<std::pair<QString, QString>> items) {
+            QStringList out;
+            for (const auto& [text, key] : items)
+                if (!key.isEmpty() && !page.contains(key))
+                    out << text;
+            return out.join(QStringLiteral("    "));
+        };
+        const QString at = heading.printedAt.isValid() ? heading.printedAt.toString(QLatin1String(kTimeFormat)) : QString();
+        const QString by = heading.printedBy.isEmpty() ? QString() : QStringLiteral("打印人：") + heading.printedBy;
+        return {entries({{heading.title, heading.title}, {heading.period, heading.period}}),
+                entries({{heading.pharmacy, heading.pharmacy}, {by, by}, {QStringLiteral("打印时间：") + at, at}})};
+    }
 
     int headerLines() const
     {
@@ -217,6 +249,8 @@ Layout layoutFor(const PrintJob& job, const Texts& texts, const QSizeF& page)
     Layout l;
     l.page = page;
     fitColumns(job, page.width(), l);
+    if (texts.hasHeadingLine())
+        l.headerHeight += kBodySize * kLineFactor + kGap;
     for (int i = 0; i < texts.headerLines(); ++i)
         l.headerHeight += texts.headerLineHeight(i);
     l.firstPageExtra = texts.title.size() * kTitleSize * kLineFactor + texts.beforeGrid.size() * kBodySize * kLineFactor;
@@ -271,8 +305,22 @@ void drawGridRow(QPainter& p, const PrintJob& job, const Layout& l, const QVecto
 void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout& l, int page)
 {
     const double width = l.page.width();
-    // Page header: the centre lines and the side texts, line by line.
     double y = 0;
+    if (texts.hasHeadingLine()) {
+        // What the printout is, over a rule.
+        const auto [left, right] = texts.headingLine(l.block(page) == 0);
+        const QRectF line(0, y, width, kBodySize * kLineFactor);
+        p.setFont(font(kBodySize));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, left);
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, right);
+        y += line.height();
+        p.save();
+        p.setPen(QPen(Qt::black, 0.5));
+        p.drawLine(QPointF(0, y + 1), QPointF(width, y + 1));
+        p.restore();
+        y += kGap;
+    }
+    // Page header: the centre lines and the side texts, line by line.
     for (int i = 0; i < texts.headerLines(); ++i) {
         const double h = texts.headerLineHeight(i);
         const QRectF line(0, y, width, h);
@@ -340,13 +388,33 @@ void drawPage(QPainter& p, const PrintJob& job, const Texts& texts, const Layout
 
 }
 
+bool PrintHeading::isEmpty() const
+{
+    return title.isEmpty() && period.isEmpty() && pharmacy.isEmpty() && printedBy.isEmpty() && !printedAt.isValid();
+}
+
 QString PrintJob::documentName() const
 {
     for (const QStringList* texts : {&title, &headerCenter})
         for (const QString& t : *texts)
             if (!t.trimmed().isEmpty())
                 return t.trimmed();
-    return {};
+    return heading.title.trimmed();
+}
+
+QString Printing::pharmacyText(std::optional<PharmacyKind> kind)
+{
+    return kind ? Pharmacy::name(*kind)
+                : Pharmacy::name(PharmacyKind::Western) + QStringLiteral("、") + Pharmacy::name(PharmacyKind::Herbal);
+}
+
+QString Printing::periodText(const Period& period)
+{
+    const QString to = QStringLiteral(" 至 ");
+    if (period.start.time() == QTime(0, 0) && period.end.time() >= QTime(23, 59, 59))
+        return period.start.date().toString(QStringLiteral("yyyy-MM-dd")) + to
+               + period.end.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return period.start.toString(QLatin1String(kTimeFormat)) + to + period.end.toString(QLatin1String(kTimeFormat));
 }
 
 void Printing::setHandler(Handler h)

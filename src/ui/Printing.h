@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QPageLayout>
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
+
+enum class PharmacyKind;
 
 class QPrinter;
 struct BandedReport;
+struct Period;
 
 // One printout as the pharmacy sees it on paper: the page header (centre,
 // left and right lines), the grid's column captions, its rows as displayed,
@@ -28,7 +33,24 @@ struct PrintColumn {
     bool key = false; // repeated on every page when the columns are split
 };
 
+// What a printout is, said at the top of every page so that a loose sheet
+// still tells what it holds: the title and the period on the left, the
+// pharmacy, who printed it and when on the right. An empty entry is left out,
+// and so is an entry the page's own texts already say (a tab whose page
+// header gives the period in its own words keeps them). A job without a title
+// of its own takes this title, large, on its first page.
+struct PrintHeading {
+    QString title{};
+    QString period{};   // Printing::periodText of the rows' period; empty where the printout has none
+    QString pharmacy{}; // "西药房", "中药房"
+    QString printedBy{};
+    QDateTime printedAt{};
+
+    bool isEmpty() const;
+};
+
 struct PrintJob {
+    PrintHeading heading;
     QStringList title;      // centred, large, on the first page
     QStringList beforeGrid; // left, on the first page, right above the grid
     QImage picture;         // a chart: on the first page above the grid, as large as the page allows
@@ -70,6 +92,15 @@ QPageLayout pageLayout(const PrintJob& job);
 using ReportHandler = std::function<void(const BandedReport&)>;
 void setReportHandler(ReportHandler handler); // empty: back to the real preview
 void preview(const BandedReport& report);
+
+// A period as the printouts say it: "2026-12-01 至 2026-12-14" for whole
+// days, else to the minute and second of its bounds ("2026-12-01 08:00:00 至
+// 2026-12-14 07:59:59", statistical days).
+QString periodText(const Period& period);
+
+// The pharmacy a printout covers: its name, both names where rows of both
+// are printed ("西药房、中药房").
+QString pharmacyText(std::optional<PharmacyKind> kind);
 
 // The printouts are Chinese: a CJK font family the machine has.
 QString fontFamily();

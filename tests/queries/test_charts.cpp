@@ -18,7 +18,13 @@
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QGraphicsTextItem>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTimer>
+#include <QValueAxis>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
@@ -80,6 +86,7 @@ private slots:
     void ledgerLineIsTheStockOverTime();
     void rankingBarsAreTheLeadingRows();
     void purchaseSaleBarsFollowTheChosenDrug();
+    void chartWholeAfterChoosingAnotherRow();
 
 private:
     std::unique_ptr<TestDatabase> db_;
@@ -215,6 +222,75 @@ void ChartsTest::purchaseSaleBarsFollowTheChosenDrug()
         for (const auto& [i, field] : {std::pair{0, "inamount"}, {1, "outamount"}, {2, "xunamount"}})
             QCOMPARE(set->at(i), grid->cellText(r, grid->columnIndex(field)).toDouble());
         QVERIFY(chart->chart()->title().endsWith(grid->cellText(r, grid->columnIndex("medication"))));
+    }
+    QVERIFY(messages.isEmpty());
+}
+
+namespace {
+
+// The texts the chart shows now: title, axis labels and bar labels.
+QStringList shownTexts(const DataChart* chart)
+{
+    QStringList out;
+    for (const QGraphicsItem* item : chart->findChild<QChartView*>()->scene()->items())
+        if (item->isVisible()) {
+            if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+                out << text->toPlainText();
+            else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+                out << simple->text();
+        }
+    return out;
+}
+
+} // namespace
+
+// Choosing another drug redraws the chart whole: no label cut short and one
+// scale of each kind, also while a context menu stays open over the window
+// (the menu's own event loop) as the chart redraws.
+void ChartsTest::chartWholeAfterChoosingAnotherRow()
+{
+    MessageRecorder messages;
+    PurchaseSaleTab tab(session_);
+    tab.applyDateDefaults(Clock::now());
+    tab.resize(794, 520);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    tab.findChild<QPushButton*>("BitBtn30")->click();
+    auto* grid = tab.findChild<DataGrid*>("DBGridEh11");
+    auto* chart = tab.findChild<DataChart*>("ChartJinxiao");
+    QVERIFY(grid->rowCount() > 3);
+    QTableView* view = grid->view();
+    // The drug with the largest figures, then others: the scale's labels widen and narrow.
+    int largest = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->cellText(r, grid->columnIndex("inamount")).toDouble()
+            > grid->cellText(largest, grid->columnIndex("inamount")).toDouble())
+            largest = r;
+    for (int r : {1, largest, 2, 0}) {
+        QStringList shown;
+        QEventLoop outer;
+        QTimer::singleShot(0, &outer, [&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(r, 1)).center());
+            QMenu menu;
+            menu.addAction(QStringLiteral("复制"));
+            QTimer::singleShot(200, &menu, [&] {
+                shown = shownTexts(chart);
+                menu.close();
+            });
+            menu.exec(tab.mapToGlobal(QPoint(40, 40)));
+            outer.quit();
+        });
+        outer.exec();
+        const QString row = QString("row %1: ").arg(r);
+        QVERIFY2(chart->chart()->title().endsWith(grid->cellText(r, grid->columnIndex("medication"))), qPrintable(row));
+        for (const QString& scale : {QStringLiteral("进货"), QStringLiteral("销售"), QStringLiteral("报损")})
+            QVERIFY2(shown.count(scale) == 1, qPrintable(row + shown.join('|')));
+        for (const QString& text : std::as_const(shown))
+            QVERIFY2(!text.contains(QChar(0x2026)) && !text.contains("..."), qPrintable(row + text));
+        for (const QAbstractAxis* axis : chart->chart()->axes())
+            QVERIFY2(!axis->labelsTruncated(), qPrintable(row + shown.join('|')));
+        QCOMPARE(chart->chart()->axes(Qt::Vertical).size(), 1);
+        QCOMPARE(chart->chart()->axes(Qt::Horizontal).size(), 1);
     }
     QVERIFY(messages.isEmpty());
 }

@@ -1,17 +1,18 @@
 #include "ModalDriver.h"
+#include "PdfText.h"
 #include "PrintCapture.h"
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/Session.h"
+#include "domain/StatisticalDay.h"
 #include "ui/GridPrinter.h"
 
 #include <QHeaderView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
 
@@ -26,6 +27,8 @@ private slots:
     void everyColumnWholeOnPaper_data();
     void everyColumnWholeOnPaper();
     void windowWidthDoesNotChangeThePrintout();
+    void headingSaysWhatThePrintoutIsOnEveryPageOnce();
+    void periodAsPrinted();
 
 private:
     void fill(int rows);
@@ -105,8 +108,7 @@ void PrintingTest::previewCapturesTheGridAsShown()
 
 void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
 {
-    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty())
+    if (!PdfText::available())
         QSKIP("pdftotext (poppler-utils) is not installed");
     fill(130);
     GridPrinter printer;
@@ -125,19 +127,9 @@ void PrintingTest::pdfHasEveryPageWithHeaderFooterAndChineseText()
     QCOMPARE(pages, Printing::pageCount(job));
     QVERIFY(QFileInfo(pdf).size() > 0);
 
-    QProcess p;
-    p.start(pdftotext, {"-layout", pdf, "-"});
-    QVERIFY(p.waitForFinished(30000));
-    // The CJK font maps some ideographs to look-alike radicals on extraction
-    // (日 comes back as U+2F47, 页 as U+2EDA, 青 as U+2ED8): compare
-    // normalized text.
-    auto plain = [](const QString& s) {
-        return s.normalized(QString::NormalizationForm_KC)
-            .replace(QChar(0x2EDA), QChar(0x9875))
-            .replace(QChar(0x2ED8), QChar(0x9752));
-    };
-    const QString text = plain(QString::fromUtf8(p.readAllStandardOutput()));
-    const QStringList pageTexts = text.split(QChar('\f'), Qt::SkipEmptyParts);
+    const QStringList pageTexts = PdfText::pages(pdf);
+    const QString text = pageTexts.join(QChar('\f'));
+    auto plain = [](const QString& s) { return s.normalized(QString::NormalizationForm_KC); };
     QCOMPARE(pageTexts.size(), pages);
     for (int i = 0; i < pages; ++i) {
         const QString& page = pageTexts[i];
@@ -183,18 +175,6 @@ void PrintingTest::previewWindowPaintsTheJob()
 
 namespace {
 
-// The text pdftotext reads back, with the CJK look-alikes mapped back.
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .replace(QChar(0x2EDA), QChar(0x9875))
-        .replace(QChar(0x2ED8), QChar(0x9752));
-}
-
 // A grid of `columns` columns after 序号 and 药品名称, each value as wide as
 // `valueChars` digits, with a sum under each.
 PrintJob wideJob(int columns, int valueChars, int rows)
@@ -237,7 +217,7 @@ void PrintingTest::everyColumnWholeOnPaper()
     QFETCH(int, valueChars);
     QFETCH(QPageLayout::Orientation, orientation);
     QFETCH(bool, split);
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    if (!PdfText::available())
         QSKIP("pdftotext (poppler-utils) is not installed");
     const PrintJob job = wideJob(columns, valueChars, 3);
     QCOMPARE(Printing::pageLayout(job).orientation(), orientation);
@@ -246,7 +226,7 @@ void PrintingTest::everyColumnWholeOnPaper()
     const QString pdf = dir.filePath("wide.pdf");
     const int pages = Printing::renderPdf(job, pdf);
     QCOMPARE(pages > 1, split);
-    const QStringList pageTexts = pdfText(pdf).split(QChar('\f'), Qt::SkipEmptyParts);
+    const QStringList pageTexts = PdfText::pages(pdf);
     QCOMPARE(pageTexts.size(), pages);
     const QString all = pageTexts.join('\n');
     for (int c = 0; c < columns; ++c) {
@@ -277,6 +257,54 @@ void PrintingTest::windowWidthDoesNotChangeThePrintout()
     QCOMPARE(Printing::pageLayout(narrow).orientation(), Printing::pageLayout(wide).orientation());
     QCOMPARE(Printing::pageCount(narrow), Printing::pageCount(wide));
     QCOMPARE(narrow.rows, wide.rows);
+}
+
+// Title, period, pharmacy, who printed and when stand on every page of a
+// long printout, each once: the large title of the first page and a period or
+// a time the page texts already give in their own words are not said again.
+void PrintingTest::headingSaysWhatThePrintoutIsOnEveryPageOnce()
+{
+    if (!PdfText::available())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    fill(130);
+    GridPrinter printer;
+    printer.setGrid(grid_.get());
+    printer.heading = {.title = "药品库存", .period = "2026-01-01 至 2026-01-31", .pharmacy = "中药房"};
+    printer.pageHeader.leftText = {"", "2026-01-01 至 2026-01-31 库存变动"};
+    printer.beforeGridText = {"打印时间：2026-01-05 10:30:00"};
+    Session session;
+    session.CurrentUserName = "王药师";
+    PrintCapture prints;
+    printer.preview(session, QDateTime(QDate(2026, 1, 5), QTime(10, 30)));
+    const PrintJob job = prints.last();
+    QVERIFY(job.title.isEmpty());
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("heading.pdf");
+    const int pages = Printing::renderPdf(job, pdf);
+    QVERIFY(pages >= 3);
+    QCOMPARE(pages, Printing::pageCount(job));
+    const QStringList pageTexts = PdfText::pages(pdf);
+    QCOMPARE(pageTexts.size(), pages);
+    for (int i = 0; i < pages; ++i) {
+        const QString& page = pageTexts[i];
+        const QString where = QString("page %1").arg(i + 1);
+        QVERIFY2(page.count("药品库存") == 1, qPrintable(where));
+        QVERIFY2(page.count("2026-01-01 至 2026-01-31") == 1, qPrintable(where));
+        QVERIFY2(page.count("打印时间:2026-01-05 10:30:00") == 1, qPrintable(where));
+        QVERIFY2(page.contains("中药房") && page.contains("打印人:王药师"), qPrintable(where));
+        QVERIFY2(page.contains("药品130") == (i == pages - 1), qPrintable(where)); // the rows go on under it
+    }
+}
+
+void PrintingTest::periodAsPrinted()
+{
+    const QDate first(2026, 1, 1), last(2026, 1, 31);
+    QCOMPARE(Printing::periodText(Period::wholeDays(last, first)), QString("2026-01-01 至 2026-01-31"));
+    QCOMPARE(Printing::periodText(StatisticalDay(QTime(8, 0)).period(first, last)),
+             QString("2026-01-01 08:00:00 至 2026-01-31 07:59:59"));
+    // Statistical days changing at midnight end on the day before the end date.
+    QCOMPARE(Printing::periodText(StatisticalDay().period(first, last)), QString("2026-01-01 至 2026-01-30"));
 }
 
 QTEST_MAIN(PrintingTest)
