@@ -50,9 +50,3 @@ namespace Pharmacy {
 // "草药房"; the stocktake's conditions accept either herbal name.
 QString stocktakeName(PharmacyKind kind);
 }
-
-namespace Pharmacy {
-// The name a stocktake's record (pandianjilu) gives the pharmacy: "西药房" /
-// "草药房"; the stocktake's conditions accept either herbal name.
-QString stocktakeName(PharmacyKind kind);
-}
