@@ -154,7 +154,6 @@ int Dataset::fetchMore(int rows)
     const int first = static_cast<int>(rows_.size());
     const int added = static_cast<int>(more.rows.size());
     emit rowsAboutToBeAppended(first, first + added - 1);
-    rows_.reserve(first + added);
     for (auto& row : more.rows) {
         row.resize(columns_.size());
         rows_.push_back(std::move(row));
