@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 // One column of a result: its name and the type it was declared with
 // (T-SQL type names such as "nvarchar(50)", "float", "datetime"; empty when
@@ -22,6 +23,22 @@ struct ResultSet {
     QVector<QVariant> rowKeys;
 
     int columnIndex(const QString& name) const; // case-insensitive, -1 when absent
+};
+
+// The rows of one statement as the database steps them (SQLite's
+// sqlite3_step, ODBC's SQLFetch): the statement stays open until its last row
+// is read or the cursor is destroyed. What a cursor holds open on the
+// connection is the connection's to manage (Connection::Cursor).
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    // Columns, and the table whose rows are keyed (as in ResultSet).
+    virtual const QVector<ResultColumn>& columns() const = 0;
+    virtual QString table() const = 0;
+    // Appends up to `count` further rows (and their keys) to `into`; returns
+    // how many. After the last row the statement is closed.
+    virtual int fetch(int count, ResultSet& into) = 0;
+    virtual bool atEnd() const = 0;
 };
 
 // Parameter of a stored procedure call.
@@ -48,6 +65,14 @@ public:
     // A statement that returns rows. A statement that returns none yields an
     // empty ResultSet without columns.
     virtual ResultSet query(const QString& sql, int timeoutSeconds) = 0;
+
+    // The same statement, its rows read as they are asked for. By default the
+    // rows are read at once and handed out from memory.
+    virtual std::unique_ptr<RowCursor> open(const QString& sql, int timeoutSeconds);
+    // Whether a statement may be sent while a cursor of this connection is
+    // still open (SQLite: yes, it reads the cursor's snapshot; SQL Server
+    // without MARS: no, one active statement per connection).
+    virtual bool readsBesideCursors() const { return false; }
 
     // The statement text a procedure call sends, for the statement trace.
     virtual QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const = 0;
@@ -76,4 +101,18 @@ public:
     virtual QString beginTransaction() = 0;
     virtual QString commitTransaction() = 0;
     virtual QString rollbackTransaction() = 0;
+};
+
+// The rows of a result read at once, handed out as a cursor.
+class ReadRows : public RowCursor {
+public:
+    explicit ReadRows(ResultSet rows) : rows_(std::move(rows)) {}
+    const QVector<ResultColumn>& columns() const override { return rows_.columns; }
+    QString table() const override { return rows_.table; }
+    int fetch(int count, ResultSet& into) override;
+    bool atEnd() const override { return next_ >= rows_.rows.size(); }
+
+private:
+    ResultSet rows_;
+    qsizetype next_ = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <limits>
+
 int ResultSet::columnIndex(const QString& name) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -13,12 +15,41 @@ int ResultSet::columnIndex(const QString& name) const
     return -1;
 }
 
+std::unique_ptr<RowCursor> Backend::open(const QString& sql, int timeoutSeconds)
+{
+    return std::make_unique<ReadRows>(query(sql, timeoutSeconds));
+}
+
+int ReadRows::fetch(int count, ResultSet& into)
+{
+    const qsizetype end = std::min<qsizetype>(rows_.rows.size(), next_ + std::max(count, 0));
+    for (qsizetype r = next_; r < end; ++r) {
+        into.rows.push_back(std::move(rows_.rows[r]));
+        if (r < rows_.rowKeys.size())
+            into.rowKeys.push_back(rows_.rowKeys[r]);
+    }
+    const int read = static_cast<int>(end - next_);
+    next_ = end;
+    if (atEnd()) { // nothing more to hand out: the memory goes
+        rows_.rows = {};
+        rows_.rowKeys = {};
+    }
+    return read;
+}
+
 Connection::Connection(std::unique_ptr<Backend> backend, QObject* parent)
     : QObject(parent), backend_(std::move(backend))
 {
 }
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    // A statement must not outlive its connection.
+    for (Cursor* c : std::as_const(cursors_)) {
+        c->live_.reset();
+        c->connection_ = nullptr;
+    }
+}
 
 void Connection::requireOwnThread() const
 {
@@ -26,9 +57,106 @@ void Connection::requireOwnThread() const
         throw DbError(QStringLiteral("The database connection was used from a thread other than the one that opened it."));
 }
 
+void Connection::beforeStatement(bool writes)
+{
+    if (cursors_.isEmpty() || (!writes && cursorsOfThisPass_ && backend_->readsBesideCursors()))
+        return;
+    const QVector<Cursor*> open = cursors_;
+    for (Cursor* c : open)
+        c->finish();
+}
+
+std::unique_ptr<Connection::Cursor> Connection::open(const QString& sql)
+{
+    requireOwnThread();
+    beforeStatement(false);
+    emit statementSent(sql);
+    std::unique_ptr<Cursor> cursor(new Cursor(*this, backend_->open(sql, kStatementTimeout)));
+    if (!cursor->live_)
+        return cursor;
+    cursors_.push_back(cursor.get());
+    if (!cursorsOfThisPass_) {
+        cursorsOfThisPass_ = true;
+        QMetaObject::invokeMethod(this, [this] { cursorsOfThisPass_ = false; }, Qt::QueuedConnection);
+    }
+    return cursor;
+}
+
+Connection::Cursor::Cursor(Connection& connection, std::unique_ptr<RowCursor> live)
+    : connection_(&connection), live_(std::move(live)), columns_(live_->columns()), table_(live_->table())
+{
+    if (live_->atEnd())
+        live_.reset();
+}
+
+Connection::Cursor::~Cursor()
+{
+    release();
+}
+
+void Connection::Cursor::release()
+{
+    live_.reset();
+    if (connection_)
+        connection_->cursors_.removeOne(this);
+}
+
+bool Connection::Cursor::atEnd() const
+{
+    return !live_ && heldAt_ >= held_.rows.size() && !failed_;
+}
+
+int Connection::Cursor::fetch(int count, ResultSet& into)
+{
+    int read = 0;
+    if (heldAt_ < held_.rows.size()) {
+        const qsizetype end = std::min<qsizetype>(held_.rows.size(), heldAt_ + count);
+        for (qsizetype r = heldAt_; r < end; ++r) {
+            into.rows.push_back(std::move(held_.rows[r]));
+            if (r < held_.rowKeys.size())
+                into.rowKeys.push_back(held_.rowKeys[r]);
+        }
+        read = static_cast<int>(end - heldAt_);
+        heldAt_ = end;
+        if (heldAt_ >= held_.rows.size()) {
+            held_ = {};
+            heldAt_ = 0;
+        }
+    }
+    if (read < count && live_) {
+        try {
+            read += live_->fetch(count - read, into);
+        } catch (...) {
+            release();
+            throw;
+        }
+        if (live_->atEnd())
+            release();
+    }
+    if (read == 0 && failed_) {
+        const DbError failed = *failed_;
+        failed_.reset();
+        throw failed;
+    }
+    return read;
+}
+
+void Connection::Cursor::finish()
+{
+    if (!live_)
+        return;
+    try {
+        live_->fetch(std::numeric_limits<int>::max(), held_);
+    } catch (const DbError& e) {
+        failed_ = e;
+    }
+    release();
+}
+
 qint64 Connection::execute(const QString& sql)
 {
     requireOwnThread();
+    beforeStatement(true);
     emit statementSent(sql);
     return backend_->execute(sql, kStatementTimeout);
 }
@@ -36,6 +164,7 @@ qint64 Connection::execute(const QString& sql)
 ResultSet Connection::query(const QString& sql)
 {
     requireOwnThread();
+    beforeStatement(false);
     emit statementSent(sql);
     return backend_->query(sql, kStatementTimeout);
 }
@@ -58,6 +187,7 @@ bool Connection::procedureExists(const QString& name)
 void Connection::callProcedure(const QString& name, const QVector<ProcParam>& params)
 {
     requireOwnThread();
+    beforeStatement(true);
     emit statementSent(backend_->procedureCallStatement(name, params));
     const int timeout = name.compare(QLatin1String("ZHYFAYAOFG"), Qt::CaseInsensitive) == 0
         ? kLongProcedureTimeout
@@ -74,6 +204,7 @@ void Connection::traced(const QString& sent)
 Connection::Transaction::Transaction(Connection& connection) : connection_(connection)
 {
     connection_.requireOwnThread();
+    connection_.beforeStatement(true);
     connection_.traced(connection_.backend_->beginTransaction());
 }
 
@@ -82,6 +213,7 @@ Connection::Transaction::~Transaction()
     if (!open_)
         return;
     try {
+        connection_.beforeStatement(true);
         connection_.traced(connection_.backend_->rollbackTransaction());
     } catch (...) {
         // The error that left the scope is the one the pharmacist needs to see.
@@ -91,6 +223,7 @@ Connection::Transaction::~Transaction()
 void Connection::Transaction::commit()
 {
     open_ = false;
+    connection_.beforeStatement(true);
     connection_.traced(connection_.backend_->commitTransaction());
 }
 

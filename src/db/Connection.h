@@ -1,9 +1,14 @@
 #pragma once
 
 #include "Backend.h"
+#include "DbError.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QVector>
 #include <memory>
+#include <optional>
+
 
 // The one connection of a workstation. Every statement it sends, procedure
 // calls included, passes statementSent first: that is the statement trace.
@@ -21,6 +26,46 @@ public:
     qint64 execute(const QString& sql);
     // A statement that returns rows.
     ResultSet query(const QString& sql);
+    // The rows of a statement read as they are asked for (a Dataset's).
+    //
+    // An open cursor holds its statement open on the connection. SQL Server
+    // (without MARS) runs one statement at a time, and SQLite's cursor holds
+    // the snapshot it began in, so before the connection sends any other
+    // statement it reads the rest of every open cursor into memory and closes
+    // its statement. One exception, on the embedded database: a read sent
+    // before the event loop runs again (a detail, a total, in the handler
+    // that opened the cursor) runs beside it, on the same snapshot. A write,
+    // a transaction, a procedure call or any later statement (a timer's
+    // refresh must see newer rows) reads the rest first.
+    class Cursor {
+    public:
+        ~Cursor();
+        Cursor(const Cursor&) = delete;
+        Cursor& operator=(const Cursor&) = delete;
+        const QVector<ResultColumn>& columns() const { return columns_; }
+        const QString& table() const { return table_; }
+        // Appends up to `count` further rows to `into`; returns how many.
+        // A failure met while the rest was read for another statement is
+        // raised here, once the rows before it are handed out.
+        int fetch(int count, ResultSet& into);
+        bool atEnd() const;
+
+    private:
+        friend class Connection;
+        Cursor(Connection& connection, std::unique_ptr<RowCursor> live);
+        void finish(); // the rest into memory, the statement closed
+        void release();
+
+        QPointer<Connection> connection_;
+        std::unique_ptr<RowCursor> live_;
+        QVector<ResultColumn> columns_;
+        QString table_;
+        ResultSet held_; // rows read for another statement, not yet handed out
+        qsizetype heldAt_ = 0;
+        std::optional<DbError> failed_;
+    };
+    std::unique_ptr<Cursor> open(const QString& sql);
+
     // First column of the first row, or an invalid QVariant without rows.
     QVariant scalar(const QString& sql);
 
@@ -57,11 +102,16 @@ signals:
 
 private:
     void traced(const QString& sent);
+    // Reads the rest of the open cursors that may not stay open beside the
+    // next statement (see Cursor).
+    void beforeStatement(bool writes);
     // A connection belongs to the thread that opened it: neither SQLite
     // (opened without its own locking) nor ODBC may be used from two threads.
     void requireOwnThread() const;
 
     std::unique_ptr<Backend> backend_;
+    QVector<Cursor*> cursors_; // open, with their statement on the connection
+    bool cursorsOfThisPass_ = false; // every open cursor opened since the event loop last ran
 };
 
 // Trace text of a procedure call: "EXEC name @A=1, @B='x'".

@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -114,15 +115,20 @@ void Dataset::open()
     const bool wasEditing = state_ != State::Browse;
     if (wasEditing)
         cancel();
-    ResultSet rs = conn_.query(boundSql());
-    columns_ = rs.columns;
+    cursor_.reset(); // the last statement's rows left unread are dropped first
+    std::unique_ptr<Connection::Cursor> cursor = conn_.open(boundSql());
+    ResultSet first;
+    cursor->fetch(kBlockRows, first);
+    columns_ = cursor->columns();
     fieldCache_.clear();
     dataColumns_ = static_cast<int>(columns_.size());
     for (const QString& name : std::as_const(calcNames_))
         columns_.push_back({name, QString()});
-    rows_ = std::move(rs.rows);
-    keys_ = std::move(rs.rowKeys);
-    table_ = rs.table;
+    table_ = cursor->table();
+    if (!cursor->atEnd())
+        cursor_ = std::move(cursor);
+    rows_ = std::move(first.rows);
+    keys_ = std::move(first.rowKeys);
     for (auto& row : rows_)
         row.resize(columns_.size());
     open_ = true;
@@ -135,28 +141,24 @@ void Dataset::open()
         throw *failed;
 }
 
-int Dataset::fetchMore(const QString& sql)
+int Dataset::fetchMore(int rows)
 {
-    if (!open_)
-        throw DbError(QStringLiteral("Further rows need an open dataset."));
-    if (state_ != State::Browse)
-        post();
-    ResultSet rs = conn_.query(sql);
-    if (rs.rows.isEmpty())
+    if (!canFetchMore() || rows <= 0)
         return 0;
-    if (rs.columns.size() != dataColumns_)
-        throw DbError(QStringLiteral("Further rows have %1 columns, the dataset %2.")
-                          .arg(rs.columns.size())
-                          .arg(dataColumns_));
+    ResultSet more;
+    cursor_->fetch(rows, more);
+    if (cursor_->atEnd())
+        cursor_.reset();
+    if (more.rows.isEmpty())
+        return 0;
     const int first = static_cast<int>(rows_.size());
-    const int added = static_cast<int>(rs.rows.size());
+    const int added = static_cast<int>(more.rows.size());
     emit rowsAboutToBeAppended(first, first + added - 1);
-    rows_.reserve(first + added);
-    for (auto& row : rs.rows) {
+    for (auto& row : more.rows) {
         row.resize(columns_.size());
         rows_.push_back(std::move(row));
     }
-    keys_ += rs.rowKeys;
+    keys_ += more.rowKeys;
     const std::optional<DbError> failed = calculate(first, static_cast<int>(rows_.size()));
     emit rowsAppended();
     if (cur_ < 0) {
@@ -168,10 +170,28 @@ int Dataset::fetchMore(const QString& sql)
     return added;
 }
 
+void Dataset::fetchAll()
+{
+    fetchMore(std::numeric_limits<int>::max());
+}
+
+void Dataset::readTo(int row)
+{
+    while (row >= rows_.size() && canFetchMore())
+        fetchMore(std::max(kBlockRows, row + 1 - static_cast<int>(rows_.size())));
+}
+
+int Dataset::recordCount() const
+{
+    const_cast<Dataset*>(this)->fetchAll();
+    return static_cast<int>(rows_.size());
+}
+
 void Dataset::close()
 {
     if (state_ != State::Browse)
         cancel();
+    cursor_.reset();
     open_ = false;
     rows_.clear();
     keys_.clear();
@@ -232,6 +252,7 @@ void Dataset::first()
 
 void Dataset::next()
 {
+    readTo(cur_ + 1);
     if (cur_ + 1 >= rows_.size()) {
         eof_ = true;
         return;
@@ -248,6 +269,7 @@ void Dataset::prior()
 
 void Dataset::last()
 {
+    fetchAll();
     eof_ = rows_.isEmpty();
     setCurrent(static_cast<int>(rows_.size()) - 1);
 }
@@ -257,6 +279,7 @@ void Dataset::moveBy(int n)
     if (rows_.isEmpty())
         return;
     const int target = cur_ + n;
+    readTo(target);
     if (target >= rows_.size()) {
         eof_ = true;
         setCurrent(static_cast<int>(rows_.size()) - 1);
@@ -268,6 +291,7 @@ void Dataset::moveBy(int n)
 
 void Dataset::setRecNo(int row)
 {
+    readTo(row);
     if (row < 0 || row >= rows_.size())
         return;
     eof_ = false;
@@ -283,7 +307,7 @@ bool Dataset::locate(const QList<QPair<QString, QVariant>>& fieldValues)
             return false;
         columns << c;
     }
-    for (int row = 0; row < rows_.size(); ++row) {
+    for (int row = 0; row < rows_.size() || (canFetchMore() && fetchMore() > 0); ++row) {
         bool same = true;
         for (int i = 0; i < columns.size() && same; ++i)
             same = rows_[row][columns[i]] == fieldValues[i].second;
@@ -374,6 +398,7 @@ void Dataset::sortBy(const QString& field, bool ascending)
     const int c = fieldIndex(field);
     if (c < 0)
         throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    fetchAll();
     QVector<int> order(rows_.size());
     for (int i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -408,6 +433,7 @@ QString Dataset::requireTable() const
 void Dataset::edit()
 {
     requireTable();
+    fetchAll();
     if (cur_ < 0)
         throw DbError(QStringLiteral("No current row to edit"));
     if (state_ != State::Browse)
@@ -420,6 +446,7 @@ void Dataset::edit()
 void Dataset::append()
 {
     requireTable();
+    fetchAll();
     if (state_ != State::Browse)
         post();
     state_ = State::Insert;
@@ -493,6 +520,7 @@ void Dataset::remove()
     const QString table = requireTable();
     if (cur_ < 0)
         throw DbError(QStringLiteral("No current row to delete"));
+    fetchAll();
     if (state_ != State::Browse)
         cancel();
     if (conn_.execute(conn_.backend().deleteRowStatement(table, keys_.value(cur_), columns_.mid(0, dataColumns_),

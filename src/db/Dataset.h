@@ -1,22 +1,26 @@
 #pragma once
 
 #include "Backend.h"
+#include "Connection.h"
 #include "DbError.h"
 
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class Connection;
 
 // The rows of one statement with a cursor, as the tabs and grids use them.
 //
 // The statement may hold parameters ":name" (master-detail links); they are
-// written into the text as literals when the dataset opens. Calculated fields
-// are computed once per row when the rows are loaded. The current row of a
-// statement over one table can be edited, appended, posted and deleted.
+// written into the text as literals when the dataset opens. Rows are read as
+// they are asked for: opening reads the first block, a grid reads further as
+// it scrolls (fetchMore), moving past the rows read reads on, and whatever
+// needs every row (recordCount, last, locate past the rows read, sorting,
+// editing) reads the rest first. Calculated fields are computed once per row
+// as the rows are read. The current row of a statement over one table can be
+// edited, appended, posted and deleted.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -52,16 +56,27 @@ public:
     };
     void setCalculatedFields(const QStringList& names, std::function<void(Row&)> handler);
 
+    // Rows read at the opening and by each further read of a grid.
+    static constexpr int kBlockRows = 100;
+
     void open();
-    // Appends the rows of a further statement with the same columns: a large
-    // result read in steps. The cursor stays where it is (on the first row
-    // when there was none). Returns the number of rows added.
-    int fetchMore(const QString& sql);
+    // Reads up to `rows` further rows of the statement behind those read;
+    // the current row stays where it is. Returns the number of rows added.
+    int fetchMore(int rows = kBlockRows);
+    // Reads every row not read yet.
+    void fetchAll();
+    // Whether the statement has rows not read yet.
+    bool canFetchMore() const { return cursor_ && !cursor_->atEnd(); }
     void close();
     void requery() { open(); } // reopen with the same text and parameters
     bool isOpen() const { return open_; }
 
-    int recordCount() const { return static_cast<int>(rows_.size()); }
+    // Every row of the statement: reads the rest first. Const, as the rows
+    // are the statement's whether read yet or not: a caller holding the
+    // dataset to read it counts them all.
+    int recordCount() const;
+    // The rows read so far.
+    int rowsRead() const { return static_cast<int>(rows_.size()); }
     bool isEmpty() const { return rows_.isEmpty(); }
     bool eof() const { return eof_; }
     int recNo() const { return cur_; } // 0-based current row, -1 when empty
@@ -106,13 +121,15 @@ signals:
     void reset();
     // The cursor moved to another row (also after reset).
     void currentChanged(int row);
-    // fetchMore adds the rows first..last.
+    // Rows read behind the others: first..last.
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended();
 
 private:
     enum class State { Browse, Edit, Insert };
     std::optional<DbError> calculate(int from, int to);
+    // Reads until `row` is read or no row is left.
+    void readTo(int row);
     QString boundSql() const;
     QString requireTable() const;
     void onMasterMoved();
@@ -132,6 +149,7 @@ private:
     // for the same few names on every row. Cleared when the columns change.
     mutable QHash<QString, int> fieldCache_;
     int dataColumns_ = 0; // columns of the statement; calculated ones follow
+    std::unique_ptr<Connection::Cursor> cursor_; // while rows are left to read
     QVector<QVector<QVariant>> rows_;
     QVector<QVariant> keys_;
     QString table_;

@@ -1,6 +1,7 @@
 #include "HistoryTab.h"
 
 #include "FilterList.h"
+#include "queries/core/History.h"
 
 #include "db/Clock.h"
 #include "db/Connection.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,9 +52,6 @@ HistoryTab::HistoryTab(Session& session, QWidget* parent)
     ADOQuery20->setObjectName(QStringLiteral("ADOQuery20"));
     ADOQuery21 = new Dataset(session_.db(), this);
     ADOQuery21->setObjectName(QStringLiteral("ADOQuery21"));
-    stepTimer_ = new QTimer(this);
-    stepTimer_->setSingleShot(true);
-    connect(stepTimer_, &QTimer::timeout, this, &HistoryTab::readNextStep);
     buildControls();
 }
 
@@ -119,7 +116,7 @@ void HistoryTab::buildControls()
     BitBtn38 = named(new QPushButton(QStringLiteral("查询（&Q）"), this), "BitBtn38");
     BitBtn39 = named(new QPushButton(QStringLiteral("打印（&P）"), this), "BitBtn39");
     BitBtn40 = named(new QPushButton(QStringLiteral("&(&C)关闭"), this), "BitBtn40");
-    // Printing waits for the whole search: a printout holds every prescription found.
+    // A printout holds every prescription found: printing reads the rest first.
     auto* printMenu = new QMenu(BitBtn39);
     printMenu->addAction(QStringLiteral("处方列表"), this, &HistoryTab::printPrescriptions);
     printMenu->addAction(QStringLiteral("当前处方明细"), this, &HistoryTab::printLines);
@@ -187,15 +184,8 @@ void HistoryTab::fillFilterLists(const FilterLists& lists)
     fillPickList(ComboBox10, lists.operators, 0);
 }
 
-bool HistoryTab::loading() const
-{
-    return !search_.done;
-}
-
 void HistoryTab::BitBtn41Click()
 {
-    stepTimer_->stop();
-    search_ = {};
     for (QLineEdit* edit : {Edit8, Edit9, Edit10})
         edit->clear();
     for (QComboBox* list : {ComboBox9, ComboBox10, ComboBox11, ComboBox12, ComboBox13, ComboBox14})
@@ -215,7 +205,6 @@ void HistoryTab::BitBtn38Click()
     try {
         search();
     } catch (const DbError& e) {
-        search_.done = true;
         Messages::databaseError(e);
     }
     enablePrinting();
@@ -223,7 +212,7 @@ void HistoryTab::BitBtn38Click()
 
 void HistoryTab::enablePrinting()
 {
-    BitBtn39->setEnabled(search_.done && ADOQuery20->isOpen() && !ADOQuery20->isEmpty());
+    BitBtn39->setEnabled(ADOQuery20->isOpen() && !ADOQuery20->isEmpty());
 }
 
 void HistoryTab::printPrescriptions()
@@ -254,8 +243,6 @@ void HistoryTab::printLines()
 
 void HistoryTab::search()
 {
-    stepTimer_->stop();
-    search_ = {};
     if (!HistorySearch::ageAccepted(Edit9->text())) {
         Messages::warn(QStringLiteral("你输入的年龄可能有错，请改正！"));
         Edit9->setFocus();
@@ -282,64 +269,21 @@ void HistoryTab::search()
     filter.status = ComboBox14->currentText();
     filter.section = ComboBox12->currentText();
     filter.method = ComboBox13->currentText();
-    search_.statements.emplace(filter);
+    const HistorySearch statements(filter);
     for (GridPrinter* printer : {PrintDBGridEh19, PrintDBGridEh20}) {
         printer->heading.period = Printing::periodText(Period::wholeDays(first, last));
         printer->heading.pharmacy = Printing::pharmacyText(filter.kind);
     }
 
-    ADOQuery21->setSql(search_.statements->lines());
+    ADOQuery21->setSql(statements.lines());
     ADOQuery21->setMaster(ADOQuery20);
-    ADOQuery20->setSql(search_.statements->step(kStepRows, search_.lastSerial));
+    ADOQuery20->setSql(statements.prescriptions());
     ADOQuery20->open();
-    search_.rowsDone = readStep(0, kStepRows);
-    search_.done = false;
     showHeaderColumns();
     showLineColumns();
-    // The sum and the further rows follow from the event loop: the first
-    // rows are on screen at once and the window answers in between.
-    stepTimer_->start(0);
-}
-
-bool HistoryTab::readStep(int firstRow, int prescriptions)
-{
-    const HistorySearch::StepRead step = HistorySearch::read(*ADOQuery20, firstRow);
-    if (step.prescriptions > 0)
-        search_.lastSerial = step.lastSerial;
-    return step.prescriptions < prescriptions;
-}
-
-void HistoryTab::readNextStep()
-{
-    if (search_.done)
-        return;
-    // The pharmacist is acting on a row: come back when that is done.
-    if (session_.busy()) {
-        stepTimer_->start(50);
-        return;
-    }
-    try {
-        if (!search_.totalsShown) {
-            // The footer's sum covers every prescription found, however
-            // many steps their rows take to arrive.
-            const QVariant total = session_.db().scalar(search_.statements->totals());
-            DBGridEh19->setFooterText(QStringLiteral("计费"), DisplayFormat::number(total.toDouble(), QStringLiteral("0.00")));
-            search_.totalsShown = true;
-        } else if (!search_.rowsDone) {
-            const int first = ADOQuery20->recordCount();
-            ADOQuery20->fetchMore(search_.statements->step(kLaterStepRows, search_.lastSerial));
-            search_.rowsDone = readStep(first, kLaterStepRows);
-        }
-    } catch (const DbError& e) {
-        search_.done = true;
-        enablePrinting();
-        Messages::databaseError(e);
-        return;
-    }
-    search_.done = search_.totalsShown && search_.rowsDone;
-    if (!search_.done)
-        stepTimer_->start(0);
-    enablePrinting();
+    // The sum covers every prescription found, however few rows are read yet.
+    const QVariant total = session_.db().scalar(statements.totals());
+    DBGridEh19->setFooterText(QStringLiteral("计费"), DisplayFormat::number(total.toDouble(), QStringLiteral("0.00")));
 }
 
 void HistoryTab::showHeaderColumns()

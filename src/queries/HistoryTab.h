@@ -1,10 +1,6 @@
 #pragma once
 
-#include "queries/core/History.h"
-
 #include "ui/PharmacyPage.h"
-
-#include <optional>
 
 class Dataset;
 class DataGrid;
@@ -15,15 +11,13 @@ class QDateTimeEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 // The tab "历史处方": any past prescription with its lines. Settled
 // outpatient prescriptions are dated by settlement, ward ones by booking.
 //
 // A search over a long period can find a hundred thousand prescriptions:
-// the grid shows the first rows at once and reads the rest in steps from the
-// event loop; the footer's sum, read by its own statement in the first of
-// those steps, covers every row found.
+// the grid shows the first rows at once and reads the rest as it scrolls;
+// the footer's sum, read by its own statement, covers every row found.
 class HistoryTab : public PharmacyPage {
     Q_OBJECT
 public:
@@ -31,15 +25,6 @@ public:
 
     void applyDateDefaults(const QDateTime& now) override;
     void fillFilterLists(const FilterLists& lists) override;
-
-    // Prescriptions of the first step, which shows at once, and of each
-    // later step: every step reads the search's conditions again, so the
-    // later ones are larger.
-    static constexpr int kStepRows = 1000;
-    static constexpr int kLaterStepRows = 5 * kStepRows;
-
-    // True while the rest of a large result is still being read.
-    bool loading() const;
 
 private:
     void buildControls();
@@ -50,16 +35,11 @@ private:
     void printLines();
     void enablePrinting();
     void search();
-    void readNextStep();
-    // Notes the last serial number of the rows from firstRow on; true when
-    // they are fewer prescriptions than asked for, the last step.
-    bool readStep(int firstRow, int prescriptions);
     void showHeaderColumns();
     void showLineColumns();
 
     Dataset* ADOQuery20; // prescriptions
     Dataset* ADOQuery21; // lines of the current prescription
-    QTimer* stepTimer_;
 
     QRadioButton* RadioButton43; // 西药
     QRadioButton* RadioButton44; // 草药
@@ -86,14 +66,4 @@ private:
     DataGrid* DBGridEh20;
     GridPrinter* PrintDBGridEh19;
     GridPrinter* PrintDBGridEh20;
-
-    // The search being read in steps: its statements and how far it has
-    // come.
-    struct Search {
-        std::optional<HistorySearch> statements;
-        QString lastSerial; // null before the first step
-        bool rowsDone = true;
-        bool totalsShown = false;
-        bool done = true;
-    } search_;
 };

@@ -215,6 +215,7 @@ void DataGrid::setTitleSorting(bool on)
 
 int DataGrid::rowCount() const
 {
+    model_->readAll();
     return model_->rowCount();
 }
 

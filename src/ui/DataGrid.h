@@ -23,8 +23,8 @@ class GridFooter;
 // value (the footer included); the text columns give way, and where even
 // that does not fit the grid scrolls. A width the pharmacist drags stays
 // through every reopen and, for a grid with an object name, between starts.
-// A click on a column title sorts the rows on screen; the next reopen shows
-// the statement's order again.
+// A click on a column title sorts every row of the result (the rest is read
+// first); the next reopen shows the statement's order again.
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +61,7 @@ public:
     GridModel* model() const { return model_; }
 
     // What the grid shows: cell text of a record and a column of columns().
+    // Every row of the result: the rows not read yet are read first.
     int rowCount() const;
     QString cellText(int row, int column) const;
     QString footerText(int column) const;

@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
@@ -48,18 +49,28 @@ void GridModel::setDataset(Dataset* dataset)
     if (dataset_) {
         connect(dataset_, &Dataset::reset, this, &GridModel::onReset);
         // Rows read in steps join without a reset, so a view keeps its selection.
+        // Rows read while the model has not yet heard of a reset (another
+        // listener of the reset read them) come with that reset.
         connect(dataset_, &Dataset::rowsAboutToBeAppended, this, [this](int first, int last) {
+            if (resetting_ || first != shownRows_)
+                return;
             appendFrom_ = first;
+            appendTo_ = last;
             beginInsertRows({}, first, last);
         });
         connect(dataset_, &Dataset::rowsAppended, this, [this] {
+            if (appendFrom_ < 0)
+                return;
+            shownRows_ = appendTo_ + 1;
             recomputeFooter();
             scanRows(appendFrom_);
+            appendFrom_ = appendTo_ = -1;
             endInsertRows();
         });
         // A screen may drop its dataset before its grid: show nothing then.
         connect(dataset_, &QObject::destroyed, this, [this] {
             beginResetModel();
+            shownRows_ = 0;
             recomputeFooter();
             scanRows(0);
             endResetModel();
@@ -78,6 +89,7 @@ void GridModel::setColumns(const QVector<GridColumn>& columns)
         if (c.caption.isEmpty())
             c.caption = c.field;
     defaultColumns();
+    readForSums();
     recomputeFooter();
     scanRows(0);
     endResetModel();
@@ -96,9 +108,39 @@ void GridModel::onReset()
     }
     beginResetModel();
     defaultColumns();
+    readForSums();
     recomputeFooter();
     scanRows(0);
     endResetModel();
+}
+
+void GridModel::readAll()
+{
+    if (!dataset_ || !dataset_->isOpen())
+        return;
+    try {
+        dataset_->fetchAll();
+    } catch (const DbError& e) {
+        Messages::databaseError(e); // what was read is what there is to print
+    }
+}
+
+// Inside a model reset: a sum under the rows is of every row, so a column
+// list with a sum reads the rest before the rows are counted.
+void GridModel::readForSums()
+{
+    const bool open = dataset_ && dataset_->isOpen();
+    const bool sums = std::any_of(columns_.cbegin(), columns_.cend(),
+                                  [](const GridColumn& c) { return c.footer == GridColumn::Sum; });
+    if (open && sums) {
+        const QScopedValueRollback guard(resetting_, true);
+        try {
+            dataset_->fetchAll();
+        } catch (const DbError& e) {
+            Messages::databaseError(e); // the rows read are shown
+        }
+    }
+    shownRows_ = open ? dataset_->rowsRead() : 0;
 }
 
 void GridModel::defaultColumns()
@@ -148,7 +190,24 @@ void GridModel::setRowColor(RowColor rowColor)
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !dataset_ || !dataset_->isOpen() ? 0 : dataset_->recordCount();
+    return parent.isValid() || !dataset_ ? 0 : shownRows_;
+}
+
+bool GridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && dataset_ && dataset_->isOpen() && dataset_->canFetchMore();
+}
+
+// The view asks as its last row comes into sight.
+void GridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        dataset_->fetchMore();
+    } catch (const DbError& e) {
+        Messages::databaseError(e);
+    }
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const

@@ -31,12 +31,16 @@ struct GridColumn {
     double maximum = std::numeric_limits<double>::max();
 };
 
-// What a grid shows of a Dataset: one row per record, the columns of a
+// What a grid shows of a Dataset: one row per record read, the columns of a
 // column list (or every field), each cell's text in its column's format, the
 // footer row with its sums, and what each column holds, read from its values
 // at every reopen and as rows are appended. It follows its dataset by
 // itself, so a grid, a printout or an export read the same texts. Cells of an
 // editable column post what is typed to the dataset's table.
+//
+// The view reads further rows as it scrolls (canFetchMore, fetchMore). A sum
+// in the footer is of every row: a column list with a sum reads the rest
+// first, so the figure under the rows is never that of the rows read so far.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -61,6 +65,10 @@ public:
     void setRowColor(RowColor rowColor);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Reads every row not read yet (a printout, an export).
+    void readAll();
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -101,6 +109,7 @@ private:
     void defaultColumns();
     void scanRows(int fromRow);
     void recomputeFooter();
+    void readForSums();
     QVariant fieldValue(int row, int column) const;
     bool writeCell(int row, int column, const QVariant& value);
     QString gridName() const;
@@ -112,7 +121,10 @@ private:
     RowColor rowColor_;
     QVector<Scan> scans_; // per column
     QVector<Content> content_;
-    int appendFrom_ = 0;  // first row of the rows being appended
+    int shownRows_ = 0;   // the rows the views know of
+    int appendFrom_ = -1; // first row of the rows being appended, -1: none the views are told of
+    int appendTo_ = -1;
+    bool resetting_ = false; // rows read while the model resets come with the reset
     int writingRow_ = -1; // row of a cell edit being posted
     mutable QSet<QString> missingFields_; // warned about once
     mutable bool colourWarned_ = false;   // a failing row colour is logged once

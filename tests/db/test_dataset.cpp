@@ -21,6 +21,8 @@ private slots:
     void connectionRefusesAnotherThread();
 
     void furtherRowsAreAppendedBehindTheCursor();
+    void otherStatementsBesideRowsLeftToRead_data();
+    void otherStatementsBesideRowsLeftToRead();
     void detailFollowsAMasterByChineseNames();
 };
 
@@ -222,31 +224,132 @@ void DatasetTest::connectionRefusesAnotherThread()
 
 // A large result read in steps: the rows of a further statement join the
 // open ones, calculated fields included, and the cursor stays.
+namespace {
+
+// 250 rows numbered 0..249: more than two blocks of a dataset's reads.
+constexpr int kRows = 2 * Dataset::kBlockRows + 50;
+
+void numberedStock(Connection& c)
+{
+    c.execute("create table stock (medication nvarchar(50), saleamount int)");
+    Connection::Transaction t(c);
+    for (int i = 0; i < kRows; ++i)
+        c.execute(QStringLiteral("insert into stock values ('D%1', %1)").arg(i));
+    t.commit();
+}
+
+} // namespace
+
+// Opening reads the first block; further rows join behind the others with
+// their calculated fields, the current row staying; moving past the rows
+// read, locating and counting read on.
 void DatasetTest::furtherRowsAreAppendedBehindTheCursor()
 {
     TestDatabase db;
     Connection& c = db.connection();
-    c.execute("create table stock (medication nvarchar(50), saleamount int)");
-    for (int i = 1; i <= 5; ++i)
-        c.execute(QStringLiteral("insert into stock values ('D%1', %1)").arg(i));
+    numberedStock(c);
     Dataset ds(c);
-    ds.setSql("select * from stock where saleamount<=2 order by saleamount");
+    ds.setSql("select * from stock order by saleamount");
     ds.setCalculatedFields({"twice"}, [](Dataset::Row& row) { row.setValue("twice", row.value("saleamount").toInt() * 2); });
     ds.open();
+    QCOMPARE(ds.rowsRead(), Dataset::kBlockRows);
+    QVERIFY(ds.canFetchMore());
+    QVERIFY(!ds.valueAt(Dataset::kBlockRows, "saleamount").isValid());
+
     ds.setRecNo(1);
     QSignalSpy about(&ds, &Dataset::rowsAboutToBeAppended);
     QSignalSpy moved(&ds, &Dataset::currentChanged);
-    QCOMPARE(ds.fetchMore("select * from stock where saleamount>2 order by saleamount"), 3);
-    QCOMPARE(ds.recordCount(), 5);
+    QCOMPARE(ds.fetchMore(30), 30);
     QCOMPARE(about.size(), 1);
-    QCOMPARE(about.first(), (QVariantList{2, 4}));
+    QCOMPARE(about.first(), (QVariantList{Dataset::kBlockRows, Dataset::kBlockRows + 29}));
     QCOMPARE(moved.size(), 0);
     QCOMPARE(ds.recNo(), 1);
-    QCOMPARE(ds.valueAt(4, "medication").toString(), QStringLiteral("D5"));
-    QCOMPARE(ds.valueAt(4, "twice").toInt(), 10);
-    QCOMPARE(ds.fetchMore("select * from stock where 1=0"), 0);
-    QVERIFY_THROWS_EXCEPTION(DbError, ds.fetchMore("select medication from stock"));
-    QCOMPARE(ds.recordCount(), 5);
+    QCOMPARE(ds.valueAt(Dataset::kBlockRows + 29, "medication").toString(), QStringLiteral("D129"));
+    QCOMPARE(ds.valueAt(Dataset::kBlockRows + 29, "twice").toInt(), 258);
+
+    // next() past the rows read reads on.
+    ds.setRecNo(ds.rowsRead() - 1);
+    ds.next();
+    QCOMPARE(ds.recNo(), 130);
+    QVERIFY(!ds.eof());
+    QCOMPARE(ds.integer("twice"), 260);
+    // locate finds a row not read yet.
+    QVERIFY(ds.locate({{"medication", "D240"}}));
+    QCOMPARE(ds.recNo(), 240);
+    QVERIFY(!ds.locate({{"medication", "D999"}}));
+    QCOMPARE(ds.recNo(), 240);
+    QCOMPARE(ds.recordCount(), kRows);
+    QVERIFY(!ds.canFetchMore());
+    QCOMPARE(ds.fetchMore(), 0);
+    ds.last();
+    QCOMPARE(ds.integer("twice"), 2 * (kRows - 1));
+
+    // A reopen drops what was left unread of the last statement.
+    ds.open();
+    QCOMPARE(ds.rowsRead(), Dataset::kBlockRows);
+    ds.last();
+    QCOMPARE(ds.recNo(), kRows - 1);
+}
+
+// While a dataset still has rows to read, the connection sends other
+// statements. A write, and a read once the event loop has run, read the
+// rest of the dataset first: the write would otherwise fail on the old
+// snapshot the open statement holds ("database is locked"), and a refresh
+// would not see another workstation's new rows. A read in the handler that
+// opened the dataset (its detail, its total) reads beside it, on the same
+// snapshot, so a total matches the rows.
+void DatasetTest::otherStatementsBesideRowsLeftToRead_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<bool>("afterEventLoop");
+    QTest::addColumn<bool>("leftOpen");
+    QTest::newRow("a write") << "insert into log values (1)" << true << false << false;
+    QTest::newRow("a procedure's transaction") << "" << true << false << false;
+    QTest::newRow("a refresh after the event loop ran") << "select count(*) from stock" << false << true << false;
+    QTest::newRow("a total in the same handler") << "select count(*) from stock" << false << false << true;
+}
+
+void DatasetTest::otherStatementsBesideRowsLeftToRead()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, write);
+    QFETCH(bool, afterEventLoop);
+    QFETCH(bool, leftOpen);
+    TestDatabase db;
+    Connection& c = db.connection();
+    numberedStock(c);
+    c.execute("create table log (n int)");
+    Dataset ds(c);
+    ds.setSql("select * from stock order by saleamount");
+    ds.open();
+    QVERIFY(ds.canFetchMore());
+
+    // Another workstation adds a row after the statement began.
+    auto other = EmbeddedDatabase::connect(db.path());
+    other->execute("insert into stock values ('new', 999)");
+    if (afterEventLoop)
+        QCoreApplication::processEvents();
+
+    if (statement.isEmpty()) {
+        Connection::Transaction t(c);
+        c.execute("insert into log values (2)");
+        t.commit();
+    } else if (write) {
+        c.execute(statement);
+    } else {
+        QCOMPARE(c.scalar(statement).toInt(), leftOpen ? kRows : kRows + 1);
+    }
+    if (write) // the write took effect at once for every workstation
+        QCOMPARE(other->scalar("select count(*) from log").toInt(), 1);
+    QCOMPARE(ds.rowsRead(), Dataset::kBlockRows);
+    QVERIFY(ds.canFetchMore());
+    // The dataset's rows are those of its statement, whole and in order.
+    QCOMPARE(ds.recordCount(), kRows);
+    for (int r = 0; r < kRows; ++r)
+        QCOMPARE(ds.valueAt(r, "saleamount").toInt(), r);
+    // Once the rest is read nothing holds the old snapshot.
+    QCOMPARE(c.scalar("select count(*) from stock").toInt(), kRows + 1);
 }
 
 // Parameters named like the master's Chinese column titles follow its row.

@@ -1,5 +1,5 @@
 // History prescriptions: the filters, the lines following the selected
-// prescription, and a large result read in steps.
+// prescription, and a large result read as the grid scrolls.
 
 #include "FinanceFixture.h"
 #include "MessageRecorder.h"
@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 namespace {
 
@@ -94,7 +95,7 @@ private slots:
     void typedFiltersAreQuoted();
     void wardPrescriptionsWithTheirPatients();
     void resetClearsFiltersAndGrids();
-    void largeResultArrivesInSteps();
+    void largeResultShowsAtOnceAndReadsAsTheGridScrolls();
 };
 
 void HistoryTest::ageCheck_data()
@@ -249,8 +250,7 @@ void HistoryTest::printsThePrescriptionsFoundAndTheLinesChosen()
     auto* print = h.control<QPushButton>("BitBtn39");
     QVERIFY(!print->isEnabled());
     h.search();
-    QVERIFY(!print->isEnabled()); // the sum is still to come
-    QTRY_VERIFY(print->isEnabled());
+    QVERIFY(print->isEnabled());
 
     PrintCapture prints;
     const QList<QAction*> choices = print->menu()->actions();
@@ -313,10 +313,9 @@ void HistoryTest::typedFiltersAreQuoted()
     MessageRecorder messages;
     h.search();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.texts().join('\n')));
-    // The conditions hold for the rows and for the serial numbers of the step.
     QCOMPARE(h.headers()->sql().count(
         "and caiwu = '西药费' and name like '%''Ne%' and age ='40' and balancedetail.serialnumber = 'O''1' and sex ='男'"
-        " and operator ='a''b' and doctor ='a''b' and section='a''b' and jiesuanfangshi='a''b'"), 2);
+        " and operator ='a''b' and doctor ='a''b' and section='a''b' and jiesuanfangshi='a''b'"), 1);
     QCOMPARE(h.left()->rowCount(), 0);
     for (const char* list : {"ComboBox10", "ComboBox11", "ComboBox12", "ComboBox13"})
         h.control<QComboBox>(list)->setCurrentText("全部");
@@ -366,12 +365,14 @@ void HistoryTest::resetClearsFiltersAndGrids()
     QVERIFY(h.right()->columns().isEmpty());
 }
 
-// More prescriptions than one step: the first rows show at once with the
-// sum of all, the rest joins without moving the selection or its lines.
-void HistoryTest::largeResultArrivesInSteps()
+// A large result: the first rows show with the sum of all and the lines of
+// the first prescription, from one search of the period; the rest is read as
+// the grid scrolls, without moving the chosen row or its lines; a printout
+// holds every prescription.
+void HistoryTest::largeResultShowsAtOnceAndReadsAsTheGridScrolls()
 {
     History h;
-    const int count = HistoryTab::kStepRows + HistoryTab::kLaterStepRows + 500; // three steps
+    const int count = 20 * Dataset::kBlockRows + 17;
     {
         Connection::Transaction t(h.db.connection());
         for (int i = count; i >= 1; --i) // written in reverse: the order is the statement's
@@ -379,35 +380,52 @@ void HistoryTest::largeResultArrivesInSteps()
         h.line("H00001", 1, "阿莫西林胶囊", 2, 3.5, "已发");
         t.commit();
     }
+    h.host.resize(900, 600);
+    h.tab->resize(900, 600);
+    h.host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.host));
+    QStringList& sent = h.trace;
+    sent.clear();
     h.control<QRadioButton>("RadioButton43")->setChecked(true);
     h.search();
+    QCoreApplication::processEvents();
     Dataset* headers = h.headers();
-    QVERIFY(h.tab->loading());
-    QCOMPARE(headers->recordCount(), HistoryTab::kStepRows);
+    QVERIFY(headers->canFetchMore());
+    QVERIFY2(headers->rowsRead() <= 2 * Dataset::kBlockRows, qPrintable(QString::number(headers->rowsRead())));
     QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
-    // The sum of all comes in the next step, before the further rows, and
-    // is shown whole though wider than the column's usual 55 pixels.
+    // The sum of all at once, shown whole though wider than the column's usual 55 pixels.
     const int price = h.left()->columnIndex("计费");
-    QTRY_COMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
-    QCOMPARE(headers->recordCount(), HistoryTab::kStepRows);
+    QCOMPARE(h.left()->footerText(price), QString::number(1234.5 * count, 'f', 2));
     QFont bold = h.left()->font();
     bold.setBold(true);
-    QVERIFY(h.left()->columnWidth(price) > QFontMetrics(bold).horizontalAdvance("8024250.00"));
+    QVERIFY(h.left()->columnWidth(price) > QFontMetrics(bold).horizontalAdvance(h.left()->footerText(price)));
+    // One statement for the prescriptions: the period is searched once.
+    QCOMPARE(sent.filter("from balancedetail").size(), 2); // the rows and the sum
+    QCOMPARE(sent.filter(" top ").size(), 0);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!h.tab->loading(), 30000);
-    QCOMPARE(headers->recordCount(), count);
-    QCOMPARE(h.left()->rowCount(), count);
+    QTableView* view = h.left()->view();
+    for (int guard = 0; headers->canFetchMore() && guard < count; ++guard) {
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!headers->canFetchMore());
+    QCOMPARE(h.left()->model()->rowCount(), count);
     for (int r = 0; r < count; ++r)
         QCOMPARE(headers->valueAt(r, "流水号").toString(), QStringLiteral("H%1").arg(r + 1, 5, 10, QLatin1Char('0')));
     QCOMPARE(headers->recNo(), 0);
     QCOMPARE(History::column(h.right(), "药品名称"), QStringList{"阿莫西林胶囊"});
-    QCOMPARE(h.left()->footerText(price), QStringLiteral("8024250.00"));
+    QCOMPARE(sent.filter("from balancedetail").size(), 2);
 
-    // A new search stops the steps of the last one.
+    // A printout reads what is left: every prescription.
     h.search();
+    QVERIFY(headers->canFetchMore());
+    PrintCapture prints;
+    h.control<QPushButton>("BitBtn39")->menu()->actions().first()->trigger();
+    QCOMPARE(prints.count(), 1);
+    QCOMPARE(prints.column("流水号").size(), count);
+    QVERIFY(prints.last().beforeGrid.value(0).contains(QStringLiteral("共 %1 张处方").arg(count)));
+
     h.control<QPushButton>("BitBtn41")->click();
-    QVERIFY(!h.tab->loading());
-    QTest::qWait(50);
     QVERIFY(!headers->isOpen());
 }
 

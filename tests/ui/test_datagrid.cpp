@@ -2,13 +2,82 @@
 #include "TestDatabase.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/embedded/EmbeddedBackend.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
+#include <QScrollBar>
 #include <QtTest>
+
+namespace {
+
+// The embedded database, counting the rows its statements hand out.
+class CountingBackend : public Backend {
+public:
+    explicit CountingBackend(std::unique_ptr<EmbeddedBackend> db) : db_(std::move(db)) {}
+    qint64 rowsHandedOut = 0;
+
+    QString kind() const override { return db_->kind(); }
+    qint64 execute(const QString& sql, int timeout) override { return db_->execute(sql, timeout); }
+    ResultSet query(const QString& sql, int timeout) override
+    {
+        ResultSet rs = db_->query(sql, timeout);
+        rowsHandedOut += rs.rows.size();
+        return rs;
+    }
+    std::unique_ptr<RowCursor> open(const QString& sql, int timeout) override
+    {
+        return std::make_unique<Counted>(db_->open(sql, timeout), rowsHandedOut);
+    }
+    bool readsBesideCursors() const override { return db_->readsBesideCursors(); }
+    QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const override
+    {
+        return db_->procedureCallStatement(name, params);
+    }
+    void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeout) override
+    {
+        db_->callProcedure(name, params, timeout);
+    }
+    QString updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original, const QStringList& assignments) const override
+    {
+        return db_->updateRowStatement(table, key, columns, original, assignments);
+    }
+    QString deleteRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
+                               const QVector<QVariant>& original) const override
+    {
+        return db_->deleteRowStatement(table, key, columns, original);
+    }
+    QVariant lastInsertKey() override { return db_->lastInsertKey(); }
+    QString beginTransaction() override { return db_->beginTransaction(); }
+    QString commitTransaction() override { return db_->commitTransaction(); }
+    QString rollbackTransaction() override { return db_->rollbackTransaction(); }
+
+private:
+    class Counted : public RowCursor {
+    public:
+        Counted(std::unique_ptr<RowCursor> rows, qint64& count) : rows_(std::move(rows)), count_(count) {}
+        const QVector<ResultColumn>& columns() const override { return rows_->columns(); }
+        QString table() const override { return rows_->table(); }
+        bool atEnd() const override { return rows_->atEnd(); }
+        int fetch(int count, ResultSet& into) override
+        {
+            const int read = rows_->fetch(count, into);
+            count_ += read;
+            return read;
+        }
+
+    private:
+        std::unique_ptr<RowCursor> rows_;
+        qint64& count_;
+    };
+    std::unique_ptr<EmbeddedBackend> db_;
+};
+
+} // namespace
 
 class DataGridTest : public QObject {
     Q_OBJECT
@@ -22,6 +91,7 @@ private slots:
     void rowColourAndDoubleClick();
     void stretchedColumnsFillTheWidthInProportion();
     void editableColumnWritesToTheTable();
+    void largeResultReadsAScreenfulThenAsTheGridScrolls();
 
 private:
     QPoint cellCentre(DataGrid& grid, int row, int column);
@@ -240,3 +310,48 @@ void DataGridTest::editableColumnWritesToTheTable()
 
 QTEST_MAIN(DataGridTest)
 #include "test_datagrid.moc"
+
+// A hundred thousand rows: before the grid shows them the database has
+// handed out no more than a screenful and a reserve; scrolling to the end
+// reads the rest, a block at a time, from the one statement.
+void DataGridTest::largeResultReadsAScreenfulThenAsTheGridScrolls()
+{
+    constexpr int kRows = 100000;
+    static_cast<EmbeddedBackend&>(db_->connection().backend())
+        .run(QStringLiteral("create table big (n int, name text); with recursive k(i) as (select 1 union all "
+                            "select i + 1 from k where i < %1) insert into big select i, 'D' || i from k").arg(kRows));
+    auto counting = std::make_unique<CountingBackend>(EmbeddedBackend::open(db_->path()));
+    CountingBackend& backend = *counting;
+    Connection c(std::move(counting));
+    QStringList sent;
+    connect(&c, &Connection::statementSent, [&](const QString& sql) { sent << sql; });
+    Dataset rows(c);
+    rows.setSql("select n, name from big order by n");
+    DataGrid grid;
+    grid.setDataset(&rows);
+    grid.setColumns({{.field = "n"}, {.field = "name"}});
+    grid.resize(300, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    rows.open();
+    QCoreApplication::processEvents();
+    QTableView* view = grid.view();
+    const int screenful = view->viewport()->height() / view->verticalHeader()->defaultSectionSize() + 1;
+    QVERIFY2(backend.rowsHandedOut >= screenful && backend.rowsHandedOut <= screenful + Dataset::kBlockRows,
+             qPrintable(QStringLiteral("%1 rows read, a screenful is %2").arg(backend.rowsHandedOut).arg(screenful)));
+    QCOMPARE(grid.model()->rowCount(), int(backend.rowsHandedOut));
+
+    for (int scrolls = 0; rows.canFetchMore(); ++scrolls) {
+        QVERIFY(scrolls < kRows);
+        const qint64 before = backend.rowsHandedOut;
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY(backend.rowsHandedOut > before);
+        QVERIFY(backend.rowsHandedOut - before <= Dataset::kBlockRows);
+    }
+    QCOMPARE(backend.rowsHandedOut, qint64(kRows));
+    QCOMPARE(grid.model()->rowCount(), kRows);
+    QCOMPARE(grid.model()->cellText(kRows - 1, 1), QStringLiteral("D%1").arg(kRows));
+    QCOMPARE(sent, QStringList{"select n, name from big order by n"});
+}

@@ -155,10 +155,20 @@ void DataGridLookTest::figuresAndCodesAreDrawnWhole()
     if (stretch)
         QVERIFY(grid.columnWidth(1) >= grid.fontMetrics().horizontalAdvance("药品"));
 
-    // A row read in a later step with wider figures and a longer code than
-    // any before is drawn whole too, its sum in the footer as well.
-    QCOMPARE(ds_->fetchMore("select 4444, '氯化钠注射液', 3, '袋', 12345678.25, 37037034.75, 'Z2612130003-0001'"), 1);
+    // A row behind the first block with wider figures and a longer code than
+    // any before is drawn whole too, its sum in the footer as well: the sum
+    // reads every row.
+    {
+        Connection& c = db_->connection();
+        Connection::Transaction t(c);
+        for (int i = 0; i < Dataset::kBlockRows; ++i)
+            c.execute("insert into line values (10, '葡萄糖注射液', 0, '袋', 0, 0, 'Z2612130002')");
+        c.execute("insert into line values (4444, '氯化钠注射液', 3, '袋', 12345678.25, 37037034.75, 'Z2612130003-0001')");
+        t.commit();
+    }
+    ds_->open();
     const int added = grid.rowCount() - 1;
+    QCOMPARE(added, Dataset::kBlockRows + 3);
     QCOMPARE(grid.cellText(added, 5), QString("37037034.75"));
     for (int column : {0, 2, 4, 5, 6})
         QVERIFY2(cellFits(grid, added, column), qPrintable(grid.cellText(added, column)));

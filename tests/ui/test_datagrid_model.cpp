@@ -54,22 +54,45 @@ private slots:
         QCOMPARE(model.footerText(1), QString("118"));
         QCOMPARE(model.footerText(2), QString("11835.33"));
 
-        // Rows read in a later step join without a reset, their figures summed.
+        // A sum is of every row: with more rows than the first read, a
+        // column list with a sum reads the rest before it counts them.
+        {
+            Connection::Transaction t(db_->connection());
+            for (int i = 0; i < Dataset::kBlockRows; ++i)
+                db_->connection().execute("insert into line values ('氯化钠注射液', 'Z2612130003', 1, 0.01, NULL, NULL)");
+            t.commit();
+        }
+        rows_->open();
+        QCOMPARE(model.rowCount(), Dataset::kBlockRows + 3);
+        QVERIFY(!model.canFetchMore({}));
+        QCOMPARE(model.footerText(1), QString("218"));
+        QCOMPARE(model.footerText(2), QString("11836.33"));
+        model.setColumns({{.field = "medication"}, {.field = "num"}}); // no sum: the rows read, the rest as asked
+        rows_->open();
+        QCOMPARE(model.rowCount(), Dataset::kBlockRows);
+        QVERIFY(model.canFetchMore({}));
+
+        // Rows read later join without a reset.
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        QCOMPARE(rows_->fetchMore("select '氯化钠注射液', 'Z2612130003', 4, 2.5, NULL, NULL"), 1);
+        model.fetchMore({});
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(resets.size(), 0);
-        QCOMPARE(model.rowCount(), 4);
-        QCOMPARE(model.footerText(1), QString("122"));
-        QCOMPARE(model.footerText(2), QString("11837.83"));
+        QCOMPARE(model.rowCount(), Dataset::kBlockRows + 3);
+        QVERIFY(!model.canFetchMore({}));
+        QCOMPARE(model.cellText(Dataset::kBlockRows + 2, 0), QString("氯化钠注射液"));
 
         // A reopen reads them all again.
-        rows_->setSql("select * from line where num > 0");
+        model.setColumns({
+            {.field = "medication", .footer = GridColumn::FixedText, .footerText = "合计"},
+            {.field = "num", .footer = GridColumn::Sum},
+        });
+        resets.clear();
+        rows_->setSql("select * from line where num > 1");
         rows_->open();
         QCOMPARE(resets.size(), 1);
-        QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.footerText(1), QString("121"));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.footerText(1), QString("120"));
         model.setFooterText("medication", "共 2 条");
         QCOMPARE(model.footerText(0), QString("共 2 条"));
     }
@@ -115,8 +138,17 @@ private slots:
         QVERIFY(names.contains("复方甘草口服溶液"));
         QVERIFY(!names.contains("维生素C片"));
 
-        // A longer name read in a later step leaves the shorter ones behind.
-        rows_->fetchMore("select '复方氨基酸注射液（18AA-Ⅱ）', 'Z1', 1, 123456.5, NULL, NULL");
+        // A longer name read later leaves the shorter ones behind.
+        {
+            Connection::Transaction t(db_->connection());
+            for (int i = 0; i < Dataset::kBlockRows; ++i)
+                db_->connection().execute("insert into line values ('维生素C片', 'Z1', 1, 1, NULL, NULL)");
+            db_->connection().execute("insert into line values ('复方氨基酸注射液（18AA-Ⅱ）', 'Z1', 1, 123456.5, NULL, NULL)");
+            t.commit();
+        }
+        rows_->open();
+        QVERIFY(!model.widestTexts(0).contains("复方氨基酸注射液（18AA-Ⅱ）"));
+        model.fetchMore({});
         QCOMPARE(model.widestTexts(0), QStringList{"复方氨基酸注射液（18AA-Ⅱ）"});
         QCOMPARE(model.widestTexts(1), (QStringList{"123456.50", "0.13"}));
     }

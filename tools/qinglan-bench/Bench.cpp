@@ -39,6 +39,20 @@ qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& bin
     return db.run(sql, binds).rows.value(0).value(0).toLongLong();
 }
 
+namespace {
+QStringList chosenAreas;
+}
+
+void selectAreas(const QStringList& areas)
+{
+    chosenAreas = areas;
+}
+
+bool selected(const char* area)
+{
+    return chosenAreas.isEmpty() || chosenAreas.contains(QLatin1String(area));
+}
+
 void expectDone(bool done, const QString& what)
 {
     if (!done)

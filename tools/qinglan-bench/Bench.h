@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <QWidget>
@@ -35,6 +36,9 @@ double median(QVector<double> v);
 // Runs `work` `runs` times and gives the median.
 double timeMedian(int runs, const std::function<void()>& work);
 qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& binds = {});
+// The areas --only names (all when it names none); an area runs when selected.
+void selectAreas(const QStringList& areas);
+bool selected(const char* area);
 // A timed call that changed nothing would make a figure worth nothing.
 void expectDone(bool done, const QString& what);
 

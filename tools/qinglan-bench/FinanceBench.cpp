@@ -1,7 +1,7 @@
 // The finance office's queries on the hospital-sized database: the
 // department reconciliation and the fund statistics over a month and a year,
 // and a history search by name over a year, whose first rows must show at
-// once while the rest arrives in steps.
+// once, the rest read as the grid asks, all of it near one read of the result.
 
 #include "Bench.h"
 #include "db/Clock.h"
@@ -11,7 +11,6 @@
 #include "queries/FundsTab.h"
 #include "queries/HistoryTab.h"
 #include "queries/Thuizong.h"
-#include "ui/DataGrid.h"
 
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
@@ -55,41 +54,31 @@ void financeBench(Session& session, int runs)
                statistics->recordCount(), ms);
     }
 
-    // History by name over a year: the first rows on screen, then the rest
-    // read in steps from the event loop; the longest step is how long the
-    // window does not answer.
+    // History by name over a year: the first rows on screen with the sum of
+    // all, then every row, against one read of the same statement.
     showTab(*history);
     child<QDateTimeEdit>(*history, "DateTimePicker16")->setDate(now.date().addDays(-365));
     child<QDateTimeEdit>(*history, "DateTimePicker17")->setDate(now.date());
     child<QRadioButton>(*history, "RadioButton47")->click();
     child<QLineEdit>(*history, "Edit8")->setText(QStringLiteral("患者"));
-    const Dataset* found = child<Dataset>(*history, "ADOQuery20");
-    const DataGrid* grid = child<DataGrid>(*history, "DBGridEh19");
-    QVector<double> first, summed, longest, whole;
+    Dataset* found = child<Dataset>(*history, "ADOQuery20");
+    QVector<double> first, whole;
     qlonglong shown = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
         child<QPushButton>(*history, "BitBtn38")->click();
-        QCoreApplication::sendPostedEvents(); // the grid paints; the next step waits for its timer
+        QCoreApplication::processEvents(); // the grid paints
         first << clock.nsecsElapsed() / 1e6;
-        shown = found->recordCount();
-        double worst = 0;
-        double sumShown = 0;
-        while (history->loading()) {
-            const qint64 before = clock.nsecsElapsed();
-            QCoreApplication::processEvents();
-            worst = std::max(worst, (clock.nsecsElapsed() - before) / 1e6);
-            if (sumShown == 0 && !grid->footerText(grid->columnIndex(QStringLiteral("计费"))).isEmpty())
-                sumShown = clock.nsecsElapsed() / 1e6;
-        }
-        summed << sumShown;
-        longest << worst;
+        shown = found->rowsRead();
+        found->fetchAll();
+        QCoreApplication::processEvents();
         whole << clock.nsecsElapsed() / 1e6;
     }
-    expectDone(found->recordCount() > HistoryTab::kStepRows, QStringLiteral("history search"));
+    const qlonglong rows = found->recordCount();
+    expectDone(rows > shown, QStringLiteral("history search"));
+    const double oneRead = timeMedian(runs, [&] { session.db().query(found->sql()); });
     report("history by name, a year: first rows shown", shown, median(first));
-    report("history by name, a year: footer sum shown", found->recordCount(), median(summed));
-    report("history by name, a year: longest step after", HistoryTab::kLaterStepRows, median(longest));
-    report("history by name, a year: every row read", found->recordCount(), median(whole));
+    report("history by name, a year: every row read", rows, median(whole));
+    report("floor: one read of the result", rows, oneRead);
 }

@@ -199,7 +199,7 @@ void run(const Sizes& z, int runs, const QString& keep)
     session.CurrentUserName = QStringLiteral("药师0");
     session.CurrentUserCode = QStringLiteral("01");
 
-    {
+    if (selected("queues")) {
         InpatientTab ward(session);
         showTab(ward);
         const Dataset* queue = child<Dataset>(ward, "ADOQuery1");
@@ -215,7 +215,7 @@ void run(const Sizes& z, int runs, const QString& keep)
         report("inpatient queue: waiting, administration mode", queue->recordCount(), ms);
         session.AdminRestriction = false;
     }
-    {
+    if (selected("queues")) {
         OutpatientTab counter(session);
         showTab(counter);
         const Dataset* queue = child<Dataset>(counter, "ADOQuery10");
@@ -285,38 +285,56 @@ void run(const Sizes& z, int runs, const QString& keep)
     }
     report("MZHFAYAO, one prescription", counter.rows.isEmpty() ? 0 : lines / counter.rows.size(), median(ms));
 
-    financeBench(session, runs);
-    benchCharging(*conn, session, runs);
+    if (selected("finance"))
+        financeBench(session, runs);
+    if (selected("charging"))
+        benchCharging(*conn, session, runs);
 
-    // A large dataset as a report or the history query opens it, without and
-    // with the two calculated fields of the counter's line list.
-    const qlonglong top = std::min<qlonglong>(100000, z.historyLines);
-    Dataset large(*conn);
-    large.setSql(QStringLiteral("select top %1 * from recipe").arg(top));
-    report("Dataset open, history lines", top, timeMedian(runs, [&] { large.open(); }));
-    large.setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, [](Dataset::Row& row) {
-        const double multiple = row.value(QStringLiteral("multiple")).toDouble();
-        row.setValue(QStringLiteral("num"), row.value(QStringLiteral("amount")).toDouble() * multiple);
-        row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
-    });
-    report("Dataset open, history lines + calculated", top, timeMedian(runs, [&] { large.open(); }));
+    if (selected("grid")) {
+        // A large result as a report or the history query reads it: its
+        // first rows, and every row, without and with the two calculated
+        // fields of the counter's line list.
+        const qlonglong top = std::min<qlonglong>(100000, z.historyLines);
+        Dataset large(*conn);
+        large.setSql(QStringLiteral("select top %1 * from recipe").arg(top));
+        const auto everyRow = [&] {
+            large.open();
+            large.fetchAll();
+        };
+        report("Dataset, every row of history lines", top, timeMedian(runs, everyRow));
+        large.setCalculatedFields({QStringLiteral("num"), QStringLiteral("total")}, [](Dataset::Row& row) {
+            const double multiple = row.value(QStringLiteral("multiple")).toDouble();
+            row.setValue(QStringLiteral("num"), row.value(QStringLiteral("amount")).toDouble() * multiple);
+            row.setValue(QStringLiteral("total"), row.value(QStringLiteral("price")).toDouble() * multiple);
+        });
+        report("Dataset, every row of history lines + calculated", top, timeMedian(runs, everyRow));
 
-    // The same rows in a grid on screen, with a sum under the money column.
-    DataGrid grid;
-    grid.setDataset(&large);
-    grid.setColumns({{.field = QStringLiteral("serialnumber")}, {.field = QStringLiteral("medication")},
-                     {.field = QStringLiteral("num")},
-                     {.field = QStringLiteral("total"), .displayFormat = QStringLiteral("0.00"), .footer = GridColumn::Sum},
-                     {.field = QStringLiteral("time")}});
-    showTab(grid);
-    report("Dataset open in a grid, history lines", top, timeMedian(runs, [&] {
-               large.open();
-               QCoreApplication::processEvents();
-           }));
+        // The same rows in a grid on screen: the first rows as the grid shows
+        // them, and every row under a sum of the money column.
+        DataGrid grid;
+        grid.setDataset(&large);
+        QVector<GridColumn> columns{{.field = QStringLiteral("serialnumber")}, {.field = QStringLiteral("medication")},
+                                    {.field = QStringLiteral("num")},
+                                    {.field = QStringLiteral("total"), .displayFormat = QStringLiteral("0.00")},
+                                    {.field = QStringLiteral("time")}};
+        grid.setColumns(columns);
+        showTab(grid);
+        const auto shown = [&] {
+            large.open();
+            QCoreApplication::processEvents();
+        };
+        const double first = timeMedian(runs, shown);
+        report("first rows in a grid, history lines", large.rowsRead(), first);
+        columns[3].footer = GridColumn::Sum;
+        grid.setColumns(columns);
+        report("every row in a grid with a sum, history lines", top, timeMedian(runs, shown));
+    }
 
-    benchStocktake(*conn, session, runs);
+    if (selected("stocktake"))
+        benchStocktake(*conn, session, runs);
 
-    stockQueryBench(db, session, z, runs);
+    if (selected("stock-queries"))
+        stockQueryBench(db, session, z, runs);
 }
 
 } // namespace
@@ -339,6 +357,11 @@ int main(int argc, char** argv)
     parser.addOption(small);
     parser.addOption(runs);
     parser.addOption(keep);
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Of the areas after the start-up and the dispensing calls, only these, comma-separated: "
+                                                 "queues, finance, charging, grid, stocktake, stock-queries."),
+                                  QStringLiteral("areas"));
+    parser.addOption(only);
     Sizes z;
     const std::pair<const char*, qlonglong*> sizes[] = {
         {"stock", &z.stock},         {"ward-headers", &z.wardHeaders},   {"ward-lines", &z.wardLines},
@@ -354,6 +377,8 @@ int main(int argc, char** argv)
             *value = std::max(1LL, parser.value(QLatin1String(name)).toLongLong());
     }
     const int n = std::max(1, parser.value(runs).toInt());
+    if (parser.isSet(only))
+        selectAreas(parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts));
 
     bool failed = false;
     Messages::setResponder([&failed](const Messages::Message& m) {

@@ -99,6 +99,89 @@ QString tsqlTypeName(const char* decl)
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
+// The values of a stepped row. A text equal to the one above it in the same
+// column shares that value's string: statuses, units, names and dates repeat
+// down a large result, and each repeat then costs no allocation.
+class RowReader {
+public:
+    explicit RowReader(int columns) : lastText_(columns), lastValue_(columns) {}
+
+    QVector<QVariant> row(sqlite3_stmt* stmt)
+    {
+        const int columns = static_cast<int>(lastValue_.size());
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
+                row[c] = columnValue(stmt, c);
+                continue;
+            }
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+            if (lastValue_[c].isValid() && lastText_[c] == bytes) {
+                row[c] = lastValue_[c];
+                continue;
+            }
+            lastText_[c].assign(bytes);
+            lastValue_[c] = QVariant(QString::fromUtf8(text, static_cast<qsizetype>(bytes.size())));
+            row[c] = lastValue_[c];
+        }
+        return row;
+    }
+
+private:
+    std::vector<std::string> lastText_; // each buffer is reused from row to row
+    QVector<QVariant> lastValue_;
+};
+
+// One SQLite statement stepped as its rows are asked for. A keyed statement's
+// first column is the rowid, handed out as the row's key.
+class SteppedRows : public RowCursor {
+public:
+    SteppedRows(sqlite3* db, Statement stmt, const QString& keyedTable)
+        : db_(db), stmt_(std::move(stmt)), table_(keyedTable), keyed_(!keyedTable.isEmpty()),
+          reader_(sqlite3_column_count(stmt_.get()))
+    {
+        for (int c = keyed_ ? 1 : 0; c < sqlite3_column_count(stmt_.get()); ++c)
+            columns_.push_back({QString::fromUtf8(sqlite3_column_name(stmt_.get(), c)),
+                                tsqlTypeName(sqlite3_column_decltype(stmt_.get(), c))});
+        step(); // the first row, so that an error or an empty result shows at once
+    }
+    const QVector<ResultColumn>& columns() const override { return columns_; }
+    QString table() const override { return table_; }
+    bool atEnd() const override { return !stmt_; }
+
+    int fetch(int count, ResultSet& into) override
+    {
+        int read = 0;
+        for (; read < count && stmt_; ++read) {
+            QVector<QVariant> row = reader_.row(stmt_.get());
+            if (keyed_)
+                into.rowKeys.push_back(row.takeFirst());
+            into.rows.push_back(std::move(row));
+            step();
+        }
+        return read;
+    }
+
+private:
+    void step()
+    {
+        const int rc = sqlite3_step(stmt_.get());
+        if (rc == SQLITE_ROW)
+            return;
+        stmt_.reset(); // done or failed: the statement no longer holds the connection
+        if (rc != SQLITE_DONE)
+            throw DbError(sqliteMessage(db_));
+    }
+
+    sqlite3* db_;
+    Statement stmt_;
+    QString table_;
+    bool keyed_;
+    RowReader reader_;
+    QVector<ResultColumn> columns_;
+};
+
 } // namespace
 
 int EmbeddedBackend::busyTimeoutMs()
@@ -245,37 +328,40 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
         for (int c = 0; c < columns; ++c)
             rs.columns.push_back({QString::fromUtf8(sqlite3_column_name(stmt, c)),
                                   tsqlTypeName(sqlite3_column_decltype(stmt, c))});
-        // A text equal to the one above it in the same column shares that
-        // value's string: statuses, units, names and dates repeat down a
-        // large result, and each repeat then costs no allocation.
-        std::vector<std::string> lastText(columns); // its buffer is reused from row to row
-        QVector<QVariant> lastValue(columns);
+        RowReader reader(columns);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            QVector<QVariant> row(columns);
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
-                    row[c] = columnValue(stmt, c);
-                    continue;
-                }
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-                if (lastValue[c].isValid() && lastText[c] == bytes) {
-                    row[c] = lastValue[c];
-                    continue;
-                }
-                lastText[c].assign(bytes);
-                lastValue[c] = QVariant(QString::fromUtf8(text, static_cast<qsizetype>(bytes.size())));
-                row[c] = lastValue[c];
-            }
-            rs.rows.push_back(std::move(row));
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            rs.rows.push_back(reader.row(stmt));
         if (rc != SQLITE_DONE)
             throw DbError(sqliteMessage(db_));
         if (columns > 0)
             result = std::move(rs);
     }
     return result;
+}
+
+std::unique_ptr<RowCursor> EmbeddedBackend::step(const QString& sqliteSql, const QString& keyedTable)
+{
+    const QByteArray text = sqliteSql.toUtf8();
+    const char* tail = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK)
+        throw DbError(sqliteMessage(db_));
+    Statement guard(stmt, sqlite3_finalize);
+    const bool single = stmt && sqlite3_column_count(stmt) > 0 && QByteArray(tail).trimmed().isEmpty();
+    if (!single) {
+        guard.reset();
+        ResultSet rs = run(sqliteSql);
+        if (!keyedTable.isEmpty() && !rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {
+            rs.table = keyedTable;
+            rs.columns.removeFirst();
+            for (auto& row : rs.rows)
+                rs.rowKeys.push_back(row.takeFirst());
+        }
+        return std::make_unique<ReadRows>(std::move(rs));
+    }
+    const bool keyed = !keyedTable.isEmpty() && qstrcmp(sqlite3_column_name(stmt, 0), "__rowkey") == 0;
+    return std::make_unique<SteppedRows>(db_, std::move(guard), keyed ? keyedTable : QString());
 }
 
 QVector<ResultColumn> EmbeddedBackend::describe(const QString& sqliteSql)
@@ -319,6 +405,11 @@ qint64 EmbeddedBackend::execute(const QString& sql, int)
 ResultSet EmbeddedBackend::query(const QString& sql, int)
 {
     return Tsql::Engine(*this).run(sql, true);
+}
+
+std::unique_ptr<RowCursor> EmbeddedBackend::open(const QString& sql, int)
+{
+    return Tsql::Engine(*this).open(sql);
 }
 
 QString EmbeddedBackend::procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const

@@ -53,6 +53,8 @@ public:
     QString kind() const override { return QStringLiteral("embedded"); }
     qint64 execute(const QString& sql, int timeoutSeconds) override;
     ResultSet query(const QString& sql, int timeoutSeconds) override;
+    std::unique_ptr<RowCursor> open(const QString& sql, int timeoutSeconds) override;
+    bool readsBesideCursors() const override { return true; }
     QString procedureCallStatement(const QString& name, const QVector<ProcParam>& params) const override;
     void callProcedure(const QString& name, const QVector<ProcParam>& params, int timeoutSeconds) override;
     QString updateRowStatement(const QString& table, const QVariant& key, const QVector<ResultColumn>& columns,
@@ -88,6 +90,10 @@ public:
     // and the compatibility layer. `binds` fill the "?" placeholders in order;
     // a QDateTime or QDate is bound as a stored date-time (Tsql.h).
     ResultSet run(const QString& sqliteSql, const QVariantList& binds = {});
+    // One SQLite select stepped as its rows are asked for; with `keyedTable`
+    // its first column is each row's rowid (the row's key, not a column).
+    // A text of several statements is run at once.
+    std::unique_ptr<RowCursor> step(const QString& sqliteSql, const QString& keyedTable = {});
 
     // For the compatibility layer: the columns of a table (temporary first)
     // with their types as declared, empty when there is no such table; the

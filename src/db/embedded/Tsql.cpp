@@ -1132,6 +1132,44 @@ ResultSet Engine::run(const QString& tsql, bool keyRows)
     return result;
 }
 
+std::unique_ptr<RowCursor> Engine::open(const QString& tsql)
+{
+    QVector<Tokens> all = statements(tsql);
+    ResultSet result;
+    for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+        ResultSet rs = statement(std::move(all[i]), true);
+        if (!rs.columns.isEmpty())
+            result = std::move(rs);
+    }
+    if (!all.isEmpty()) {
+        Tokens t = std::move(all.last());
+        const QString editable = editableTable(join(t));
+        Context names{db_, Scope{db_, {}, {}, {}}};
+        apply(kNameRules, t, names);
+        const int first = nextSig(t, -1);
+        const auto intoAt = [&] {
+            const QVector<int> depth = depths(t);
+            for (int i = first + 1; i < t.size(); ++i) {
+                if (depth[i] != 0)
+                    continue;
+                if (t[i].is("from"))
+                    break;
+                if (t[i].is("into"))
+                    return true;
+            }
+            return false;
+        };
+        if (first >= 0 && t[first].is("select") && !intoAt()) {
+            const QString keyedTable = keyed(t, editable);
+            return db_.step(join(t), keyedTable);
+        }
+        ResultSet rs = statement(std::move(t), true);
+        if (!rs.columns.isEmpty())
+            result = std::move(rs);
+    }
+    return std::make_unique<ReadRows>(std::move(result));
+}
+
 ResultSet Engine::statement(Tokens t, bool keyRows)
 {
     // Whether its rows can be edited is decided on the statement as written.
@@ -1401,15 +1439,19 @@ void Engine::alterTableAdd(const Tokens& t, int addAt)
 
 // Any other statement: the rules, then SQLite. A plain select over one table
 // brings the rowid of each row so that an edited row is found again exactly.
-ResultSet Engine::plain(Tokens t, const QString& editable)
+QString Engine::keyed(Tokens& t, const QString& editable)
 {
     translateTokens(t, db_);
-    QString keyedTable;
     const int first = nextSig(t, -1);
-    if (!editable.isEmpty() && t[first].is("select") && db_.isTable(editable)) {
-        keyedTable = editable;
-        t.insert(first + 1, {Token::Word, QStringLiteral(" rowid as __rowkey,")});
-    }
+    if (editable.isEmpty() || !t[first].is("select") || !db_.isTable(editable))
+        return {};
+    t.insert(first + 1, {Token::Word, QStringLiteral(" rowid as __rowkey,")});
+    return editable;
+}
+
+ResultSet Engine::plain(Tokens t, const QString& editable)
+{
+    const QString keyedTable = keyed(t, editable);
     ResultSet rs = db_.run(join(t));
     if (!keyedTable.isEmpty() && !rs.columns.isEmpty() && rs.columns.first().name == QLatin1String("__rowkey")) {
         rs.table = keyedTable;

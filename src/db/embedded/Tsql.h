@@ -61,6 +61,9 @@ public:
     // rows. With `keyRows`, a plain select over one table also brings each
     // row's rowid (ResultSet::table, ResultSet::rowKeys).
     ResultSet run(const QString& tsql, bool keyRows);
+    // The same, keyed, with the rows of a last plain select stepped as they
+    // are asked for (the statements before it have run).
+    std::unique_ptr<RowCursor> open(const QString& tsql);
 
 private:
     ResultSet statement(Tokens tokens, bool keyRows);
@@ -71,6 +74,9 @@ private:
     void alterTableAdd(const Tokens& tokens, int addAt);
     // `editable`: the table whose rows are keyed, empty for read-only rows.
     ResultSet plain(Tokens tokens, const QString& editable);
+    // `tokens` translated, with the rowid of `editable` in front when it
+    // is a table: the table whose rows are keyed, empty when none.
+    QString keyed(Tokens& tokens, const QString& editable);
 
     EmbeddedBackend& db_;
 };

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -83,38 +85,55 @@ public:
         check(SQLExecDirectW(stmt_, wide(sql), SQL_NTS), SQL_HANDLE_STMT, stmt_);
     }
 
-    // Reads the first result set that has columns; later ones are skipped.
-    ResultSet readRows()
+    // Moves to the first result set that has columns (later ones are
+    // skipped) and names its columns; false when there is none.
+    bool describe(QVector<ResultColumn>& columns)
     {
-        ResultSet rs;
-        SQLSMALLINT columns = 0;
+        SQLSMALLINT count = 0;
         for (;;) {
-            check(SQLNumResultCols(stmt_, &columns), SQL_HANDLE_STMT, stmt_);
-            if (columns > 0)
+            check(SQLNumResultCols(stmt_, &count), SQL_HANDLE_STMT, stmt_);
+            if (count > 0)
                 break;
             const SQLRETURN more = SQLMoreResults(stmt_);
             if (more == SQL_NO_DATA)
-                return rs;
+                return false;
             check(more, SQL_HANDLE_STMT, stmt_);
         }
-        QVector<SQLSMALLINT> types(columns);
-        for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+        types_.resize(count);
+        for (SQLUSMALLINT c = 1; c <= count; ++c) {
             SQLWCHAR name[256];
             SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
             check(SQLDescribeColW(stmt_, c, name, 256, &nameLength, &dataType, &size, &digits, &nullable),
                   SQL_HANDLE_STMT, stmt_);
-            types[c - 1] = dataType;
-            rs.columns.push_back({wideText(name, nameLength, 256), typeName(dataType, size)});
+            types_[c - 1] = dataType;
+            columns.push_back({wideText(name, nameLength, 256), typeName(dataType, size)});
         }
-        SQLRETURN rc;
-        while ((rc = SQLFetch(stmt_)) != SQL_NO_DATA) {
+        return true;
+    }
+
+    // Up to `count` further rows of the described result; false at its end.
+    bool fetch(int count, QVector<QVector<QVariant>>& rows)
+    {
+        const auto columns = static_cast<SQLUSMALLINT>(types_.size());
+        for (int read = 0; read < count; ++read) {
+            const SQLRETURN rc = SQLFetch(stmt_);
+            if (rc == SQL_NO_DATA)
+                return false;
             check(rc, SQL_HANDLE_STMT, stmt_);
             QVector<QVariant> row(columns);
             for (SQLUSMALLINT c = 1; c <= columns; ++c)
-                row[c - 1] = value(c, types[c - 1]);
-            rs.rows.push_back(std::move(row));
+                row[c - 1] = value(c, types_[c - 1]);
+            rows.push_back(std::move(row));
         }
+        return true;
+    }
+
+    ResultSet readRows()
+    {
+        ResultSet rs;
+        if (describe(rs.columns))
+            fetch(std::numeric_limits<int>::max(), rs.rows);
         return rs;
     }
 
@@ -179,6 +198,35 @@ private:
     }
 
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    QVector<SQLSMALLINT> types_;
+};
+
+// A result fetched as its rows are asked for; the statement is freed after
+// its last row.
+class FetchedRows : public RowCursor {
+public:
+    FetchedRows(std::unique_ptr<Statement> st, const QString& table) : st_(std::move(st)), table_(table)
+    {
+        if (!st_->describe(columns_))
+            st_.reset();
+    }
+    const QVector<ResultColumn>& columns() const override { return columns_; }
+    QString table() const override { return table_; }
+    bool atEnd() const override { return !st_; }
+    int fetch(int count, ResultSet& into) override
+    {
+        if (!st_)
+            return 0;
+        const qsizetype before = into.rows.size();
+        if (!st_->fetch(count, into.rows))
+            st_.reset();
+        return static_cast<int>(into.rows.size() - before);
+    }
+
+private:
+    std::unique_ptr<Statement> st_;
+    QVector<ResultColumn> columns_;
+    QString table_;
 };
 
 class MssqlBackend : public Backend {
@@ -251,6 +299,13 @@ public:
         ResultSet rs = st.readRows();
         rs.table = editableTable(sql);
         return rs;
+    }
+
+    std::unique_ptr<RowCursor> open(const QString& sql, int timeoutSeconds) override
+    {
+        auto st = std::make_unique<Statement>(dbc_, timeoutSeconds);
+        st->execDirect(sql);
+        return std::make_unique<FetchedRows>(std::move(st), editableTable(sql));
     }
 
     // Character values are sent as national text, cut to their parameter's

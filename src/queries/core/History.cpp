@@ -2,7 +2,6 @@
 
 #include "queries/core/Filter.h"
 
-#include "db/Dataset.h"
 #include "db/Sql.h"
 #include "domain/StatisticalDay.h"
 
@@ -22,26 +21,27 @@ QString itemPiece(const std::optional<PharmacyKind>& kind)
 HistorySearch::HistorySearch(const HistoryFilter& f)
 {
     const PeriodText days = PeriodText::wholeDays(f.first, f.last);
+    QString columns;
+    QString where;
     if (!f.ward) {
-        columns_ = QStringLiteral(
+        columns = QStringLiteral(
             "select serialnumber as '流水号',number as '处方号',name as '姓名',sex as '性别',age as '年龄',trueprice as "
             "'计费',jiesuanfangshi as '结算方式',status as '状态',caiwu as '类别',doctor as '医师',section as '开单科室',"
             "time as '发生时间',jiezhangtime as '结帐时间',operator as '操作员'");
-        fromWhere_ = QStringLiteral(" from balancedetail where jiezhangtime between '") + days.start
+        where = QStringLiteral(" from balancedetail where jiezhangtime between '") + days.start
                      + QStringLiteral("'and '") + days.end + QStringLiteral("'");
         lines_ = QStringLiteral(
             "select medication as '药品名称',amount as '数量',unit as '单位',unitprice as '单价',recipe.amount*unitprice as "
             "'金额',recipe.jiesuanfangshi as '结算方式',recipe.status as '状态',recipe.caiwu as '类别' from recipe where "
             "recipe.serialnumber=:流水号 and recipe.number=:处方号");
-        serialColumn_ = QStringLiteral("balancedetail.serialnumber");
     } else {
-        columns_ = QStringLiteral(
+        columns = QStringLiteral(
             "SELECT wardbalancedetail.serialnumber AS 流水号,number as '处方号', wardbeinhospital.name AS 姓名,"
             "wardbeinhospital.sex AS 性别, wardbeinhospital.age AS 年龄,wardbalancedetail.totalprice AS 计费,"
             "wardbeinhospital.paytype as '结算方式' , wardbalancedetail.status AS 状态,  wardbalancedetail.caiwu AS 类别, "
             "wardbalancedetail.doctor AS 医师,     wardbalancedetail.section AS 开单科室, wardbalancedetail.[time] AS "
             "发生时间,wardbalancedetail.fayaotime as 发药时间,wardbalancedetail.operator AS 操作员");
-        fromWhere_ = QStringLiteral(
+        where = QStringLiteral(
                          " FROM wardbalancedetail INNER JOIN  wardbeinhospital ON wardbalancedetail.wardnumber = "
                          "wardbeinhospital.wardnumber  where (time between '")
                      + days.start + QStringLiteral("'and '") + days.end + QStringLiteral("')");
@@ -50,10 +50,8 @@ HistorySearch::HistorySearch(const HistoryFilter& f)
             "'金额',wardbeinhospital.paytype as '结算方式',wardrecipe.status as '状态',wardrecipe.caiwu as '类别' from "
             "wardrecipe INNER JOIN  wardbeinhospital ON wardrecipe.wardnumber = wardbeinhospital.wardnumber where "
             "wardrecipe.serialnumber=:流水号 and wardrecipe.number=:处方号");
-        serialColumn_ = QStringLiteral("wardbalancedetail.serialnumber");
     }
 
-    QString& where = fromWhere_;
     where += itemPiece(f.kind);
     if (!f.name.isEmpty())
         where += QStringLiteral(" and name like '%") + Sql::text(f.name) + QStringLiteral("%'");
@@ -87,6 +85,7 @@ HistorySearch::HistorySearch(const HistoryFilter& f)
     totals_ = QStringLiteral("select sum(")
               + (f.ward ? QStringLiteral("wardbalancedetail.totalprice") : QStringLiteral("trueprice"))
               + QStringLiteral(") as 计费") + where;
+    prescriptions_ = columns + where + QStringLiteral(" order by 流水号");
 }
 
 bool HistorySearch::ageAccepted(const QString& age)
@@ -95,28 +94,4 @@ bool HistorySearch::ageAccepted(const QString& age)
         return true;
     const int years = age.toInt(); // text that is no number counts as 0
     return years >= 1 && years <= 120;
-}
-
-QString HistorySearch::step(int prescriptions, const QString& after) const
-{
-    QString next;
-    if (!after.isNull())
-        next = QStringLiteral(" and ") + serialColumn_ + QStringLiteral(" > ") + Sql::quoted(after);
-    // A step holds every row of its prescriptions, found by serial number;
-    // a serial number with several headers counts once.
-    return columns_ + fromWhere_ + next + QStringLiteral(" and ") + serialColumn_
-           + QStringLiteral(" in (select distinct top %1 ").arg(prescriptions) + serialColumn_ + fromWhere_ + next
-           + QStringLiteral(" order by ") + serialColumn_ + QStringLiteral(") order by 流水号");
-}
-
-HistorySearch::StepRead HistorySearch::read(const Dataset& headers, int firstRow)
-{
-    StepRead r;
-    for (int row = firstRow; row < headers.recordCount(); ++row) {
-        const QString serial = headers.valueAt(row, QStringLiteral("流水号")).toString();
-        if (r.prescriptions == 0 || serial != r.lastSerial)
-            ++r.prescriptions;
-        r.lastSerial = serial;
-    }
-    return r;
 }

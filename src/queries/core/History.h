@@ -6,8 +6,6 @@
 #include <QString>
 #include <optional>
 
-class Dataset;
-
 // What the history search looks for. The typed filters count when they are
 // not empty; the pick lists (operator, doctor, status, section, method)
 // when they are in force.
@@ -24,10 +22,10 @@ struct HistoryFilter {
 // dated by settlement, ward ones by booking), the lines of the selected
 // prescription, and the sum of the charges found.
 //
-// A long period finds a hundred thousand prescriptions, so they are read in
-// steps of whole prescriptions ordered by serial number: each step is the
-// header statement with its conditions, narrowed to the serial numbers of a
-// top-N over the same conditions after the last one read.
+// A long period finds a hundred thousand prescriptions: the one statement of
+// the prescriptions is read as the grid asks for its rows, and the sum comes
+// from its own statement, so it covers every prescription found however few
+// rows are read.
 class HistorySearch {
 public:
     explicit HistorySearch(const HistoryFilter& filter);
@@ -41,22 +39,11 @@ public:
     const QString& lines() const { return lines_; }
     // The sum of 计费 over every prescription found.
     const QString& totals() const { return totals_; }
-    // Every row of the next `prescriptions` prescriptions after the serial
-    // number `after` (null: from the first), ordered by 流水号.
-    QString step(int prescriptions, const QString& after) const;
-
-    // The prescriptions among the rows from `firstRow` on (a prescription's
-    // rows follow each other) and the serial number of the last.
-    struct StepRead {
-        int prescriptions = 0;
-        QString lastSerial;
-    };
-    static StepRead read(const Dataset& headers, int firstRow);
+    // Every prescription found, ordered by 流水号.
+    const QString& prescriptions() const { return prescriptions_; }
 
 private:
-    QString columns_;
-    QString fromWhere_;
-    QString serialColumn_;
+    QString prescriptions_;
     QString lines_;
     QString totals_;
 };

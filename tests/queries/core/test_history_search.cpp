@@ -1,5 +1,5 @@
 // The history search's statements: each filter narrows the outpatient and
-// the ward headers by its own column, and the steps hold whole prescriptions.
+// the ward headers by its own column, and the prescriptions come in serial order.
 
 #include "TestDatabase.h"
 #include "db/Connection.h"
@@ -68,7 +68,7 @@ class HistorySearchTest : public QObject {
 private slots:
     void eachFilterNarrowsByItsColumn_data();
     void eachFilterNarrowsByItsColumn();
-    void stepsHoldWholePrescriptions();
+    void everyHeaderOfThePeriodInSerialOrder();
 };
 
 void HistorySearchTest::eachFilterNarrowsByItsColumn_data()
@@ -123,13 +123,13 @@ void HistorySearchTest::eachFilterNarrowsByItsColumn()
         f.kind.reset();
     const HistorySearch search(f);
 
-    QCOMPARE(serials(c, search.step(10, QString())), found);
+    QCOMPARE(serials(c, search.prescriptions()), found);
     QCOMPARE(c.scalar(search.totals()).toDouble(), 10.0 * found.size());
 }
 
-// Two headers of one serial number are one prescription: a step of two
-// prescriptions holds three rows, and the next step starts after the last.
-void HistorySearchTest::stepsHoldWholePrescriptions()
+// Every header of the period, those sharing a serial number side by side,
+// in serial order; the total is of the same rows.
+void HistorySearchTest::everyHeaderOfThePeriodInSerialOrder()
 {
     TestDatabase db;
     Connection& c = db.connection();
@@ -143,21 +143,7 @@ void HistorySearchTest::stepsHoldWholePrescriptions()
     f.first = f.last = kDay;
     const HistorySearch search(f);
 
-    Dataset headers(c);
-    headers.setSql(search.step(2, QString()));
-    headers.open();
-    QCOMPARE(HistorySearch::read(headers, 0).prescriptions, 2);
-    QCOMPARE(HistorySearch::read(headers, 0).lastSerial, QStringLiteral("S2"));
-    QCOMPARE(headers.recordCount(), 3);
-
-    const int first = headers.recordCount();
-    headers.fetchMore(search.step(2, QStringLiteral("S2")));
-    const HistorySearch::StepRead second = HistorySearch::read(headers, first);
-    QCOMPARE(second.prescriptions, 2);
-    QCOMPARE(second.lastSerial, QStringLiteral("S4"));
-    QCOMPARE(headers.recordCount(), 6);
-
-    QCOMPARE(serials(c, search.step(2, QStringLiteral("S4"))), QStringList{});
+    QCOMPARE(serials(c, search.prescriptions()), (QStringList{"S1", "S1", "S2", "S3", "S3", "S4"}));
     QCOMPARE(c.scalar(search.totals()).toDouble(), 6.0);
 }
 
