@@ -7,12 +7,15 @@
 #include "db/DbError.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 // The footer row under the rows: one cell per shown column, lined up with
@@ -68,12 +71,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     // the style's minimum would push a stretched grid's last columns out of view.
     view_->horizontalHeader()->setMinimumSectionSize(12);
     view_->setWordWrap(false);
+    // A text too long for its column ends in "…"; its tooltip is the whole text.
+    view_->setTextElideMode(Qt::ElideRight);
     view_->setTabKeyNavigation(false);
     view_->horizontalHeader()->setSectionsClickable(true);
     setFocusProxy(view_);
     GridExport::installActions(*this);
 
     view_->viewport()->installEventFilter(this);
+    view_->horizontalHeader()->viewport()->installEventFilter(this);
 
     footer_ = new GridFooter(*this);
     footer_->hide();
@@ -258,7 +264,47 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
     // the grid's own resize (and changes when a scroll bar comes or goes).
     if (watched == view_->viewport() && event->type() == QEvent::Resize)
         layoutColumns();
+    if (event->type() == QEvent::ToolTip
+        && (watched == view_->viewport() || watched == view_->horizontalHeader()->viewport())) {
+        showToolTip(*static_cast<QHelpEvent*>(event), watched == view_->viewport());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::isCut(int row, int column) const
+{
+    if (column < 0 || column >= columns().size() || view_->isColumnHidden(column))
+        return false;
+    if (row < 0)
+        return heading_.value(column) > view_->columnWidth(column);
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.font = view_->font();
+    const QModelIndex index = model_->index(row, column);
+    return index.isValid()
+           && view_->itemDelegateForIndex(index)->sizeHint(option, index).width() > view_->columnWidth(column);
+}
+
+// Over a cell or a heading cut short, its whole text; anywhere else the
+// grid's own tooltip, if it has one.
+void DataGrid::showToolTip(const QHelpEvent& help, bool overCells)
+{
+    QHeaderView* header = view_->horizontalHeader();
+    const QModelIndex cell = overCells ? view_->indexAt(help.pos()) : QModelIndex();
+    const int column = overCells ? cell.column() : header->logicalIndexAt(help.pos());
+    const int row = overCells ? cell.row() : -1;
+    if (column >= 0 && (!overCells || cell.isValid()) && isCut(row, column)) {
+        const QString text = overCells ? cellText(row, column) : columns()[column].caption;
+        const QRect area = overCells ? view_->visualRect(cell)
+                                     : QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                                             header->height());
+        QToolTip::showText(help.globalPos(), text, overCells ? view_->viewport() : header->viewport(), area);
+    } else if (!toolTip().isEmpty()) {
+        QToolTip::showText(help.globalPos(), toolTip(), this);
+    } else {
+        QToolTip::hideText();
+    }
 }
 
 void DataGrid::showEvent(QShowEvent* event)

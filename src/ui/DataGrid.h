@@ -21,7 +21,8 @@ class GridFooter;
 // Figures and codes are never cut: a column of numbers (right-aligned), of
 // dates or of codes such as serial numbers is at least as wide as its widest
 // value (the footer included); the text columns give way, and where even
-// that does not fit the grid scrolls. A width the pharmacist drags stays
+// that does not fit the grid scrolls. A text cut short ends in "…" and
+// shows whole as its tooltip (a heading too). A width the pharmacist drags stays
 // through every reopen and, for a grid with an object name, between starts.
 // A click on a column title sorts the rows on screen; the next reopen shows
 // the statement's order again.
@@ -67,6 +68,9 @@ public:
     bool hasFooter() const;
     int columnWidth(int column) const; // as shown now
     Qt::Alignment columnAlignment(int column) const; // horizontal, as shown
+    // Whether a cell's text (row -1: the column's heading) is wider than its
+    // column as shown: it then ends in "…" and its tooltip is the whole text.
+    bool isCut(int row, int column) const;
     // The key under which the grid's dragged widths are remembered: the
     // object names from the window down to the grid; empty without a name.
     QString preferenceKey() const;
@@ -89,6 +93,7 @@ private:
     void measureColumns();
     void layoutColumns();
     void sortByTitle(int column);
+    void showToolTip(const class QHelpEvent& help, bool overCells);
     void rememberWidth(int column, int width);
     void loadRememberedWidths();
 
