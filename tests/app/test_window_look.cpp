@@ -131,11 +131,14 @@ private slots:
         QVERIFY2(messages.texts() == QStringList{"确定要发药吗？"}, qPrintable(messages.texts().join('|')));
         QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
         QCOMPARE(status("StatusRows"), QString("共 %1 条").arg(waiting - 1));
+        // Each tab shows its own last action: the ward counter has none yet,
+        // and back at the outpatient counter its dispensing shows again.
         form()->pageControl()->setCurrentIndex(0);
+        QCOMPARE(status("StatusAction"), QString());
+        form()->pageControl()->setCurrentIndex(1);
         QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
 
         // An interval that stops the timer shows on the bar.
-        form()->pageControl()->setCurrentIndex(1);
         auto* interval = tab->findChild<QLineEdit*>("LabeledEdit2");
         interval->setText("0");
         tab->findChild<QPushButton*>("BitBtn15")->click();
