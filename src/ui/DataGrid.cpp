@@ -356,16 +356,20 @@ void DataGrid::measureColumns()
     const QVector<GridColumn>& columns = this->columns();
     widest_.fill(0, columns.size());
     heading_.fill(0, columns.size());
+    // The headings read whole before any row is read, and over no rows.
+    const QFontMetrics captions(view_->horizontalHeader()->font());
+    const int captionPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_) + 4;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].visible)
+            heading_[c] = captions.horizontalAdvance(columns[c].caption) + captionPadding;
     if (!dataset() || !dataset()->isOpen())
         return;
     const QFontMetrics cells(view_->font());
-    const QFontMetrics captions(view_->horizontalHeader()->font());
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics footerMetrics(bold);
     // The item delegate's text margins on both sides, and the grid line.
     const int cellPadding = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
-    const int captionPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_) + 4;
     for (int c = 0; c < columns.size(); ++c) {
         if (!columns[c].visible || !dataset()->hasField(columns[c].field))
             continue;
@@ -376,7 +380,6 @@ void DataGrid::measureColumns()
         if (!foot.isEmpty())
             width = std::max(width, footerMetrics.horizontalAdvance(foot) + 2 * GridFooter::kFooterPadding + 2);
         widest_[c] = width;
-        heading_[c] = captions.horizontalAdvance(columns[c].caption) + captionPadding;
     }
 }
 

@@ -715,7 +715,7 @@ void StocktakeWindowTest::cancellingTheStocktakeKeepsTableAndCorrections()
     QCOMPARE(messages_->texts(), (QStringList{"确定要取消本次西药房盘点吗？", "取消完成！"}));
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
     QVERIFY(!button("BitBtn13")->isEnabled() && !button("BitBtn14")->isEnabled());
-    QVERIFY2(label("Label5")->text().startsWith("西药房：尚未开始录入，无法启用新记录"), qPrintable(label("Label5")->text()));
+    QVERIFY2(status().startsWith("西药房：尚未开始录入，无法启用新记录"), qPrintable(status()));
     QCOMPARE(db().scalar("select cancel from pandianjilu").toInt(), 1);
     QCOMPARE(db().scalar("select count(*) from xiyaofang_temp_0").toInt(), 4);
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 1);
