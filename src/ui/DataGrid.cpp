@@ -73,7 +73,6 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     view_->setWordWrap(false);
     // A text too long for its column ends in "…"; its tooltip is the whole text.
     view_->setTextElideMode(Qt::ElideRight);
-    view_->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     view_->setTabKeyNavigation(false);
     view_->horizontalHeader()->setSectionsClickable(true);
     setFocusProxy(view_);

@@ -21,8 +21,9 @@ class GridFooter;
 // Figures and codes are never cut: a column of numbers (right-aligned), of
 // dates or of codes such as serial numbers is at least as wide as its widest
 // value (the footer included); the text columns give way, and where even
-// that does not fit the grid scrolls. A text cut short ends in "…" and
-// shows whole as its tooltip (a heading too). A width the pharmacist drags stays
+// that does not fit the grid scrolls. A cell's text cut short ends in "…";
+// a cut cell or heading shows its whole text as its tooltip. A width the
+// pharmacist drags stays
 // through every reopen and, for a grid with an object name, between starts.
 // A click on a column title sorts the rows on screen; the next reopen shows
 // the statement's order again.
@@ -69,7 +70,7 @@ public:
     int columnWidth(int column) const; // as shown now
     Qt::Alignment columnAlignment(int column) const; // horizontal, as shown
     // Whether a cell's text (row -1: the column's heading) is wider than its
-    // column as shown: it then ends in "…" and its tooltip is the whole text.
+    // column as shown: its whole text is then its tooltip (a cell ends in "…").
     bool isCut(int row, int column) const;
     // The key under which the grid's dragged widths are remembered: the
     // object names from the window down to the grid; empty without a name.
