@@ -79,7 +79,7 @@ TForm2::TForm2(Session& session, QWidget* parent) : QWidget(parent), session_(se
     addPage(new TransferPlanTab(session_), QStringLiteral("调拨计划"));
     addPage(new TransferCheckTab(session_), QStringLiteral("调拨核对"));
     addPage(new StocktakeTab(session_), QStringLiteral("药房盘点"));
-    addPage(new LossReturnTab(session_, [this] { return entry_ && entry_->exec() == QDialog::Accepted; }),
+    addPage(new LossReturnTab(session_, [this] { return entry_ && entry_->identifyAgain(); }),
             QStringLiteral("报损退库"));
     addPage(new PurchaseSaleTab(session_), QStringLiteral("进销查询"));
     addPage(new LedgerTab(session_), QStringLiteral("药品台帐"));
@@ -96,7 +96,10 @@ void TForm2::addPage(PharmacyPage* page, const QString& caption)
     PageControl1->addTab(page, caption);
     pages_ << page;
     connect(page, &PharmacyPage::closeRequested, this, &QWidget::close);
-    connect(page, &PharmacyPage::actionDone, actionLabel_, &QLabel::setText);
+    connect(page, &PharmacyPage::actionDone, this, [this, page](const QString& text) {
+        pageStates_[page].action = text;
+        showPageState();
+    });
     connect(page, &PharmacyPage::rowsShown, this, [this, page](int rows) {
         pageStates_[page].rows = rows;
         pageStates_[page].refreshed = Clock::now().time();
@@ -118,6 +121,7 @@ void TForm2::showPageState()
     if (!state.autoRefresh.isEmpty())
         refresh << state.autoRefresh;
     refreshLabel_->setText(refresh.join(QStringLiteral("，")));
+    actionLabel_->setText(state.action);
 }
 
 void TForm2::FormCreate()

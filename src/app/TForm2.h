@@ -38,7 +38,7 @@ public:
 
 private:
     void addPage(PharmacyPage* page, const QString& caption);
-    void showPageState(); // the current tab's rows, refresh time and refresh mode
+    void showPageState(); // the current tab's rows, refresh time, refresh mode and last action
     FilterLists readFilterLists();
 
     Session& session_;
@@ -46,11 +46,12 @@ private:
     QList<PharmacyPage*> pages_; // in tab order
     Tentry* entry_ = nullptr;
 
-    // The status bar: who works, what the current tab shows, the last action.
+    // The status bar: who works, what the current tab shows, its last action.
     struct PageState {
         int rows = -1; // -1: the tab has not shown its list yet
         QTime refreshed;
         QString autoRefresh;
+        QString action; // the result of the tab's last action
     };
     QHash<PharmacyPage*, PageState> pageStates_;
     QStatusBar* StatusBar1;

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,7 @@ Tentry::Tentry(Session& session, QWidget* parent) : QDialog(parent), session_(se
         e->setEchoMode(QLineEdit::Password);
     for (QPushButton* b : {BitBtn1, BitBtn2})
         b->setAutoDefault(true); // Enter on a focused button presses it
+    Edit2->installEventFilter(this);
 
     const int labelX = 28, editX = 104, editW = 150, rowH = 24;
     QLabel* labels[] = {Label1, Label2, Label3, Label4};
@@ -109,6 +111,26 @@ void Tentry::showEvent(QShowEvent* event)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     Edit1->setFocus();
+}
+
+bool Tentry::identifyAgain()
+{
+    confirmOnEnter_ = true;
+    const bool identified = exec() == QDialog::Accepted;
+    confirmOnEnter_ = false;
+    return identified;
+}
+
+bool Tentry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit2 && confirmOnEnter_ && !CheckBox1->isChecked() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BitBtn1Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Tentry::CheckBox1Click()

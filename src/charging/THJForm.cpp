@@ -11,6 +11,7 @@
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/DrugSearchBox.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 #include "ui/PharmacyPage.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QSet>
 #include <QShowEvent>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -39,24 +42,24 @@ constexpr int kKeyLength = 8;
 // so that quantity × price is the money.
 const QString kMoney = QStringLiteral("0.00");
 
-QLabel* label(QWidget* parent, const char* name, const QString& caption, int x, int y, int width = 64)
+QLabel* label(QWidget* parent, const char* name, const QString& caption)
 {
     auto* l = named(new QLabel(caption, parent), name);
-    l->setGeometry(x, y, width, 24);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
+// A field of the design's width, which it keeps as the window grows.
 template <typename T>
-T* field(T* widget, const char* name, int x, int y, int width)
+T* field(T* widget, const char* name, int width)
 {
-    named(widget, name)->setGeometry(x, y, width, 24);
+    named(widget, name)->setFixedWidth(width);
     return widget;
 }
 
-QComboBox* comboBox(QWidget* parent, const char* name, int x, int y, int width, bool editable)
+QComboBox* comboBox(QWidget* parent, const char* name, int width, bool editable)
 {
-    auto* box = field(new QComboBox(parent), name, x, y, width);
+    auto* box = field(new QComboBox(parent), name, width);
     box->setEditable(editable);
     if (editable) {
         box->setCompleter(nullptr);
@@ -97,7 +100,7 @@ THJForm::THJForm(Session& session, QWidget* parent) : QDialog(parent), session_(
     setWindowTitle(QStringLiteral("划价收费"));
     // No title-bar buttons: the window is left through 提交 or 关闭.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(800, 520);
+    Look::growsFrom(*this, QSize(800, 520));
 
     ADOQuery1 = named(new Dataset(session_.db(), this), "ADOQuery1");
     ADOQuery2 = named(new Dataset(session_.db(), this), "ADOQuery2");
@@ -120,62 +123,58 @@ QString THJForm::serialNumber() const
 void THJForm::buildScreen()
 {
     GroupBox1 = named(new QGroupBox(QStringLiteral("病人基本信息"), this), "GroupBox1");
-    GroupBox1->setGeometry(8, 6, 784, 86);
-    Label1 = label(GroupBox1, "Label1", QStringLiteral("姓名："), 6, 22, 44);
-    Edit1 = field(new QLineEdit(GroupBox1), "Edit1", 52, 22, 100);
-    Label4 = label(GroupBox1, "Label4", QStringLiteral("性别："), 160, 22, 44);
-    RBtn1 = field(new QRadioButton(QStringLiteral("男"), GroupBox1), "RBtn1", 208, 22, 44);
-    RBtn2 = field(new QRadioButton(QStringLiteral("女"), GroupBox1), "RBtn2", 254, 22, 44);
+    Label1 = label(GroupBox1, "Label1", QStringLiteral("姓名："));
+    Edit1 = field(new QLineEdit(GroupBox1), "Edit1", 100);
+    Label4 = label(GroupBox1, "Label4", QStringLiteral("性别："));
+    RBtn1 = field(new QRadioButton(QStringLiteral("男"), GroupBox1), "RBtn1", 44);
+    RBtn2 = field(new QRadioButton(QStringLiteral("女"), GroupBox1), "RBtn2", 44);
     RBtn1->setChecked(true);
-    Label13 = label(GroupBox1, "Label13", QStringLiteral("年龄："), 300, 22, 44);
-    Edit5 = field(new QLineEdit(QStringLiteral("0"), GroupBox1), "Edit5", 346, 22, 50);
+    Label13 = label(GroupBox1, "Label13", QStringLiteral("年龄："));
+    Edit5 = field(new QLineEdit(QStringLiteral("0"), GroupBox1), "Edit5", 50);
     // As many characters as the charge tables keep: SQL Server refuses more.
     Edit1->setMaxLength(10);
     Edit5->setMaxLength(4);
-    Label3 = label(GroupBox1, "Label3", QStringLiteral("医师："), 404, 22, 44);
-    CBoxYishi = comboBox(GroupBox1, "CBoxYishi", 450, 22, 120, true);
-    Label2 = label(GroupBox1, "Label2", QStringLiteral("付费类型："), 6, 54, 70);
-    CBoxPaytype = comboBox(GroupBox1, "CBoxPaytype", 78, 54, 120, false);
-    Label6 = label(GroupBox1, "Label6", QStringLiteral("流水号："), 404, 54, 56);
-    SN = field(new QLabel(GroupBox1), "SN", 462, 54, 200);
+    Label3 = label(GroupBox1, "Label3", QStringLiteral("医师："));
+    CBoxYishi = comboBox(GroupBox1, "CBoxYishi", 120, true);
+    Label2 = label(GroupBox1, "Label2", QStringLiteral("付费类型："));
+    CBoxPaytype = comboBox(GroupBox1, "CBoxPaytype", 120, false);
+    Label6 = label(GroupBox1, "Label6", QStringLiteral("流水号："));
+    SN = field(new QLabel(GroupBox1), "SN", 200);
 
     GroupBox2 = named(new QGroupBox(QStringLiteral("操作面板"), this), "GroupBox2");
-    GroupBox2->setGeometry(8, 98, 250, 414);
-    Label5 = label(GroupBox2, "Label5", QStringLiteral("项目选择："), 4, 24, 72);
-    CBoxItem = comboBox(GroupBox2, "CBoxItem", 80, 24, 160, false);
-    Label8 = label(GroupBox2, "Label8", QStringLiteral("药品检索："), 4, 56, 72);
-    CBoxMed = field(new DrugSearchBox(GroupBox2), "CBoxMed", 80, 56, 160);
+    Label5 = label(GroupBox2, "Label5", QStringLiteral("项目选择："));
+    CBoxItem = comboBox(GroupBox2, "CBoxItem", 160, false);
+    Label8 = label(GroupBox2, "Label8", QStringLiteral("药品检索："));
+    CBoxMed = field(new DrugSearchBox(GroupBox2), "CBoxMed", 160);
     CBoxMed->setMaxVisibleItems(20);
-    Label9 = label(GroupBox2, "Label9", QStringLiteral("数量："), 4, 88, 72);
-    Edit2 = field(new QLineEdit(GroupBox2), "Edit2", 80, 88, 160);
-    Label11 = label(GroupBox2, "Label11", QStringLiteral("单价："), 4, 120, 72);
-    Edit3 = field(new QLineEdit(GroupBox2), "Edit3", 80, 120, 160);
-    Label12 = label(GroupBox2, "Label12", QStringLiteral("单位："), 4, 152, 72);
-    CBoxUnit = comboBox(GroupBox2, "CBoxUnit", 80, 152, 160, true);
-    Label14 = label(GroupBox2, "Label14", QStringLiteral("核算："), 4, 184, 72);
-    CBoxHesuan = comboBox(GroupBox2, "CBoxHesuan", 80, 184, 160, true);
-    Label10 = label(GroupBox2, "Label10", QStringLiteral("付数："), 4, 216, 72);
-    Edit6 = field(new QLineEdit(GroupBox2), "Edit6", 80, 216, 160);
-    Label7 = label(GroupBox2, "Label7", QStringLiteral("库存："), 4, 248, 72);
-    Edit4 = field(new QLineEdit(GroupBox2), "Edit4", 80, 248, 160);
+    Label9 = label(GroupBox2, "Label9", QStringLiteral("数量："));
+    Edit2 = field(new QLineEdit(GroupBox2), "Edit2", 160);
+    Label11 = label(GroupBox2, "Label11", QStringLiteral("单价："));
+    Edit3 = field(new QLineEdit(GroupBox2), "Edit3", 160);
+    Label12 = label(GroupBox2, "Label12", QStringLiteral("单位："));
+    CBoxUnit = comboBox(GroupBox2, "CBoxUnit", 160, true);
+    Label14 = label(GroupBox2, "Label14", QStringLiteral("核算："));
+    CBoxHesuan = comboBox(GroupBox2, "CBoxHesuan", 160, true);
+    Label10 = label(GroupBox2, "Label10", QStringLiteral("付数："));
+    Edit6 = field(new QLineEdit(GroupBox2), "Edit6", 160);
+    Label7 = label(GroupBox2, "Label7", QStringLiteral("库存："));
+    Edit4 = field(new QLineEdit(GroupBox2), "Edit4", 160);
     Edit4->setReadOnly(true);
     Edit4->setStyleSheet(QStringLiteral("color: red;"));
 
-    const auto button = [this](const char* name, const QString& caption, int x, int y) {
+    const auto button = [this](const char* name, const QString& caption) {
         auto* b = named(new QPushButton(caption, GroupBox2), name);
-        b->setGeometry(x, y, 110, 32);
+        b->setFixedSize(110, 32);
         return b;
     };
-    BtnOK = button("BtnOK", QStringLiteral("添加(&A)"), 14, 288);
-    BtnDel = button("BtnDel", QStringLiteral("删除(&D)"), 130, 288);
-    BtnPut = button("BtnPut", QStringLiteral("提交(&P)"), 14, 326);
-    BtnExit = button("BtnExit", QStringLiteral("关闭(&X)"), 130, 326);
-    BtnJiezhang = button("BtnJiezhang", QStringLiteral("结帐(&O)"), 14, 364);
+    BtnOK = button("BtnOK", QStringLiteral("添加(&A)"));
+    BtnDel = button("BtnDel", QStringLiteral("删除(&D)"));
+    BtnPut = button("BtnPut", QStringLiteral("提交(&P)"));
+    BtnExit = button("BtnExit", QStringLiteral("关闭(&X)"));
+    BtnJiezhang = button("BtnJiezhang", QStringLiteral("结帐(&O)"));
 
     GroupBox3 = named(new QGroupBox(QStringLiteral("病人处方"), this), "GroupBox3");
-    GroupBox3->setGeometry(264, 98, 528, 200);
     DBGridEh1 = named(new DataGrid(GroupBox3), "DBGridEh1");
-    DBGridEh1->setGeometry(6, 18, 516, 176);
     DBGridEh1->setDataset(ADOQuery2);
     DBGridEh1->setColumns({
         {.field = "number", .caption = "序号", .width = 30, .alignment = Qt::AlignCenter},
@@ -192,9 +191,7 @@ void THJForm::buildScreen()
     DBGridEh1->setStretchColumns(true);
 
     GroupBox4 = named(new QGroupBox(QStringLiteral("药品处方明细"), this), "GroupBox4");
-    GroupBox4->setGeometry(264, 304, 528, 208);
     DBGridEh2 = named(new DataGrid(GroupBox4), "DBGridEh2");
-    DBGridEh2->setGeometry(6, 18, 516, 184);
     DBGridEh2->setDataset(ADOQuery3);
     DBGridEh2->setColumns({
         {.field = "medication", .caption = "药名", .width = 170, .alignment = Qt::AlignCenter},
@@ -205,6 +202,48 @@ void THJForm::buildScreen()
          .footer = GridColumn::Sum},
     });
     DBGridEh2->setStretchColumns(true);
+
+    // The patient across the top; the operation panel at the left; the
+    // prescriptions and the chosen one's lines at the right take the room.
+    auto* patient = new QGridLayout(GroupBox1);
+    const QList<QWidget*> firstLine{Label1, Edit1, Label4, RBtn1, RBtn2, Label13, Edit5, Label3, CBoxYishi};
+    for (int c = 0; c < firstLine.size(); ++c)
+        patient->addWidget(firstLine[c], 0, c);
+    patient->addWidget(Label2, 1, 0);
+    patient->addWidget(CBoxPaytype, 1, 1, 1, 2);
+    patient->addWidget(Label6, 1, 7);
+    patient->addWidget(SN, 1, 8, 1, 2);
+    patient->setColumnStretch(9, 1);
+
+    auto* panel = new QGridLayout(GroupBox2);
+    const QList<QPair<QLabel*, QWidget*>> entries{{Label5, CBoxItem}, {Label8, CBoxMed},   {Label9, Edit2},
+                                                  {Label11, Edit3},   {Label12, CBoxUnit}, {Label14, CBoxHesuan},
+                                                  {Label10, Edit6},   {Label7, Edit4}};
+    for (int r = 0; r < entries.size(); ++r) {
+        panel->addWidget(entries[r].first, r, 0);
+        panel->addWidget(entries[r].second, r, 1);
+    }
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(BtnOK, 0, 0);
+    buttons->addWidget(BtnDel, 0, 1);
+    buttons->addWidget(BtnPut, 1, 0);
+    buttons->addWidget(BtnExit, 1, 1);
+    buttons->addWidget(BtnJiezhang, 2, 0);
+    panel->addLayout(buttons, static_cast<int>(entries.size()), 0, 1, 2);
+    panel->setRowStretch(static_cast<int>(entries.size()) + 1, 1);
+
+    (new QVBoxLayout(GroupBox3))->addWidget(DBGridEh1);
+    (new QVBoxLayout(GroupBox4))->addWidget(DBGridEh2);
+    auto* prescriptions = new QVBoxLayout;
+    prescriptions->addWidget(GroupBox3, 1);
+    prescriptions->addWidget(GroupBox4, 1);
+    auto* work = new QHBoxLayout;
+    work->addWidget(GroupBox2);
+    work->addLayout(prescriptions, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(work, 1);
 
     CBoxMed->setLookUp([this](const QString& typed) { return CBoxMedChange(typed); });
     // Entering and leaving the search box, once the window is open.

@@ -12,6 +12,7 @@
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
 #include "ui/GridPrinter.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
@@ -39,9 +40,9 @@ TFrmAllDraw::TFrmAllDraw(Session& session, QWidget* parent) : QDialog(parent), s
 {
     setObjectName(QStringLiteral("TFrmAllDraw"));
     setWindowTitle(QStringLiteral("护士代领本科室全部药品"));
-    // A fixed dialog without title-bar buttons: it is left only through 退出.
+    // No close button in the title bar: the dialog is left only through 退出.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(575, 376);
+    Look::growsFrom(*this, QSize(575, 376));
     ADOQuerylist = new Dataset(session_.db(), this);
     ADOQuerylist->setObjectName(QStringLiteral("ADOQuerylist"));
     ADOQuerylist->setCalculatedFields({QStringLiteral("totalamount"), QStringLiteral("unit"), QStringLiteral("standard"),

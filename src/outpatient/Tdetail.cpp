@@ -5,6 +5,7 @@
 #include "dispensing/OutpatientCounter.h"
 #include "ui/DataGrid.h"
 #include "ui/DisplayFormat.h"
+#include "ui/Look.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -41,7 +42,7 @@ Tdetail::Tdetail(Session& session, QWidget* parent) : QDialog(parent), session_(
 {
     setObjectName(QStringLiteral("Tdetail"));
     setWindowTitle(QStringLiteral("病人费用明细"));
-    resize(920, 540);
+    Look::growsFrom(*this, QSize(920, 540));
 
     ADOQuery1 = new Dataset(session_.db(), this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));

@@ -11,6 +11,7 @@
 #include "db/Session.h"
 #include "ui/DataGrid.h"
 #include "ui/GridPrinter.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 #include "ui/PeriodPair.h"
@@ -143,7 +144,7 @@ void Thuizong::buildControls()
     layout->addLayout(top);
     layout->addLayout(choices);
     layout->addWidget(resultBox, 1);
-    resize(640, 560);
+    Look::growsFrom(*this, QSize(640, 560));
 
     connect(BitBtn1, &QPushButton::clicked, this, &Thuizong::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Thuizong::BitBtn2Click);

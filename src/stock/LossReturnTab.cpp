@@ -12,9 +12,11 @@
 #include "ui/SignaturePair.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 using namespace StockControls;
 
@@ -44,16 +46,16 @@ LossReturnTab::LossReturnTab(Session& session, std::function<bool()> identify, Q
 
 void LossReturnTab::buildScreen()
 {
-    label(this, "Label16", QStringLiteral("药品代码:"), QRect(4, 8, 60, 22));
+    auto* codeLabel = label(this, "Label16", QStringLiteral("药品代码:"));
     Edit3 = named(new QLineEdit(this), "Edit3");
-    Edit3->setGeometry(64, 6, 110, 24);
-    RadioButton3 = radio(this, "RadioButton3", QStringLiteral("西药房"), QRect(184, 8, 70, 22), true);
-    RadioButton23 = radio(this, "RadioButton23", QStringLiteral("中药房"), QRect(256, 8, 70, 22));
-    BitBtn21 = button(this, "BitBtn21", QStringLiteral("查询(&Q)"), QRect(340, 4, 120, 28));
+    Edit3->setMinimumWidth(110);
+    RadioButton3 = radio(this, "RadioButton3", QStringLiteral("西药房"), true);
+    RadioButton23 = radio(this, "RadioButton23", QStringLiteral("中药房"));
+    BitBtn21 = button(this, "BitBtn21", QStringLiteral("查询(&Q)"));
+    BitBtn21->setMinimumSize(120, 28);
 
-    GroupBox18 = group(this, "GroupBox18", QStringLiteral("现有库存药品列表"), QRect(2, 34, 470, 236));
+    GroupBox18 = group(this, "GroupBox18", QStringLiteral("现有库存药品列表"));
     DBGridEh9 = named(new DataGrid(GroupBox18), "DBGridEh9");
-    DBGridEh9->setGeometry(6, 18, 458, 212);
     DBGridEh9->setDataset(ADOQuery13);
     DBGridEh9->setColumns({
         {.field = "code", .caption = "代码", .width = 60},
@@ -66,37 +68,49 @@ void LossReturnTab::buildScreen()
         {.field = "remain", .caption = "当前库存(小零)", .width = 84, .displayFormat = "0"},
         {.field = "alarm", .caption = "预警值", .width = 44},
     });
+    (new QVBoxLayout(GroupBox18))->addWidget(DBGridEh9);
 
-    auto* entry = group(this, "GroupBox20", QString(), QRect(476, 2, 312, 268));
-    label(entry, "Label19", QStringLiteral("签   名："), QRect(8, 12, 64, 22));
+    // The entry of one operation: signature, drug, quantity, price, reason
+    // and kind, read top to bottom, and its confirmation.
+    auto* entry = group(this, "GroupBox20", QString());
+    auto* entryLayout = new QGridLayout(entry);
+    entryLayout->addWidget(label(entry, "Label19", QStringLiteral("签   名：")), 0, 0);
     ComboBox7 = named(new QComboBox(entry), "ComboBox7");
-    ComboBox7->setGeometry(76, 10, 120, 24);
-    label(entry, "Label21", QStringLiteral("药品名称:"), QRect(8, 42, 64, 22));
-    Label20 = label(entry, "Label20", QString(), QRect(76, 42, 228, 22));
-    label(entry, "Label22", QStringLiteral("小零数量："), QRect(8, 72, 64, 22));
+    entryLayout->addWidget(ComboBox7, 0, 1);
+    entryLayout->addWidget(label(entry, "Label21", QStringLiteral("药品名称:")), 1, 0);
+    Label20 = label(entry, "Label20", QString());
+    Label20->setWordWrap(true);
+    entryLayout->addWidget(Label20, 1, 1, 1, 3);
+    entryLayout->addWidget(label(entry, "Label22", QStringLiteral("小零数量：")), 2, 0);
     Edit4 = named(new QLineEdit(QStringLiteral("0"), entry), "Edit4");
-    Edit4->setGeometry(76, 70, 100, 24);
     // Digits and one decimal point.
     Edit4->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), Edit4));
-    Label23 = label(entry, "Label23", QString(), QRect(182, 72, 60, 22));
-    label(entry, "Label25", QStringLiteral("小零单价:"), QRect(8, 102, 64, 22));
+    entryLayout->addWidget(Edit4, 2, 1);
+    Label23 = label(entry, "Label23", QString());
+    entryLayout->addWidget(Label23, 2, 2, 1, 2);
+    entryLayout->addWidget(label(entry, "Label25", QStringLiteral("小零单价:")), 3, 0);
     Edit5 = named(new QLineEdit(QStringLiteral("0"), entry), "Edit5");
-    Edit5->setGeometry(76, 100, 100, 24);
     Edit5->setEnabled(false);
-    Label24 = label(entry, "Label24", QStringLiteral("元"), QRect(182, 102, 20, 22));
-    label(entry, "Label26", QStringLiteral("报损(退库)原因"), QRect(8, 132, 120, 22));
+    entryLayout->addWidget(Edit5, 3, 1);
+    Label24 = label(entry, "Label24", QStringLiteral("元"));
+    entryLayout->addWidget(Label24, 3, 2, 1, 2);
+    entryLayout->addWidget(label(entry, "Label26", QStringLiteral("报损(退库)原因")), 4, 0, 1, 4);
     Edit6 = named(new QLineEdit(entry), "Edit6");
-    Edit6->setGeometry(8, 156, 296, 24);
-    label(entry, "Label27", QStringLiteral("类别选择:"), QRect(8, 192, 64, 22));
+    entryLayout->addWidget(Edit6, 5, 0, 1, 4);
+    entryLayout->addWidget(label(entry, "Label27", QStringLiteral("类别选择:")), 6, 0);
     ComboBox8 = named(new QComboBox(entry), "ComboBox8");
     ComboBox8->addItems({QStringLiteral("报损"), QStringLiteral("退库")});
     ComboBox8->setCurrentIndex(-1);
-    ComboBox8->setGeometry(76, 190, 100, 24);
-    BitBtn22 = button(entry, "BitBtn22", QStringLiteral("确定(&O)"), QRect(184, 222, 120, 38));
+    entryLayout->addWidget(ComboBox8, 6, 1);
+    BitBtn22 = button(entry, "BitBtn22", QStringLiteral("确定(&O)"));
+    BitBtn22->setMinimumSize(120, 38);
+    entryLayout->addWidget(BitBtn22, 7, 1, 1, 3, Qt::AlignRight);
+    entryLayout->setColumnStretch(3, 1);
+    entryLayout->setRowStretch(8, 1);
+    entry->setMinimumWidth(312);
 
-    GroupBox19 = group(this, "GroupBox19", QStringLiteral("报损（退库）药品列表"), QRect(2, 272, 786, 206));
+    GroupBox19 = group(this, "GroupBox19", QStringLiteral("报损（退库）药品列表"));
     DBGridEh10 = named(new DataGrid(GroupBox19), "DBGridEh10");
-    DBGridEh10->setGeometry(6, 18, 774, 182);
     DBGridEh10->setDataset(ADOQuery14);
     DBGridEh10->setColumns({
         {.field = "medication", .caption = "药品名称", .width = 110},
@@ -118,15 +132,30 @@ void LossReturnTab::buildScreen()
         {.field = "storeamount", .caption = "入库累计(大零)", .width = 84},
         {.field = "saleamount", .caption = "售出累计(小零)", .width = 84},
     });
+    (new QVBoxLayout(GroupBox19))->addWidget(DBGridEh10);
 
-    label(this, "Label28", QStringLiteral("报损(退库)时间"), QRect(4, 490, 92, 22));
-    DateTimePicker7 = datePicker(this, "DateTimePicker7", QRect(98, 488, 116, 24));
-    label(this, "Label29", QStringLiteral("至"), QRect(218, 490, 16, 22));
-    DateTimePicker8 = datePicker(this, "DateTimePicker8", QRect(236, 488, 116, 24));
+    auto* periodLabel = label(this, "Label28", QStringLiteral("报损(退库)时间"));
+    DateTimePicker7 = datePicker(this, "DateTimePicker7");
+    auto* to = label(this, "Label29", QStringLiteral("至"));
+    DateTimePicker8 = datePicker(this, "DateTimePicker8");
     periods_ = new PeriodPair(DateTimePicker7, DateTimePicker8, PeriodPair::Days::Whole, this);
-    BitBtn23 = button(this, "BitBtn23", QStringLiteral("过滤(&G)"), QRect(362, 482, 100, 38));
-    BitBtn24 = button(this, "BitBtn24", QStringLiteral("打印记录(&P)"), QRect(468, 482, 120, 38));
-    BitBtn25 = button(this, "BitBtn25", QStringLiteral("关闭(&X)"), QRect(656, 482, 132, 38));
+    BitBtn23 = button(this, "BitBtn23", QStringLiteral("过滤(&G)"));
+    BitBtn24 = button(this, "BitBtn24", QStringLiteral("打印记录(&P)"));
+    BitBtn25 = button(this, "BitBtn25", QStringLiteral("关闭(&X)"));
+
+    // The search line, the stock list beside the entry, the records under
+    // them and their period with the buttons at the foot. The lists take the room.
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(GroupBox18, 1);
+    middle->addWidget(entry);
+    for (QPushButton* b : {BitBtn23, BitBtn24, BitBtn25})
+        b->setMinimumSize(100, 38);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(row({codeLabel, Edit3, RadioButton3, RadioButton23, BitBtn21, nullptr}));
+    layout->addLayout(middle, 1);
+    layout->addWidget(GroupBox19, 1);
+    layout->addLayout(row({periodLabel, DateTimePicker7, to, DateTimePicker8, BitBtn23, BitBtn24, nullptr, BitBtn25}));
 }
 
 void LossReturnTab::applyDateDefaults(const QDateTime& now)

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 using namespace StockControls;
 
@@ -68,9 +69,8 @@ TransferCheckTab::TransferCheckTab(Session& session, QWidget* parent)
 
 void TransferCheckTab::buildScreen()
 {
-    GroupBox8 = group(this, "GroupBox8", QStringLiteral("调拨单据"), QRect(2, 2, 470, 210));
+    GroupBox8 = group(this, "GroupBox8", QStringLiteral("调拨单据"));
     DBGridEh5 = named(new DataGrid(GroupBox8), "DBGridEh5");
-    DBGridEh5->setGeometry(6, 18, 458, 186);
     DBGridEh5->setDataset(ADOQuery7);
     DBGridEh5->setColumns({
         {.field = "chukudanhao1", .caption = "出库单号", .width = 90},
@@ -81,40 +81,65 @@ void TransferCheckTab::buildScreen()
         {.field = "status", .caption = "状态", .width = 40},
     });
     DBGridEh5->setStretchColumns(true);
+    (new QVBoxLayout(GroupBox8))->addWidget(DBGridEh5);
 
-    auto* pharmacy = group(this, "GroupBox7", QStringLiteral("药房"), QRect(476, 2, 150, 96));
-    RadioButton16 = radio(pharmacy, "RadioButton16", QStringLiteral("西药房西药"), QRect(12, 20, 130, 22), true);
-    RadioButton17 = radio(pharmacy, "RadioButton17", QStringLiteral("中药房中药"), QRect(12, 44, 130, 22));
-    RadioButton24 = radio(pharmacy, "RadioButton24", QStringLiteral("西药房卫材"), QRect(12, 68, 130, 22));
+    auto* pharmacy = group(this, "GroupBox7", QStringLiteral("药房"));
+    RadioButton16 = radio(pharmacy, "RadioButton16", QStringLiteral("西药房西药"), true);
+    RadioButton17 = radio(pharmacy, "RadioButton17", QStringLiteral("中药房中药"));
+    RadioButton24 = radio(pharmacy, "RadioButton24", QStringLiteral("西药房卫材"));
+    auto* pharmacyLayout = new QVBoxLayout(pharmacy);
+    for (QRadioButton* r : {RadioButton16, RadioButton17, RadioButton24})
+        pharmacyLayout->addWidget(r);
 
-    GroupBox10 = group(this, "GroupBox10", QStringLiteral("类别"), QRect(630, 2, 158, 96));
-    RadioButton18 = radio(GroupBox10, "RadioButton18", QStringLiteral("未核单据"), QRect(12, 26, 130, 22), true);
-    RadioButton19 = radio(GroupBox10, "RadioButton19", QStringLiteral("已核单据"), QRect(12, 56, 130, 22));
+    GroupBox10 = group(this, "GroupBox10", QStringLiteral("类别"));
+    RadioButton18 = radio(GroupBox10, "RadioButton18", QStringLiteral("未核单据"), true);
+    RadioButton19 = radio(GroupBox10, "RadioButton19", QStringLiteral("已核单据"));
+    auto* kindLayout = new QVBoxLayout(GroupBox10);
+    kindLayout->addWidget(RadioButton18);
+    kindLayout->addWidget(RadioButton19);
 
-    GroupBox11 = group(this, "GroupBox11", QStringLiteral("已核单据日期设置"), QRect(476, 102, 312, 56));
-    label(GroupBox11, "Label13", QStringLiteral("自"), QRect(10, 24, 16, 22));
-    DateTimePicker1 = datePicker(GroupBox11, "DateTimePicker1", QRect(28, 22, 120, 24));
-    label(GroupBox11, "Label14", QStringLiteral("至"), QRect(160, 24, 16, 22));
-    DateTimePicker2 = datePicker(GroupBox11, "DateTimePicker2", QRect(178, 22, 120, 24));
+    GroupBox11 = group(this, "GroupBox11", QStringLiteral("已核单据日期设置"));
+    auto* from = label(GroupBox11, "Label13", QStringLiteral("自"));
+    DateTimePicker1 = datePicker(GroupBox11, "DateTimePicker1");
+    auto* to = label(GroupBox11, "Label14", QStringLiteral("至"));
+    DateTimePicker2 = datePicker(GroupBox11, "DateTimePicker2");
+    GroupBox11->setLayout(row({from, DateTimePicker1, to, DateTimePicker2}));
     // Unchecked documents are listed whatever their date.
     DateTimePicker1->setEnabled(false);
     DateTimePicker2->setEnabled(false);
     periods_ = new PeriodPair(DateTimePicker1, DateTimePicker2, PeriodPair::Days::Whole, this);
 
-    label(this, "Label15", QStringLiteral("核对："), QRect(480, 172, 40, 24));
+    auto* checker = label(this, "Label15", QStringLiteral("核对："));
     ComboBox4 = named(new QComboBox(this), "ComboBox4");
-    ComboBox4->setGeometry(522, 170, 110, 26);
-    BitBtn14 = button(this, "BitBtn14", QStringLiteral("核对确认(&O)"), QRect(640, 166, 148, 34));
+    ComboBox4->setMinimumWidth(110);
+    BitBtn14 = button(this, "BitBtn14", QStringLiteral("核对确认(&O)"));
+    BitBtn14->setMinimumSize(148, 34);
 
-    GroupBox9 = group(this, "GroupBox9", QStringLiteral("药品明细"), QRect(2, 214, 786, 262));
+    GroupBox9 = group(this, "GroupBox9", QStringLiteral("药品明细"));
     DBGridEh6 = named(new DataGrid(GroupBox9), "DBGridEh6");
-    DBGridEh6->setGeometry(6, 18, 774, 238);
     DBGridEh6->setDataset(ADOQuery8);
     DBGridEh6->setColumns(lineColumns(false));
+    (new QVBoxLayout(GroupBox9))->addWidget(DBGridEh6);
 
-    BitBtn13 = button(this, "BitBtn13", QStringLiteral("打印药品明细"), QRect(380, 482, 132, 38));
-    BitBtn34 = button(this, "BitBtn34", QStringLiteral("刷新(&F)"), QRect(518, 482, 132, 38));
-    BitBtn12 = button(this, "BitBtn12", QStringLiteral("退出(&C)"), QRect(656, 482, 132, 38));
+    BitBtn13 = button(this, "BitBtn13", QStringLiteral("打印药品明细"));
+    BitBtn34 = button(this, "BitBtn34", QStringLiteral("刷新(&F)"));
+    BitBtn12 = button(this, "BitBtn12", QStringLiteral("退出(&C)"));
+
+    // The documents at the left, what chooses them at the right; the lines
+    // of the chosen document under both. The grids take the room.
+    auto* choices = new QVBoxLayout;
+    choices->addLayout(row({pharmacy, GroupBox10}));
+    choices->addWidget(GroupBox11);
+    choices->addStretch(1);
+    choices->addLayout(row({checker, ComboBox4, BitBtn14}));
+    auto* top = new QHBoxLayout;
+    top->addWidget(GroupBox8, 1);
+    top->addLayout(choices);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(top, 4);
+    layout->addWidget(GroupBox9, 5);
+    layout->addLayout(footButtons({BitBtn13, BitBtn34, BitBtn12}));
 }
 
 void TransferCheckTab::applyDateDefaults(const QDateTime& now)

@@ -17,10 +17,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace StockControls;
 
@@ -103,9 +105,8 @@ TransferPlanTab::TransferPlanTab(Session& session, QWidget* parent)
 
 void TransferPlanTab::buildScreen()
 {
-    GroupBox4 = group(this, "GroupBox4", QStringLiteral("预警药品"), QRect(2, 2, 392, 476));
+    GroupBox4 = group(this, "GroupBox4", QStringLiteral("预警药品"));
     DBGridEh3 = named(new DataGrid(GroupBox4), "DBGridEh3");
-    DBGridEh3->setGeometry(6, 18, 380, 250);
     DBGridEh3->setDataset(ADOQuery4);
     DBGridEh3->setColumns({
         {.field = "no", .caption = "序号", .width = 32},
@@ -118,54 +119,102 @@ void TransferPlanTab::buildScreen()
     });
     DBGridEh3->setToolTip(QStringLiteral("双击药品加入调拨计划"));
 
-    auto* pharmacy = group(GroupBox4, "GroupBox6", QStringLiteral("药房选择 "), QRect(6, 272, 120, 70));
-    RadioButton9 = radio(pharmacy, "RadioButton9", QStringLiteral("西药房"), QRect(10, 20, 100, 20), true);
-    RadioButton10 = radio(pharmacy, "RadioButton10", QStringLiteral("中药房"), QRect(10, 44, 100, 20));
+    auto* pharmacy = group(GroupBox4, "GroupBox6", QStringLiteral("药房选择 "));
+    RadioButton9 = radio(pharmacy, "RadioButton9", QStringLiteral("西药房"), true);
+    RadioButton10 = radio(pharmacy, "RadioButton10", QStringLiteral("中药房"));
+    auto* pharmacyLayout = new QVBoxLayout(pharmacy);
+    pharmacyLayout->addWidget(RadioButton9);
+    pharmacyLayout->addWidget(RadioButton10);
 
-    label(GroupBox4, "Label5", QStringLiteral("修改当前药品预警值为："), QRect(6, 348, 130, 20));
+    auto* alarmLabel = label(GroupBox4, "Label5", QStringLiteral("修改当前药品预警值为："));
     Edit2 = named(new QLineEdit(QStringLiteral("5"), GroupBox4), "Edit2");
-    Edit2->setGeometry(6, 370, 56, 24);
-    label(GroupBox4, "Label6", QStringLiteral("小零单位"), QRect(66, 372, 60, 20));
-    BitBtn7 = button(GroupBox4, "BitBtn7", QStringLiteral("保存(&S)"), QRect(6, 400, 120, 30));
-    BitBtn20 = button(GroupBox4, "BitBtn20", QStringLiteral("药品删除"), QRect(6, 436, 120, 30));
+    Edit2->setFixedWidth(56);
+    auto* alarmUnit = label(GroupBox4, "Label6", QStringLiteral("小零单位"));
+    BitBtn7 = button(GroupBox4, "BitBtn7", QStringLiteral("保存(&S)"));
+    BitBtn20 = button(GroupBox4, "BitBtn20", QStringLiteral("药品删除"));
 
-    auto* category = group(GroupBox4, "GroupBox16", QStringLiteral("类别选择"), QRect(130, 272, 256, 196));
-    RadioButton11 = radio(category, "RadioButton11", QStringLiteral("预警药品"), QRect(10, 20, 120, 22), true);
-    RadioButton12 = radio(category, "RadioButton12", QStringLiteral("断货药品"), QRect(10, 46, 120, 22));
-    RadioButton45 = radio(category, "RadioButton45", QStringLiteral("过期日期小于"), QRect(10, 72, 110, 22));
-    DateTimePicker20 = datePicker(category, "DateTimePicker20", QRect(122, 70, 126, 24));
-    RadioButton13 = radio(category, "RadioButton13", QStringLiteral("数量过滤"), QRect(10, 98, 120, 22));
-    label(category, "Label3", QStringLiteral("库存量"), QRect(10, 128, 40, 22));
+    auto* category = group(GroupBox4, "GroupBox16", QStringLiteral("类别选择"));
+    RadioButton11 = radio(category, "RadioButton11", QStringLiteral("预警药品"), true);
+    RadioButton12 = radio(category, "RadioButton12", QStringLiteral("断货药品"));
+    RadioButton45 = radio(category, "RadioButton45", QStringLiteral("过期日期小于"));
+    DateTimePicker20 = datePicker(category, "DateTimePicker20");
+    RadioButton13 = radio(category, "RadioButton13", QStringLiteral("数量过滤"));
+    auto* storeLabel = label(category, "Label3", QStringLiteral("库存量"));
     ComboBox3 = named(new QComboBox(category), "ComboBox3");
     ComboBox3->addItems({QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"), QStringLiteral("小于或等于"),
                          QStringLiteral("大于或等于")});
     ComboBox3->setCurrentText(QStringLiteral("小于"));
-    ComboBox3->setGeometry(52, 126, 96, 24);
     Edit1 = named(new QLineEdit(QStringLiteral("5"), category), "Edit1");
-    Edit1->setGeometry(152, 126, 40, 24);
-    label(category, "Label4", QStringLiteral("小零单位"), QRect(196, 128, 56, 22));
-    BitBtn6 = button(category, "BitBtn6", QStringLiteral("查询&Q)"), QRect(10, 158, 100, 28));
+    Edit1->setFixedWidth(40);
+    auto* storeUnit = label(category, "Label4", QStringLiteral("小零单位"));
+    BitBtn6 = button(category, "BitBtn6", QStringLiteral("查询&Q)"));
+    BitBtn6->setMinimumSize(100, 28);
     setQuantityTestEnabled(false);
+    auto* categoryLayout = new QVBoxLayout(category);
+    categoryLayout->addWidget(RadioButton11);
+    categoryLayout->addWidget(RadioButton12);
+    categoryLayout->addLayout(row({RadioButton45, DateTimePicker20, nullptr}));
+    categoryLayout->addWidget(RadioButton13);
+    categoryLayout->addLayout(row({storeLabel, ComboBox3, Edit1, storeUnit, nullptr}));
+    categoryLayout->addLayout(row({BitBtn6, nullptr}));
+    categoryLayout->addStretch(1);
 
-    GroupBox5 = group(this, "GroupBox5", QStringLiteral("调拨计划"), QRect(398, 2, 390, 476));
+    // Under the alarm list: the pharmacy and the alarm value at the left,
+    // the kind of list at the right.
+    auto* alarm = new QVBoxLayout;
+    alarm->addWidget(pharmacy);
+    alarm->addWidget(alarmLabel);
+    alarm->addLayout(row({Edit2, alarmUnit, nullptr}));
+    for (QPushButton* b : {BitBtn7, BitBtn20}) {
+        b->setMinimumSize(120, 30);
+        alarm->addWidget(b);
+    }
+    alarm->addStretch(1);
+    auto* alarmControls = new QHBoxLayout;
+    alarmControls->addLayout(alarm);
+    alarmControls->addWidget(category, 1);
+    auto* alarmLayout = new QVBoxLayout(GroupBox4);
+    alarmLayout->addWidget(DBGridEh3, 1);
+    alarmLayout->addLayout(alarmControls);
+
+    GroupBox5 = group(this, "GroupBox5", QStringLiteral("调拨计划"));
     DBGridEh4 = named(new DataGrid(GroupBox5), "DBGridEh4");
-    DBGridEh4->setGeometry(6, 18, 378, 356);
     DBGridEh4->setDataset(ADOQuery6);
     DBGridEh4->setColumns(planColumns(false));
-    RadioButton14 = radio(GroupBox5, "RadioButton14", QStringLiteral("查看未处理计划"), QRect(10, 384, 140, 22), true);
-    RadioButton15 = radio(GroupBox5, "RadioButton15", QStringLiteral("查看已处理计划"), QRect(10, 412, 140, 22));
-    label(GroupBox5, "Label7", QStringLiteral("自"), QRect(170, 384, 16, 22));
-    DateTimePicker3 = datePicker(GroupBox5, "DateTimePicker3", QRect(190, 382, 130, 24));
-    label(GroupBox5, "Label8", QStringLiteral("至"), QRect(170, 414, 16, 22));
-    DateTimePicker4 = datePicker(GroupBox5, "DateTimePicker4", QRect(190, 412, 130, 24));
+    RadioButton14 = radio(GroupBox5, "RadioButton14", QStringLiteral("查看未处理计划"), true);
+    RadioButton15 = radio(GroupBox5, "RadioButton15", QStringLiteral("查看已处理计划"));
+    auto* from = label(GroupBox5, "Label7", QStringLiteral("自"));
+    DateTimePicker3 = datePicker(GroupBox5, "DateTimePicker3");
+    auto* to = label(GroupBox5, "Label8", QStringLiteral("至"));
+    DateTimePicker4 = datePicker(GroupBox5, "DateTimePicker4");
     DateTimePicker3->setEnabled(false);
     DateTimePicker4->setEnabled(false);
     periods_ = new PeriodPair(DateTimePicker3, DateTimePicker4, PeriodPair::Days::Whole, this);
+    auto* planView = new QGridLayout;
+    planView->addWidget(RadioButton14, 0, 0);
+    planView->addWidget(from, 0, 1);
+    planView->addWidget(DateTimePicker3, 0, 2);
+    planView->addWidget(RadioButton15, 1, 0);
+    planView->addWidget(to, 1, 1);
+    planView->addWidget(DateTimePicker4, 1, 2);
+    planView->setColumnStretch(3, 1);
+    auto* planLayout = new QVBoxLayout(GroupBox5);
+    planLayout->addWidget(DBGridEh4, 1);
+    planLayout->addLayout(planView);
 
-    BitBtn8 = button(this, "BitBtn8", QStringLiteral("打印预警"), QRect(242, 482, 132, 38));
-    BitBtn9 = button(this, "BitBtn9", QStringLiteral(" 打印计划"), QRect(380, 482, 132, 38));
-    BitBtn10 = button(this, "BitBtn10", QStringLiteral("删除(&D)"), QRect(518, 482, 132, 38));
-    BitBtn11 = button(this, "BitBtn11", QStringLiteral("退出(&C)"), QRect(656, 482, 132, 38));
+    BitBtn8 = button(this, "BitBtn8", QStringLiteral("打印预警"));
+    BitBtn9 = button(this, "BitBtn9", QStringLiteral(" 打印计划"));
+    BitBtn10 = button(this, "BitBtn10", QStringLiteral("删除(&D)"));
+    BitBtn11 = button(this, "BitBtn11", QStringLiteral("退出(&C)"));
+
+    // The alarms at the left, the plan at the right, halves of the tab.
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(GroupBox4, 1);
+    lists->addWidget(GroupBox5, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(lists, 1);
+    layout->addLayout(footButtons({BitBtn8, BitBtn9, BitBtn10, BitBtn11}));
 }
 
 void TransferPlanTab::applyDateDefaults(const QDateTime& now)

@@ -68,6 +68,13 @@ void StocktakeApplyPage::ShowApplyStatus()
 
 void StocktakeApplyPage::tabChange()
 {
+    showApplyChoice(true);
+}
+
+// The pharmacy's state on the window and the buttons it allows; a stocktake
+// not ready to apply is said once, when the tab is chosen.
+void StocktakeApplyPage::showApplyChoice(bool sayNotReady)
+{
     ShowApplyStatus();
     BitBtn13->setEnabled(false);
     BitBtn14->setEnabled(false);
@@ -77,6 +84,8 @@ void StocktakeApplyPage::tabChange()
         shown_ = {p, kind, Stocktake::workingTable(session().db(), kind, Stocktake::Entered)};
         BitBtn13->setEnabled(!Timer2->isActive());
         BitBtn14->setEnabled(!Timer2->isActive());
+    } else if (!sayNotReady) {
+        return;
     } else if (state_.current == Stocktake::NotStarted) {
         Messages::info(p + QStringLiteral("尚未开始录入，无法启用新记录！"));
     } else {
@@ -93,8 +102,7 @@ void StocktakeApplyPage::BitBtn13Click()
     applying_ = chosen;
     BitBtn13->setEnabled(false);
     BitBtn14->setEnabled(false);
-    Animate2->setValue(0);
-    Animate2->show();
+    startWait(Animate2, QStringLiteral("正在启用") + chosen.pharmacy + QStringLiteral("盘点记录，请稍候…"));
     state_.ticks = 0;
     Timer2->start();
 }
@@ -161,5 +169,5 @@ void StocktakeApplyPage::BitBtn14Click()
         return;
     }
     Messages::info(QStringLiteral("取消完成！"));
-    PageControl1Change();
+    showApplyChoice(false); // "取消完成！" is the one notice
 }

@@ -23,6 +23,7 @@ private:
     void Timer2Timer();
     void BitBtn14Click();
     void ShowApplyStatus();
+    void showApplyChoice(bool sayNotReady);
     void applyStocktake();
 
     // The finished stocktake of the pharmacy the tab shows, and the one the

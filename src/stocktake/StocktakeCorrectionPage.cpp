@@ -75,6 +75,7 @@ StocktakeCorrectionPage::StocktakeCorrectionPage(StocktakeState& state, Tpdchang
     grid->addWidget(Edit7, 3, 1, 1, 4);
     BitBtn11 = named(new QPushButton(QStringLiteral("提      交"), result), "BitBtn11");
     grid->addWidget(BitBtn11, 3, 5);
+    grid->setColumnStretch(6, 1); // the figures keep their width as the window grows
     top->addWidget(result, 1);
     layout->addLayout(top);
 

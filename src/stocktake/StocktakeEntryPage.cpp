@@ -198,8 +198,7 @@ void StocktakeEntryPage::BitBtn5Click()
             BitBtn5->setEnabled(false);
             for (QComboBox* list : {ComboBox6, ComboBox7, ComboBox8})
                 list->setEnabled(false);
-            Animate1->setValue(0);
-            Animate1->show();
+            startWait(Animate1, QStringLiteral("正在建立") + p + QStringLiteral("盘点表，请稍候…"));
             state_.ticks = 0;
             Timer1->start();
         } else if (state_.current == Stocktake::Entering) {

@@ -56,9 +56,16 @@ QProgressBar* StocktakePage::waitBar(const char* name)
 {
     auto* bar = named(new QProgressBar(this), name);
     bar->setRange(0, kWaitTicks);
-    bar->setTextVisible(false);
+    bar->setAlignment(Qt::AlignCenter);
     bar->hide();
     return bar;
+}
+
+void StocktakePage::startWait(QProgressBar* bar, const QString& doing)
+{
+    bar->setFormat(doing);
+    bar->setValue(0);
+    bar->show();
 }
 
 QString StocktakePage::stateText(Stocktake::State state, const char* notStarted, const char* entering,

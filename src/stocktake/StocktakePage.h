@@ -68,6 +68,8 @@ protected:
     static QComboBox* pharmacyList(QWidget* parent, const char* name);
     static QComboBox* orderList(QWidget* parent, const char* name);
     QProgressBar* waitBar(const char* name);
+    // Shows the wait before a start or an apply, the bar saying what it waits for.
+    static void startWait(QProgressBar* bar, const QString& doing);
     static constexpr int kWaitTicks = 5; // one a second before a start or an apply
 
     // The three state texts of a tab: not started, entry open, entry finished.

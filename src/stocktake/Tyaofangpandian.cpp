@@ -8,6 +8,7 @@
 
 #include "db/DbError.h"
 #include "db/Session.h"
+#include "ui/Look.h"
 #include "ui/Messages.h"
 #include "ui/Named.h"
 
@@ -24,7 +25,7 @@ Tyaofangpandian::Tyaofangpandian(Session& session, const StocktakeReports& repor
     setObjectName(QStringLiteral("Tyaofangpandian"));
     setWindowTitle(QStringLiteral("药房盘点"));
     setModal(true);
-    setFixedSize(780, 560);
+    Look::growsFrom(*this, QSize(780, 560));
 
     Label5 = named(new QLabel(QStringLiteral("上次盘点时间:无记录"), this), "Label5");
     Label5->setAutoFillBackground(true);

@@ -28,8 +28,10 @@ QVector<int> ColumnWidths::layout(const QVector<Column>& columns, int available,
     const int count = static_cast<int>(columns.size());
     QVector<int> widths(count, 0);
     QVector<bool> free(count, false);
+    QVector<int> needs(count, 0); // what a free column needs to be read whole: its widest value and its heading
     int pinnedTotal = 0;
     int freeTotal = 0;
+    int needTotal = 0;
     for (int c = 0; c < count; ++c) {
         if (!columns[c].visible)
             continue;
@@ -37,9 +39,47 @@ QVector<int> ColumnWidths::layout(const QVector<Column>& columns, int available,
         free[c] = dragged == dragged_.cend();
         widths[c] = free[c] ? columns[c].width : *dragged;
         (free[c] ? freeTotal : pinnedTotal) += widths[c];
+        if (free[c]) {
+            needs[c] = std::max(columns[c].widest, columns[c].heading);
+            needTotal += needs[c];
+        }
     }
-    if (stretch && available > 0 && freeTotal > 0) {
-        const int room = std::max(0, available - pinnedTotal);
+    const int room = std::max(0, available - pinnedTotal);
+    // Whether a share in proportion would cut a text or a heading (a
+    // figure's value is kept whole below in any case).
+    bool cut = false;
+    for (int c = 0; c < count && stretch && freeTotal > 0; ++c)
+        if (free[c])
+            cut = cut
+                  || qint64(widths[c]) * room / freeTotal
+                         < (columns[c].whole ? columns[c].heading : needs[c]);
+    if (stretch && available > 0 && cut && needTotal <= room) {
+        // Every free column can be read whole: those whose share of the room
+        // would cut them take what they need, the others share the rest in
+        // proportion to the list's widths.
+        QVector<bool> atNeed(count, false);
+        for (bool settled = false; !settled;) {
+            settled = true;
+            int share = room;
+            qint64 weight = 0;
+            for (int c = 0; c < count; ++c) {
+                if (free[c] && atNeed[c])
+                    share -= needs[c];
+                else if (free[c])
+                    weight += widths[c];
+            }
+            for (int c = 0; c < count && weight > 0; ++c)
+                if (free[c] && !atNeed[c] && widths[c] * share / weight < needs[c]) {
+                    atNeed[c] = true;
+                    settled = false;
+                }
+            if (settled)
+                for (int c = 0; c < count; ++c)
+                    if (free[c])
+                        widths[c] = atNeed[c] || weight == 0 ? needs[c]
+                                                             : static_cast<int>(qint64(widths[c]) * share / weight);
+        }
+    } else if (stretch && available > 0 && freeTotal > 0) {
         for (int c = 0; c < count; ++c)
             if (free[c])
                 widths[c] = static_cast<int>(qint64(widths[c]) * room / freeTotal);
@@ -57,7 +97,7 @@ QVector<int> ColumnWidths::layout(const QVector<Column>& columns, int available,
         int lacking = 0;
         for (int c = 0; c < count; ++c)
             if (free[c]) {
-                lacks[c] = std::max(0, std::max(columns[c].widest, columns[c].heading) - widths[c]);
+                lacks[c] = std::max(0, needs[c] - widths[c]);
                 lacking += lacks[c];
             }
         const int grow = std::min(available - total, lacking);

@@ -7,12 +7,14 @@
 
 // The widths of a grid's columns. Each starts at the width of the screen's
 // column list, or at the width the pharmacist dragged it to: that one stays
-// for the field through every reopen and, stored, between starts. A
-// stretched grid spreads the other columns over its width in proportion.
-// Figures and codes are never narrower than their widest value. With room to
-// spare the free columns of a grid that is not stretched grow towards their
-// widest value and their heading; short of room the free text columns give
-// it up, each down to a floor; what still does not fit scrolls.
+// for the field through every reopen and, stored, between starts. Figures
+// and codes are never narrower than their widest value. Where the room
+// allows, every column reads whole, its values and its heading: a stretched
+// grid gives each column what it needs and spreads the rest in proportion
+// to the list's widths; the free columns of a grid that is not stretched
+// grow towards what they need. Short of room a stretched grid spreads the
+// list's widths in proportion, and the free text columns give way, each down
+// to a floor; what still does not fit scrolls.
 class ColumnWidths {
 public:
     struct Column {

@@ -7,12 +7,15 @@
 #include "db/DbError.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 // The footer row under the rows: one cell per shown column, lined up with
@@ -68,12 +71,15 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     // the style's minimum would push a stretched grid's last columns out of view.
     view_->horizontalHeader()->setMinimumSectionSize(12);
     view_->setWordWrap(false);
+    // A text too long for its column ends in "…"; its tooltip is the whole text.
+    view_->setTextElideMode(Qt::ElideRight);
     view_->setTabKeyNavigation(false);
     view_->horizontalHeader()->setSectionsClickable(true);
     setFocusProxy(view_);
     GridExport::installActions(*this);
 
     view_->viewport()->installEventFilter(this);
+    view_->horizontalHeader()->viewport()->installEventFilter(this);
 
     footer_ = new GridFooter(*this);
     footer_->hide();
@@ -259,7 +265,47 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* event)
     // the grid's own resize (and changes when a scroll bar comes or goes).
     if (watched == view_->viewport() && event->type() == QEvent::Resize)
         layoutColumns();
+    if (event->type() == QEvent::ToolTip
+        && (watched == view_->viewport() || watched == view_->horizontalHeader()->viewport())) {
+        showToolTip(*static_cast<QHelpEvent*>(event), watched == view_->viewport());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool DataGrid::isCut(int row, int column) const
+{
+    if (column < 0 || column >= columns().size() || view_->isColumnHidden(column))
+        return false;
+    if (row < 0)
+        return heading_.value(column) > view_->columnWidth(column);
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.font = view_->font();
+    const QModelIndex index = model_->index(row, column);
+    return index.isValid()
+           && view_->itemDelegateForIndex(index)->sizeHint(option, index).width() > view_->columnWidth(column);
+}
+
+// Over a cell or a heading cut short, its whole text; anywhere else the
+// grid's own tooltip, if it has one.
+void DataGrid::showToolTip(const QHelpEvent& help, bool overCells)
+{
+    QHeaderView* header = view_->horizontalHeader();
+    const QModelIndex cell = overCells ? view_->indexAt(help.pos()) : QModelIndex();
+    const int column = overCells ? cell.column() : header->logicalIndexAt(help.pos());
+    const int row = overCells ? cell.row() : -1;
+    if (column >= 0 && (!overCells || cell.isValid()) && isCut(row, column)) {
+        const QString text = overCells ? cellText(row, column) : columns()[column].caption;
+        const QRect area = overCells ? view_->visualRect(cell)
+                                     : QRect(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                                             header->height());
+        QToolTip::showText(help.globalPos(), text, overCells ? view_->viewport() : header->viewport(), area);
+    } else if (!toolTip().isEmpty()) {
+        QToolTip::showText(help.globalPos(), toolTip(), this);
+    } else {
+        QToolTip::hideText();
+    }
 }
 
 void DataGrid::showEvent(QShowEvent* event)
@@ -311,16 +357,20 @@ void DataGrid::measureColumns()
     const QVector<GridColumn>& columns = this->columns();
     widest_.fill(0, columns.size());
     heading_.fill(0, columns.size());
+    // The headings read whole before any row is read, and over no rows.
+    const QFontMetrics captions(view_->horizontalHeader()->font());
+    const int captionPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_) + 4;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].visible)
+            heading_[c] = captions.horizontalAdvance(columns[c].caption) + captionPadding;
     if (!dataset() || !dataset()->isOpen())
         return;
     const QFontMetrics cells(view_->font());
-    const QFontMetrics captions(view_->horizontalHeader()->font());
     QFont bold = footer_->font();
     bold.setBold(true);
     const QFontMetrics footerMetrics(bold);
     // The item delegate's text margins on both sides, and the grid line.
     const int cellPadding = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
-    const int captionPadding = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_) + 4;
     for (int c = 0; c < columns.size(); ++c) {
         if (!columns[c].visible || !dataset()->hasField(columns[c].field))
             continue;
@@ -331,7 +381,6 @@ void DataGrid::measureColumns()
         if (!foot.isEmpty())
             width = std::max(width, footerMetrics.horizontalAdvance(foot) + 2 * GridFooter::kFooterPadding + 2);
         widest_[c] = width;
-        heading_[c] = captions.horizontalAdvance(columns[c].caption) + captionPadding;
     }
 }
 

@@ -21,7 +21,9 @@ class GridFooter;
 // Figures and codes are never cut: a column of numbers (right-aligned), of
 // dates or of codes such as serial numbers is at least as wide as its widest
 // value (the footer included); the text columns give way, and where even
-// that does not fit the grid scrolls. A width the pharmacist drags stays
+// that does not fit the grid scrolls. A cell's text cut short ends in "…";
+// a cut cell or heading shows its whole text as its tooltip. A width the
+// pharmacist drags stays
 // through every reopen and, for a grid with an object name, between starts.
 // A click on a column title sorts every row of the result (the rest is read
 // first); the next reopen shows the statement's order again.
@@ -68,6 +70,9 @@ public:
     bool hasFooter() const;
     int columnWidth(int column) const; // as shown now
     Qt::Alignment columnAlignment(int column) const; // horizontal, as shown
+    // Whether a cell's text (row -1: the column's heading) is wider than its
+    // column as shown: its whole text is then its tooltip (a cell ends in "…").
+    bool isCut(int row, int column) const;
     // The key under which the grid's dragged widths are remembered: the
     // object names from the window down to the grid; empty without a name.
     QString preferenceKey() const;
@@ -90,6 +95,7 @@ private:
     void measureColumns();
     void layoutColumns();
     void sortByTitle(int column);
+    void showToolTip(const class QHelpEvent& help, bool overCells);
     void rememberWidth(int column, int width);
     void loadRememberedWidths();
 

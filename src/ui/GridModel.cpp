@@ -224,6 +224,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     try {
         switch (role) {
         case Qt::DisplayRole:
+        case Qt::ToolTipRole: // the whole text, for a cell too narrow to show it
             return cellText(index.row(), index.column());
         case Qt::EditRole:
             return DisplayFormat::value(fieldValue(index.row(), index.column()));
@@ -249,7 +250,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size() || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     return columns_[section].caption;
 }

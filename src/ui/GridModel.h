@@ -35,8 +35,9 @@ struct GridColumn {
 // column list (or every field), each cell's text in its column's format, the
 // footer row with its sums, and what each column holds, read from its values
 // at every reopen and as rows are appended. It follows its dataset by
-// itself, so a grid, a printout or an export read the same texts. Cells of an
-// editable column post what is typed to the dataset's table.
+// itself, so a grid, a printout or an export read the same texts. A cell's
+// and a heading's tooltip is its whole text. Cells of an editable column post
+// what is typed to the dataset's table.
 //
 // The view reads further rows as it scrolls (canFetchMore, fetchMore). A sum
 // in the footer is of every row: a column list with a sum reads the rest

@@ -1,6 +1,7 @@
 #include "Look.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -48,4 +49,11 @@ bool Look::apply(QApplication& app)
         }
     }
     return loaded;
+}
+
+void Look::growsFrom(QWidget& window, const QSize& size)
+{
+    window.setWindowFlag(Qt::WindowMaximizeButtonHint);
+    window.resize(size);
+    window.setMinimumSize(size);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
+class QSize;
 
 // The one look of the workstation: its font, the captions of the group boxes
 // on every tab, and Chinese in Qt's own dialogs.
@@ -20,5 +22,9 @@ QString pageStyleSheet();
 // buttons, print and calendar dialogs) and the Chinese locale for dates and
 // numbers in widgets. False when Qt's Chinese translations are missing.
 bool apply(QApplication& app);
+
+// A window with lists opens at the size of its design, which is also its
+// smallest, and can be maximised: its layouts give the room to its lists.
+void growsFrom(QWidget& window, const QSize& size);
 
 }

@@ -1,4 +1,5 @@
 #include "MessageRecorder.h"
+#include "ModalDriver.h"
 #include "TestDatabase.h"
 #include "app/StatementTrace.h"
 #include "app/Tentry.h"
@@ -251,6 +252,32 @@ private slots:
         QTest::keyClick(entry_.get(), Qt::Key_Escape);
         QCOMPARE(entry_->result(), int(QDialog::Rejected));
         QVERIFY(!entry_->isVisible());
+    }
+
+    // Identifying again for an operation, Enter in the password box
+    // confirms: a wrong password is refused there, the right one accepted;
+    // with the new-password boxes shown it moves on to them instead.
+    void enterInThePasswordConfirmsWhenIdentifyingAgain()
+    {
+        entry_->hide();
+        MessageRecorder messages;
+        QWidget* focusAfterEnter = nullptr;
+        ModalDriver::whenModal([&](QWidget*) {
+            type("yf01", "999");
+            QTest::keyClick(w<QLineEdit>("Edit2"), Qt::Key_Return);
+            QVERIFY(entry_->isVisible());
+            w<QCheckBox>("CheckBox1")->click();
+            w<QLineEdit>("Edit2")->setFocus();
+            QTest::keyClick(w<QLineEdit>("Edit2"), Qt::Key_Return);
+            focusAfterEnter = QApplication::focusWidget();
+            w<QCheckBox>("CheckBox1")->click();
+            type("yf01", "123");
+            QTest::keyClick(w<QLineEdit>("Edit2"), Qt::Key_Return);
+        });
+        QVERIFY(entry_->identifyAgain());
+        QCOMPARE(messages.texts(), QStringList{kRefused});
+        QCOMPARE(focusAfterEnter, w<QLineEdit>("Edit3"));
+        QCOMPARE(session_.CurrentUserName, QStringLiteral("张药师"));
     }
 
     void traceHoldsNoPassword()

@@ -4,16 +4,21 @@
 #include "app/TForm2.h"
 #include "app/Tentry.h"
 #include "app/Workstation.h"
+#include "db/Clock.h"
 #include "db/Connection.h"
 #include "db/Session.h"
+#include "domain/PharmacyKind.h"
 #include "outpatient/OutpatientTab.h"
 #include "outpatient/Tdetail.h"
+#include "stocktake/Tyaofangpandian.h"
+#include "stocktake/core/Stocktake.h"
 #include "ui/DataGrid.h"
 #include "ui/Look.h"
 #include "ui/Messages.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -40,6 +45,48 @@ class WindowLookTest : public QObject {
 
     TForm2* form() const { return ws_->mainWindow(); }
     QString status(const char* name) const { return form()->findChild<QLabel*>(name)->text(); }
+
+    // A finished Western stocktake with every count corrected, for a reason
+    // as long as the pharmacist may write.
+    void correctedStocktake()
+    {
+        Connection& c = db_->connection();
+        const std::optional<QString> table =
+            Stocktake::start(c, PharmacyKind::Western, "药剂师", std::nullopt, Clock::now());
+        QVERIFY(table);
+        QVERIFY(Stocktake::finishEntry(c, PharmacyKind::Western));
+        const ResultSet rows = c.query("select medication, pihao, smallamount-saleamount from " + *table);
+        QVERIFY(!rows.rows.isEmpty());
+        for (const QVector<QVariant>& row : rows.rows)
+            QVERIFY(Stocktake::correct(c, {*table, "西药房", row[0].toString(), row[1].toString(), row[2].toDouble() + 1,
+                                           "复核时发现外包装破损按实际清点数量更正", "药剂师"},
+                                       Clock::now()));
+    }
+
+    // The cells and headings of a grid wider than their column: each as
+    // "row,column: text".
+    static QStringList cutTexts(DataGrid* grid)
+    {
+        QStringList cut;
+        QStyleOptionViewItem option;
+        option.initFrom(grid->view());
+        option.font = grid->view()->font();
+        const QFontMetrics captions(grid->view()->horizontalHeader()->font());
+        const int headerMargin = grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->view());
+        for (int column = 0; column < grid->columns().size(); ++column) {
+            if (grid->view()->isColumnHidden(column))
+                continue;
+            const QString caption = grid->columns()[column].caption;
+            if (captions.horizontalAdvance(caption) + 2 * headerMargin > grid->columnWidth(column))
+                cut << QString("heading %1: %2").arg(column).arg(caption);
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QModelIndex index = grid->view()->model()->index(row, column);
+                if (grid->view()->itemDelegate()->sizeHint(option, index).width() > grid->columnWidth(column))
+                    cut << QString("%1,%2: %3").arg(row).arg(column).arg(grid->cellText(row, column));
+            }
+        }
+        return cut;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(Look::apply(*qApp)); }
@@ -70,6 +117,80 @@ private slots:
         QTRY_COMPARE(form()->pageControl()->width(), 1920);
         auto* queue = form()->findChild<DataGrid*>("DBGridEh7");
         QTRY_VERIFY(queue->height() > 800); // the grids take the room
+    }
+
+    // Every tab and the stocktaking window on the demo hospital, at their
+    // first size and then as large as a 1920 x 1080 screen lets them be:
+    // every grid grows, and every cell and heading of it reads whole.
+    void gridsGrowAndReadWholeMaximised_data()
+    {
+        QTest::addColumn<int>("tab");       // of the main window; -1: the stocktaking window
+        QTest::addColumn<int>("page");      // of the stocktaking window
+        QTest::addColumn<QString>("query"); // the button that lists the tab's rows
+        QTest::addColumn<QString>("from");  // a period's start put two months back first
+        QTest::newRow("住院发药") << 0 << 0 << QString() << QString();
+        QTest::newRow("门诊发药") << 1 << 0 << QString() << QString();
+        QTest::newRow("调拨计划") << 2 << 0 << QString() << QString();
+        QTest::newRow("调拨核对") << 3 << 0 << QString() << QString();
+        QTest::newRow("报损退库") << 5 << 0 << "BitBtn21" << QString();
+        QTest::newRow("进销查询") << 6 << 0 << "BitBtn30" << QString();
+        QTest::newRow("药品台帐") << 7 << 0 << "BitBtn35" << "DateTimePicker14";
+        QTest::newRow("资金统计") << 8 << 0 << "BitBtn33" << "DateTimePicker12";
+        QTest::newRow("历史处方") << 9 << 0 << "BitBtn38" << QString();
+        QTest::newRow("开单查询") << 10 << 0 << "BitBtn42" << QString();
+        QTest::newRow("药房盘点：盘点查看") << -1 << 2 << "BitBtn8" << QString();
+        QTest::newRow("药房盘点：盘点更正") << -1 << 3 << QString() << QString();
+    }
+
+    void gridsGrowAndReadWholeMaximised()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, page);
+        QFETCH(QString, query);
+        QFETCH(QString, from);
+        MessageRecorder messages;
+        QWidget* window = form();
+        QWidget* shown = nullptr;
+        if (tab >= 0) {
+            form()->pageControl()->setCurrentIndex(tab);
+            shown = form()->pageControl()->widget(tab);
+        } else {
+            correctedStocktake();
+            auto* stocktake = form()->findChild<Tyaofangpandian*>("Tyaofangpandian");
+            stocktake->show();
+            QVERIFY(QTest::qWaitForWindowExposed(stocktake));
+            QCOMPARE(stocktake->size(), QSize(780, 560));
+            auto* pages = stocktake->findChild<QTabWidget*>("PageControl1");
+            pages->setCurrentIndex(page);
+            window = stocktake;
+            shown = pages->widget(page);
+        }
+        if (!from.isEmpty())
+            shown->findChild<QDateTimeEdit*>(from)->setDate(Clock::now().date().addMonths(-2));
+        if (auto* drug = shown->findChild<QComboBox*>("ComboBoxindex")) // the ledger: the drug last moved
+            drug->setEditText(
+                db_->connection().query("select medication from taizhang order by datetime desc").rows.value(0).value(0).toString());
+        if (!query.isEmpty())
+            shown->findChild<QPushButton*>(query)->click();
+        QList<DataGrid*> grids;
+        for (DataGrid* grid : shown->findChildren<DataGrid*>())
+            if (grid->isVisible())
+                grids << grid;
+        QVERIFY(!grids.isEmpty());
+        QHash<DataGrid*, int> firstWidth;
+        for (DataGrid* grid : grids)
+            firstWidth[grid] = grid->width();
+
+        window->resize(1920, 1040);
+        int rows = 0;
+        for (DataGrid* grid : grids) {
+            QTRY_VERIFY2(grid->width() > firstWidth[grid], qPrintable(grid->objectName()));
+            QApplication::processEvents();
+            rows += grid->rowCount();
+            const QStringList cut = cutTexts(grid);
+            QVERIFY2(cut.isEmpty(), qPrintable(grid->objectName() + " " + cut.join(" | ")));
+        }
+        QVERIFY(rows > 0);
     }
 
     // A large charge at the outpatient counter at the window's first size:
@@ -131,11 +252,14 @@ private slots:
         QVERIFY2(messages.texts() == QStringList{"确定要发药吗？"}, qPrintable(messages.texts().join('|')));
         QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
         QCOMPARE(status("StatusRows"), QString("共 %1 条").arg(waiting - 1));
+        // Each tab shows its own last action: the ward counter has none yet,
+        // and back at the outpatient counter its dispensing shows again.
         form()->pageControl()->setCurrentIndex(0);
+        QCOMPARE(status("StatusAction"), QString());
+        form()->pageControl()->setCurrentIndex(1);
         QCOMPARE(status("StatusAction"), QString("已发药：%1 %2").arg(serial, name));
 
         // An interval that stops the timer shows on the bar.
-        form()->pageControl()->setCurrentIndex(1);
         auto* interval = tab->findChild<QLineEdit*>("LabeledEdit2");
         interval->setText("0");
         tab->findChild<QPushButton*>("BitBtn15")->click();

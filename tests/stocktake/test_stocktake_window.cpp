@@ -656,6 +656,8 @@ void StocktakeWindowTest::waitsActOnThePharmacyConfirmed()
     messages_->answer(Messages::Yes);
     button("BitBtn5")->click();
     QVERIFY(!list("ComboBox6")->isEnabled()); // the start's pharmacy stays put
+    // The wait says what it is for.
+    QCOMPARE(control<QProgressBar>(&win(), "Animate1")->text(), QString("正在建立西药房盘点表，请稍候…"));
     QTRY_VERIFY(dataset("ADOQuery1")->isOpen());
     QCOMPARE(win().westernState(), Stocktake::Entering);
     QCOMPARE(Stocktake::readState(db(), PharmacyKind::Herbal), Stocktake::NotStarted);
@@ -669,6 +671,8 @@ void StocktakeWindowTest::waitsActOnThePharmacyConfirmed()
     messages_->answer(Messages::Yes); // apply the Western stocktake
     messages_->answer(Messages::No);  // no report
     button("BitBtn13")->click();
+    QVERIFY(control<QProgressBar>(&win(), "Animate2")->isVisible());
+    QCOMPARE(control<QProgressBar>(&win(), "Animate2")->text(), QString("正在启用西药房盘点记录，请稍候…"));
     choose(list("ComboBox13"), "中药房"); // during the wait
     QTRY_COMPARE(Stocktake::readState(db(), PharmacyKind::Western), Stocktake::NotStarted);
     QCOMPARE(Stocktake::readState(db(), PharmacyKind::Herbal), Stocktake::Entered);
@@ -707,8 +711,11 @@ void StocktakeWindowTest::cancellingTheStocktakeKeepsTableAndCorrections()
     messages_->clear();
     messages_->answer(Messages::Yes);
     button("BitBtn14")->click();
-    QCOMPARE(messages_->texts().mid(0, 2), (QStringList{"确定要取消本次西药房盘点吗？", "取消完成！"}));
+    // "取消完成！" is the last word: no notice that nothing is left to apply follows it.
+    QCOMPARE(messages_->texts(), (QStringList{"确定要取消本次西药房盘点吗？", "取消完成！"}));
     QCOMPARE(win().westernState(), Stocktake::NotStarted);
+    QVERIFY(!button("BitBtn13")->isEnabled() && !button("BitBtn14")->isEnabled());
+    QVERIFY2(status().startsWith("西药房：尚未开始录入，无法启用新记录"), qPrintable(status()));
     QCOMPARE(db().scalar("select cancel from pandianjilu").toInt(), 1);
     QCOMPARE(db().scalar("select count(*) from xiyaofang_temp_0").toInt(), 4);
     QCOMPARE(db().scalar("select count(*) from pdchangejilu").toInt(), 1);

@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ private slots:
     void figuresAndCodesAreDrawnWhole_data();
     void figuresAndCodesAreDrawnWhole();
     void textColumnsGiveWayThenTheGridScrolls();
+    void cutTextShowsWholeAsTooltip();
     void draggedWidthSurvivesReopenAndRestart();
     void titleClickSortsAndKeepsTheChosenRow();
     void tabLeavesAReadOnlyGrid();
@@ -194,6 +196,41 @@ void DataGridLookTest::textColumnsGiveWayThenTheGridScrolls()
     for (int row = 0; row < grid.rowCount(); ++row)
         QVERIFY(cellFits(grid, row, 5));
     QVERIFY(footerFits(grid, 5));
+}
+
+// A name too long for its column ends in "…" and shows whole as the
+// tooltip; a name that fits, a figure and the empty rows below show the
+// grid's own tooltip.
+void DataGridLookTest::cutTextShowsWholeAsTooltip()
+{
+    DataGrid grid;
+    grid.setDataset(ds_.get());
+    grid.setColumns(lineColumns());
+    grid.setToolTip("双击查看明细");
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.view()->textElideMode(), Qt::ElideRight);
+    const int name = 1;
+    QVERIFY(!cellFits(grid, 0, name));
+    const auto tipAt = [&](QWidget* area, QPoint pos) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, pos, area->mapToGlobal(pos));
+        QApplication::sendEvent(area, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QWidget* cells = grid.view()->viewport();
+    const QPoint longName = grid.view()->visualRect(grid.view()->model()->index(0, name)).center();
+    QCOMPARE(tipAt(cells, longName), QString("复方甘草口服溶液（大包装）"));
+    const QPoint figure = grid.view()->visualRect(grid.view()->model()->index(0, 5)).center();
+    QCOMPARE(tipAt(cells, figure), QString("双击查看明细"));
+    QCOMPARE(tipAt(cells, QPoint(5, cells->height() - 5)), QString("双击查看明细"));
+
+    // Wide enough, the same name reads whole and has no tooltip of its own.
+    grid.resize(900, 200);
+    QTRY_VERIFY(cellFits(grid, 0, name));
+    QCOMPARE(tipAt(cells, grid.view()->visualRect(grid.view()->model()->index(0, name)).center()),
+             QString("双击查看明细"));
 }
 
 void DataGridLookTest::draggedWidthSurvivesReopenAndRestart()

@@ -44,6 +44,24 @@ private slots:
                        {.field = "price", .width = 50, .whole = true, .widest = 80},
                        {.field = "unit", .width = 50}}
             << 210 << true << QVector<int>{85, 80, 45};
+        // The name's share (150) would cut it: it takes its widest value;
+        // the figure's share of the rest (70) would then cut its heading: it
+        // takes the heading's width; the unit takes what is left.
+        QTest::newRow("stretched with room: every column whole, the rest in proportion")
+            << Columns{{.field = "medication", .width = 100, .widest = 160, .heading = 30},
+                       {.field = "price", .width = 50, .whole = true, .widest = 40, .heading = 80},
+                       {.field = "unit", .width = 50, .widest = 20, .heading = 30}}
+            << 300 << true << QVector<int>{160, 80, 60};
+        QTest::newRow("stretched with room to spare: those that fit their share keep the proportion")
+            << Columns{{.field = "medication", .width = 100, .widest = 200, .heading = 30},
+                       {.field = "price", .width = 50, .whole = true, .widest = 40, .heading = 40},
+                       {.field = "unit", .width = 50, .widest = 20, .heading = 30}}
+            << 600 << true << QVector<int>{300, 150, 150};
+        QTest::newRow("stretched, short of room to read all whole: proportions, the name gives way")
+            << Columns{{.field = "medication", .width = 100, .widest = 200, .heading = 30},
+                       {.field = "price", .width = 50, .whole = true, .widest = 80},
+                       {.field = "unit", .width = 50, .widest = 20}}
+            << 210 << true << QVector<int>{85, 80, 45};
         QTest::newRow("a hidden column takes no room")
             << Columns{{.field = "medication", .width = 50},
                        {.field = "admin", .width = 100, .visible = false},
