@@ -190,7 +190,13 @@ private slots:
         }
         // Read before any lock is taken: closing a file drops its process's
         // locks on it.
-        const QByteArray before = checksum(file) + checksum(file + QStringLiteral("-wal")) + checksum(file + QStringLiteral("-shm"));
+        // With its log and the log's index, unless a live program holds them.
+        const bool held = kind == QLatin1String("locked") || kind == QLatin1String("write-locked");
+        const auto state = [&file, held] {
+            return held ? checksum(file)
+                        : checksum(file) + checksum(file + QStringLiteral("-wal")) + checksum(file + QStringLiteral("-shm"));
+        };
+        const QByteArray before = state();
         if (kind == QLatin1String("locked")) {
             // Another program holds the whole file, readers shut out.
             QCOMPARE(sqlite3_open(file.toUtf8().constData(), &locker), SQLITE_OK);
@@ -225,7 +231,7 @@ private slots:
         sql.start(binary("qinglan-sql"), {QStringLiteral("--database"), file, QStringLiteral("select 1")});
         QVERIFY(sql.waitForFinished(60000));
         QCOMPARE(sql.exitCode(), 1);
-        QCOMPARE(checksum(file) + checksum(file + QStringLiteral("-wal")) + checksum(file + QStringLiteral("-shm")), before);
+        QCOMPARE(state(), before);
         QCOMPARE(databaseFiles(), filesBefore);
     }
 

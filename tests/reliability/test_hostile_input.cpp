@@ -646,6 +646,10 @@ const QList<std::pair<const char*, QString>>& inputs()
         {"non-numeric", QStringLiteral("abc")},
         {"negative", QStringLiteral("-1")},
         {"huge number", QStringLiteral("1e308")},
+        {"beyond 64 bits", QStringLiteral("1e19")},
+        {"beyond 64 bits, in digits", QStringLiteral("99999999999999999999")},
+        {"not a number", QStringLiteral("NaN")},
+        {"control characters", QStringLiteral("a\tb\r\n\x1b\x7f") + QChar(0) + QStringLiteral("c")},
         // A date picker's limits (QDateTimeEdit's minimum and maximum).
         {"earliest date", QStringLiteral("1752-09-14")},
         {"latest date", QStringLiteral("9999-12-31")},

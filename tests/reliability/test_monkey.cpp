@@ -360,7 +360,7 @@ private slots:
         qInfo("%d actions in %lld ms", monkey->actions(), clock.elapsed());
 
         const QString last = QStringLiteral("\nlast actions:\n") + monkey->lastActions().join(QLatin1Char('\n'));
-        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!QApplication::activeModalWidget()); // every window it opened was closed again
         const QString integrity = db.connection().scalar(QStringLiteral("PRAGMA integrity_check")).toString();
         QVERIFY2(integrity == QLatin1String("ok"), qPrintable(failing + QLatin1String(": ") + integrity + last));
         const QStringList faults = stockLedgerMismatches(db.connection());

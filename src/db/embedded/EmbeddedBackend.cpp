@@ -45,9 +45,17 @@ bool diskFull(sqlite3* db)
         return true;
     if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN)
         return false;
-    const int error = sqlite3_system_errno(db);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        return true;
+    // The system's error as the last call saw it, and as the file and its
+    // journal or log kept it from their last failed write.
+    int errors[3] = {sqlite3_system_errno(db), 0, 0};
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &errors[1]);
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal
+        && journal->pMethods)
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &errors[2]);
+    for (const int error : errors)
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+            return true;
     const char* file = sqlite3_db_filename(db, "main");
     if (!file || !*file)
         return false;
@@ -268,7 +276,7 @@ Judgement judgeFile(const QString& path)
 // held by another program is named at once.
 int startCheckTimeoutMs()
 {
-    return std::min(EmbeddedBackend::busyTimeoutMs(), 5000);
+    return std::min(EmbeddedBackend::busyTimeoutMs(), 3000);
 }
 
 } // namespace
