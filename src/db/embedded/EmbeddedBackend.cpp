@@ -346,7 +346,10 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
             throw refused(e);
         }
         sqlite3_busy_timeout(db, busyTimeoutMs());
-        backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A dispensing, return or charge shown as done must survive a power
+        // cut: in WAL mode only FULL syncs the log at each commit (NORMAL may
+        // lose the last transactions, though the file stays whole).
+        backend->run(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     Collation::upgrade(*backend);
     Procedures::registerAll(*backend);
