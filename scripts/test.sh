@@ -11,7 +11,6 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 # runs no C++ of ours and is left out there). Any report fails the test.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQINGLAN_SANITIZE=ON >/dev/null
 cmake --build build-asan
-ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}" \
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E mssql_scripts
