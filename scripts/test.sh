@@ -5,3 +5,12 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# The whole suite once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ (the SQL Server scripts' parse
+# runs no C++ of ours and is left out there). Any report fails the test.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQINGLAN_SANITIZE=ON >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E mssql_scripts

@@ -5,6 +5,10 @@
 QString Sql::text(const QString& value)
 {
     QString out = value;
+    // A statement ends at its first NUL character (SQLite reads no further,
+    // ODBC passes C strings): one pasted into a field is left out rather
+    // than cutting the statement inside its literal.
+    out.remove(QChar(0));
     out.replace(QLatin1Char('\''), QLatin1String("''"));
     return out;
 }

@@ -1,3 +1,4 @@
+#include "StockLedger.h"
 #include "TestDatabase.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
@@ -389,25 +390,8 @@ void SchemaTest::stockHasAlarmsShortagesAndSingleUnitDrugs()
 
 void SchemaTest::ledgerEndsAtStockOnHand()
 {
-    for (const auto& [stockTable, pharmacy] : {std::pair{"xiyaofang", "西药房"}, std::pair{"zhongyaofang", "中药房"}}) {
-        const ResultSet ledger = db().query(QStringLiteral("select medication, stockpile, store, remain from taizhang "
-                                                           "where type='%1' order by id, datetime")
-                                                .arg(QString::fromUtf8(pharmacy)));
-        QHash<QString, int> balance;
-        for (const auto& row : ledger.rows) {
-            const QString drug = row[0].toString();
-            QCOMPARE(row[1].toInt(), balance.value(drug)); // each movement starts where the last ended
-            QCOMPARE(row[1].toInt() + row[2].toInt(), row[3].toInt());
-            QVERIFY(row[3].toInt() >= 0);
-            balance[drug] = row[3].toInt();
-        }
-        // The first stock row of each drug is the one the procedures move.
-        const ResultSet stock = db().query(QStringLiteral("select medication, smallamount-saleamount from %1 "
-                                                          "where rowid in (select min(rowid) from %1 group by medication)")
-                                               .arg(QLatin1String(stockTable)));
-        for (const auto& row : stock.rows)
-            QCOMPARE(balance.value(row[0].toString(), -1), row[1].toInt());
-    }
+    const QStringList faults = stockLedgerMismatches(db());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void SchemaTest::settlementCopiesDayRowsIntoHistory()

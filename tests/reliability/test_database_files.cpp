@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +124,8 @@ private slots:
         QTest::newRow("truncated") << "truncated" << "不完整";
         QTest::newRow("damaged schema page") << "damaged" << "损坏";
         QTest::newRow("another program's SQLite file") << "foreign" << "不是药房数据库";
+        QTest::newRow("another program's WAL file with a hot log") << "foreign-wal" << "不是药房数据库";
+        QTest::newRow("another program's hot log without its index") << "foreign-wal-no-shm" << "不是药房数据库";
         QTest::newRow("locked by another program") << "locked" << "锁定";
         QTest::newRow("write lock held past the time-out") << "write-locked" << "锁定";
         QTest::newRow("read-only") << "readonly" << "只读";
@@ -156,6 +159,24 @@ private slots:
             auto other = EmbeddedDatabase::createEmpty(file);
             other->execute(QStringLiteral("create table notes (line nvarchar(40))"));
             other->execute(QStringLiteral("insert into notes (line) values ('not a pharmacy')"));
+        } else if (kind.startsWith(QLatin1String("foreign-wal"))) {
+            // A program that died with its last writes still in its log: the
+            // file, its log and the log's index as the program left them.
+            sqlite3* other = nullptr;
+            const QString live = path(QStringLiteral("live-") + kind + QStringLiteral(".db"));
+            QCOMPARE(sqlite3_open(live.toUtf8().constData(), &other), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                         "create table notes (line text); insert into notes values ('kept');",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            QVERIFY(QFile::copy(live, file));
+            QVERIFY(QFile::copy(live + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+            if (kind == QLatin1String("foreign-wal"))
+                QVERIFY(QFile::copy(live + QStringLiteral("-shm"), file + QStringLiteral("-shm")));
+            sqlite3_close(other);
+            for (const QString& f : {live, live + QStringLiteral("-wal"), live + QStringLiteral("-shm")})
+                QFile::remove(f);
+            QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
         } else if (kind == QLatin1String("locked")) {
             QVERIFY(QFile::copy(schemaDb_, file));
         } else if (kind == QLatin1String("write-locked")) {
@@ -169,7 +190,13 @@ private slots:
         }
         // Read before any lock is taken: closing a file drops its process's
         // locks on it.
-        const QByteArray before = checksum(file);
+        // With its log and the log's index, unless a live program holds them.
+        const bool held = kind == QLatin1String("locked") || kind == QLatin1String("write-locked");
+        const auto state = [&file, held] {
+            return held ? checksum(file)
+                        : checksum(file) + checksum(file + QStringLiteral("-wal")) + checksum(file + QStringLiteral("-shm"));
+        };
+        const QByteArray before = state();
         if (kind == QLatin1String("locked")) {
             // Another program holds the whole file, readers shut out.
             QCOMPARE(sqlite3_open(file.toUtf8().constData(), &locker), SQLITE_OK);
@@ -204,6 +231,89 @@ private slots:
         sql.start(binary("qinglan-sql"), {QStringLiteral("--database"), file, QStringLiteral("select 1")});
         QVERIFY(sql.waitForFinished(60000));
         QCOMPARE(sql.exitCode(), 1);
+        QCOMPARE(state(), before);
+        QCOMPARE(databaseFiles(), filesBefore);
+    }
+
+    // A file another program holds is named within a few seconds of the
+    // start, whatever the working time-out (30 s, not shortened here), and
+    // the working connection keeps that time-out.
+    void lockedFileIsRefusedWithinSeconds_data()
+    {
+        QTest::addColumn<bool>("readersShutOut");
+        QTest::newRow("whole file locked") << true;
+        QTest::newRow("write lock held") << false;
+    }
+
+    void lockedFileIsRefusedWithinSeconds()
+    {
+        QFETCH(bool, readersShutOut);
+        const QString file = path(QStringLiteral("held-%1.db").arg(int(readersShutOut)));
+        QVERIFY(QFile::copy(schemaDb_, file));
+        QCOMPARE(EmbeddedDatabase::connect(file)->scalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 30000);
+        sqlite3* locker = nullptr;
+        const auto unlock = qScopeGuard([&locker] { sqlite3_close(locker); });
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &locker), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(locker, readersShutOut ? "PRAGMA journal_mode=DELETE; PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; create table holding (a int);"
+                                                     : "BEGIN IMMEDIATE; create table holding (a int);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("QINGLAN_BUSY_TIMEOUT_MS"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        p.start(binary("qinglan-pharmacy"), {QStringLiteral("--database"), file, QStringLiteral("--screenshot"),
+                                             path(QStringLiteral("held.png"))});
+        const Run run = finish(p);
+        qInfo("refused after %lld ms", clock.elapsed());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("锁定")), qPrintable(run.err));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A disk with no room for the log's 32 KB index (or any other write): the
+    // messages of both programs say the disk is full and which folder, and
+    // never call the sound file damaged. The room is taken by the file size
+    // limit of the started program.
+    void fullDiskIsNotCalledDamage_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments"); // FILE: the database
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("workstation start") << "qinglan-pharmacy" << QStringList{"--database", "FILE", "--screenshot", "SHOT"} << true;
+        QTest::newRow("qinglan-sql statement") << "qinglan-sql" << QStringList{"--database", "FILE", "select count(*) from caozuo"} << true;
+        QTest::newRow("qinglan-sql --init") << "qinglan-sql" << QStringList{"--init", "demo", "--database", "FILE"} << false;
+    }
+
+    void fullDiskIsNotCalledDamage()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, existing);
+        QTemporaryDir folder(dir_.filePath(QStringLiteral("full-XXXXXX")));
+        const QString file = folder.filePath(QStringLiteral("pharmacy.db"));
+        if (existing) {
+            QVERIFY(QFile::copy(schemaDb_, file));
+            EmbeddedDatabase::connect(file); // in WAL mode, closed: the next start makes its index
+        }
+        const QByteArray before = checksum(file);
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+        arguments.replaceInStrings(QStringLiteral("SHOT"), folder.filePath(QStringLiteral("shot.png")));
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.setChildProcessModifier([] {
+            const rlimit room{16 * 1024, 16 * 1024};
+            setrlimit(RLIMIT_FSIZE, &room);
+            signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the program
+        });
+        p.start(binary(qPrintable(program)), arguments);
+        const Run run = finish(p);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("磁盘已满")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(folder.path())), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("损坏")) && !run.err.contains(QStringLiteral("备份")), qPrintable(run.err));
         QCOMPARE(checksum(file), before);
     }
 

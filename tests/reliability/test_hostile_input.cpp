@@ -107,7 +107,14 @@ void type(QDateTimeEdit* picker, const QString& text)
     }
     picker->setFocus();
     picker->setSelectedSection(QDateTimeEdit::YearSection);
-    QTest::keyClicks(picker, text.left(40));
+    // A character without a key of its own (a control character) comes as
+    // the text of a key press.
+    for (const QChar c : text.left(40)) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            QTest::keyClick(picker, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, picker, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 template <typename Fixture>
@@ -584,10 +591,13 @@ const QList<Field>& fields()
              correctCount(s, "Edit5", text);
          },
          // The edit falls back to 0 without a leading number; a count is whole
-         // small units, so a number followed by anything else is refused.
+         // small units up to 9,999,999, so a number followed by anything else
+         // or a larger one is refused.
          [](const QString& text) {
              static const QRegularExpression numberThenMore(QStringLiteral("^[0-9.]*[1-9].*[^0-9]"));
-             return numberThenMore.match(text).hasMatch() ? Expect::Refused : Expect::Writes;
+             static const QRegularExpression beyondRange(QStringLiteral("^0*[1-9][0-9]{7,}$"));
+             return numberThenMore.match(text).hasMatch() || beyondRange.match(text).hasMatch() ? Expect::Refused
+                                                                                                 : Expect::Writes;
          },
          QStringLiteral("45")},
         {"stocktake: correction reason", kStocktakeTables, [](Screen& s) { openStocktake(s, true); },
@@ -646,6 +656,10 @@ const QList<std::pair<const char*, QString>>& inputs()
         {"non-numeric", QStringLiteral("abc")},
         {"negative", QStringLiteral("-1")},
         {"huge number", QStringLiteral("1e308")},
+        {"beyond 64 bits", QStringLiteral("1e19")},
+        {"beyond 64 bits, in digits", QStringLiteral("99999999999999999999")},
+        {"not a number", QStringLiteral("NaN")},
+        {"control characters", QStringLiteral("a\tb\r\n\x1b\x7f") + QChar(0) + QStringLiteral("c")},
         // A date picker's limits (QDateTimeEdit's minimum and maximum).
         {"earliest date", QStringLiteral("1752-09-14")},
         {"latest date", QStringLiteral("9999-12-31")},

@@ -14,9 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -27,6 +32,55 @@ namespace {
 QString sqliteMessage(sqlite3* db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// A write the disk had no room for: SQLite's "database or disk is full", or
+// an I/O error whose system error is a full disk, a quota or the file size
+// limit (growing the -shm index to 32 KB on a nearly full disk fails as an I/O
+// error), or any I/O error while the folder's disk has almost no room left.
+bool diskFull(sqlite3* db)
+{
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (code == SQLITE_FULL)
+        return true;
+    if (code != SQLITE_IOERR && code != SQLITE_CANTOPEN)
+        return false;
+    // The system's error as the last call saw it, and as the file and its
+    // journal or log kept it from their last failed write.
+    int errors[3] = {sqlite3_system_errno(db), 0, 0};
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &errors[1]);
+    sqlite3_file* journal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) == SQLITE_OK && journal
+        && journal->pMethods)
+        journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &errors[2]);
+    for (const int error : errors)
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+            return true;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return false;
+    const QStorageInfo disk(QFileInfo(QString::fromUtf8(file)).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 1024 * 1024;
+}
+
+// The folder of the database whose disk is full, to be named in the message.
+QString databaseFolder(sqlite3* db)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    return QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file ? file : "")).absolutePath());
+}
+
+QString diskFullMessage(sqlite3* db)
+{
+    return QStringLiteral("磁盘空间不足：数据库所在的文件夹 %1 所在磁盘已满，无法写入（%2）。请清理该磁盘的空间后重试。")
+        .arg(databaseFolder(db), sqliteMessage(db));
+}
+
+// The error of the last SQLite call: its own message, or, for a full disk,
+// where the room ran out.
+DbError sqliteError(sqlite3* db)
+{
+    return DbError(diskFull(db) ? diskFullMessage(db) : sqliteMessage(db));
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& v)
@@ -63,7 +117,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& v)
         }
     }
     if (rc != SQLITE_OK)
-        throw DbError(sqliteMessage(db));
+        throw sqliteError(db);
 }
 
 QVariant columnValue(sqlite3_stmt* stmt, int c)
@@ -200,6 +254,12 @@ DbError fileError(const QString& path, const QString& problem, const QString& re
 
 const QString kRestore = QStringLiteral("文件未作任何修改。请从备份恢复该文件，或联系系统管理员。");
 
+DbError notPharmacyDatabase(const QString& path)
+{
+    return fileError(path, QStringLiteral("不是药房数据库（其中没有设置表 queryset）"),
+                     QStringLiteral("文件未作任何修改。请指定药房数据库文件；新建数据库请用 qinglan-sql --init。"));
+}
+
 // The header of a SQLite file as far as it can be judged without opening it:
 // an empty file, another kind of file and a file shorter than its own page
 // count are refused before SQLite touches them. With a log (-wal) beside it,
@@ -231,6 +291,77 @@ void checkHeader(const QString& path)
         throw fileError(path, QStringLiteral("不完整（文件被截短或已损坏）"), kRestore);
 }
 
+// What a read of the file's table list found.
+struct Judgement {
+    enum { Ours, NotOurs, Unreadable } verdict = Unreadable;
+    int code = SQLITE_OK; // the error of an unreadable file
+    QString message;
+};
+
+// Reads whether the file at `uri` (opened read-only) holds the settings table
+// `queryset`, the mark of a pharmacy database.
+Judgement judge(const QString& uri)
+{
+    Judgement j;
+    sqlite3* db = nullptr;
+    const auto close = qScopeGuard([&db] { sqlite3_close_v2(db); });
+    int rc = sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "select 1 from main.sqlite_master where type = 'table' and name = 'queryset' "
+                                    "collate nocase", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            j.verdict = rc == SQLITE_ROW ? Judgement::Ours : Judgement::NotOurs;
+            return j;
+        }
+    }
+    j.code = db ? sqlite3_errcode(db) & 0xff : SQLITE_NOMEM;
+    j.message = db ? sqliteMessage(db) : QStringLiteral("out of memory");
+    return j;
+}
+
+QString fileUri(const QString& path, const char* query)
+{
+    QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!absolute.startsWith(QLatin1Char('/')))
+        absolute.prepend(QLatin1Char('/')); // a drive letter: file:///C:/...
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(absolute, "/")) + QLatin1Char('?')
+        + QLatin1String(query);
+}
+
+// Whether the file is a pharmacy database, judged without changing a byte of
+// it or of the log (-wal) and index (-shm) another program may have left
+// beside it: opening such a file the ordinary way would fold the log into it
+// and delete both. First the file's own pages alone (immutable: no lock, no
+// log, nothing created). When the table is not there and a log is, the log is
+// read too: through its existing index, read-only (no recovery, no
+// checkpoint), or, with no index beside it, on a copy of the file and its log.
+Judgement judgeFile(const QString& path)
+{
+    Judgement j = judge(fileUri(path, "immutable=1"));
+    if (j.verdict == Judgement::Ours || QFileInfo(path + QStringLiteral("-wal")).size() == 0)
+        return j;
+    if (QFileInfo::exists(path + QStringLiteral("-shm")))
+        return judge(fileUri(path, "mode=ro&readonly_shm=1"));
+    QTemporaryDir copy;
+    const QString copied = copy.filePath(QStringLiteral("copy.db"));
+    if (!copy.isValid() || !QFile::copy(path, copied) || !QFile::copy(path + QStringLiteral("-wal"), copied + QStringLiteral("-wal")))
+        return j;
+    return judge(fileUri(copied, "mode=ro"));
+}
+
+// How long the start-up check waits for another program's lock before it
+// refuses the file: a few seconds, not the working time-out, so that a file
+// held by another program is named at once.
+int startCheckTimeoutMs()
+{
+    return std::min(EmbeddedBackend::busyTimeoutMs(), 3000);
+}
+
 } // namespace
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open mode)
@@ -241,6 +372,11 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
             throw fileError(path, QStringLiteral("不存在"),
                             QStringLiteral("请检查数据库位置；新建数据库请用 qinglan-sql --init schema --database 文件名。"));
         checkHeader(path);
+        const Judgement j = judgeFile(path);
+        if (j.verdict == Judgement::NotOurs)
+            throw notPharmacyDatabase(path);
+        if (j.verdict == Judgement::Unreadable && j.code != SQLITE_BUSY && j.code != SQLITE_LOCKED)
+            throw fileError(path, QStringLiteral("已损坏（%1）").arg(j.message), kRestore);
     } else if (QFileInfo::exists(path)) {
         throw DbError(QStringLiteral("%1 already exists; a new database is never written over an existing file").arg(path));
     }
@@ -256,7 +392,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
                         QStringLiteral("请检查文件及其所在文件夹的访问权限，或联系系统管理员。"));
     }
     std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db));
-    sqlite3_busy_timeout(db, busyTimeoutMs());
+    sqlite3_busy_timeout(db, existing ? startCheckTimeoutMs() : busyTimeoutMs());
     Collation::install(db);
     if (existing) {
         if (sqlite3_db_readonly(db, "main") == 1 || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
@@ -265,8 +401,11 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
         const auto refused = [&](const DbError& e) {
             const int code = sqlite3_errcode(db) & 0xff;
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-                return fileError(path, QStringLiteral("被其他程序锁定，等待 %1 秒后仍无法使用").arg(busyTimeoutMs() / 1000.0),
+                return fileError(path, QStringLiteral("被其他程序锁定，等待 %1 秒后仍无法使用").arg(startCheckTimeoutMs() / 1000.0),
                                  QStringLiteral("文件未作任何修改。请关闭正在使用该文件的其他程序，或等其他工作站的操作完成后重新启动。"));
+            if (diskFull(db))
+                return fileError(path, QStringLiteral("无法使用：所在磁盘已满（文件夹 %1；%2）").arg(databaseFolder(db), sqliteMessage(db)),
+                                 QStringLiteral("请清理该磁盘的空间后重新启动。"));
             return fileError(path, QStringLiteral("已损坏（%1）").arg(e.message()), kRestore);
         };
         bool ours = false;
@@ -277,8 +416,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
             throw refused(e);
         }
         if (!ours)
-            throw fileError(path, QStringLiteral("不是药房数据库（其中没有设置表 queryset）"),
-                            QStringLiteral("文件未作任何修改。请指定药房数据库文件；新建数据库请用 qinglan-sql --init。"));
+            throw notPharmacyDatabase(path);
         // A program that holds the write lock past the time-out is named
         // here rather than by the first statement of the start that writes.
         try {
@@ -290,7 +428,11 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
         } catch (const DbError& e) {
             throw refused(e);
         }
-        backend->run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        sqlite3_busy_timeout(db, busyTimeoutMs());
+        // A dispensing, return or charge shown as done must survive a power
+        // cut: in WAL mode only FULL syncs the log at each commit (NORMAL may
+        // lose the last transactions, though the file stays whole).
+        backend->run(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     Collation::upgrade(*backend);
     Procedures::registerAll(*backend);
@@ -316,7 +458,7 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &stmt, &tail) != SQLITE_OK)
-            throw DbError(sqliteMessage(db_));
+            throw sqliteError(db_);
         if (!stmt)
             continue; // blank or comment
         Statement guard(stmt, sqlite3_finalize);
@@ -333,7 +475,7 @@ ResultSet EmbeddedBackend::run(const QString& sqliteSql, const QVariantList& bin
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             rs.rows.push_back(reader.row(stmt));
         if (rc != SQLITE_DONE)
-            throw DbError(sqliteMessage(db_));
+            throw sqliteError(db_);
         if (columns > 0)
             result = std::move(rs);
     }
@@ -369,7 +511,7 @@ QVector<ResultColumn> EmbeddedBackend::describe(const QString& sqliteSql)
     const QByteArray text = sqliteSql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK)
-        throw DbError(sqliteMessage(db_));
+        throw sqliteError(db_);
     Statement guard(stmt, sqlite3_finalize);
     QVector<ResultColumn> columns;
     for (int c = 0; stmt && c < sqlite3_column_count(stmt); ++c) {
