@@ -16,7 +16,7 @@
 void benchStocktake(Connection& conn, Session& session, int runs)
 {
     const qlonglong stock = conn.scalar(QStringLiteral("select count(*) from xiyaofang")).toLongLong();
-    QVector<double> ms;
+    QVector<Timing> ms;
     for (int i = 0; i < runs; ++i) {
         std::optional<QString> table;
         ms << timeOnce([&] {

@@ -2,7 +2,9 @@
 // folder and times the operations a pharmacy counter waits for: the start-up
 // schema steps, the ward and outpatient queues, the dispensing procedures and
 // a large dataset. Every operation goes through the workstation's own code
-// (tabs, Dataset, Connection); one line per operation: name, rows, ms.
+// (tabs, Dataset, Connection); one line per operation: name, rows, wall and
+// CPU milliseconds. A query is followed by its floor, one pass over the rows
+// it must read, with the ratio of the two.
 
 #include "Bench.h"
 
@@ -203,7 +205,7 @@ void run(const Sizes& z, int runs, const QString& keep)
         InpatientTab ward(session);
         showTab(ward);
         const Dataset* queue = child<Dataset>(ward, "ADOQuery1");
-        double ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
+        Timing ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: waiting", queue->recordCount(), ms);
         child<QDateTimeEdit>(ward, "DateTimePicker5")->setDate(Clock::now().date().addDays(-30));
         child<QRadioButton>(ward, "RadioButton2")->click();
@@ -219,7 +221,7 @@ void run(const Sizes& z, int runs, const QString& keep)
         OutpatientTab counter(session);
         showTab(counter);
         const Dataset* queue = child<Dataset>(counter, "ADOQuery10");
-        double ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
+        Timing ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
         report("outpatient queue: waiting", queue->recordCount(), ms);
         session.AdminRestriction = true;
         ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
@@ -231,7 +233,7 @@ void run(const Sizes& z, int runs, const QString& keep)
     const ResultSet waitingWard = db.run(QStringLiteral("select id, serialnumber, number from wardbalancedetail "
                                                         "where status='已付' and item='西药费' order by id desc limit ?"),
                                          {runs});
-    QVector<double> ms;
+    QVector<Timing> ms;
     qlonglong lines = 0;
     for (const auto& h : waitingWard.rows) {
         lines += count(db, QStringLiteral("select count(*) from wardrecipe where serialnumber=? and status='已付'"),
@@ -336,7 +338,11 @@ int main(int argc, char** argv)
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("Build the database in FILE and keep it (to study a statement's plan)."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption scaleBy(QStringLiteral("scale"),
+                                     QStringLiteral("Every size times N (after --small; before the size options)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
     parser.addOption(small);
+    parser.addOption(scaleBy);
     parser.addOption(runs);
     parser.addOption(keep);
     Sizes z;
@@ -347,12 +353,19 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : sizes)
         parser.addOption({QLatin1String(name), QStringLiteral("Rows (default %1).").arg(*value), QStringLiteral("n")});
     parser.process(app);
-    for (const auto& [name, value] : sizes) {
+    for (const auto& [name, value] : sizes)
         if (parser.isSet(small) && *value > 2000)
             *value /= 20;
+    bool scaled = false;
+    const double factor = parser.value(scaleBy).toDouble(&scaled);
+    if (!scaled || factor <= 0) {
+        std::fprintf(stderr, "qinglan-bench: --scale takes a positive number\n");
+        return 2;
+    }
+    scale(z, factor);
+    for (const auto& [name, value] : sizes)
         if (parser.isSet(QLatin1String(name)))
             *value = std::max(1LL, parser.value(QLatin1String(name)).toLongLong());
-    }
     const int n = std::max(1, parser.value(runs).toInt());
 
     bool failed = false;
@@ -361,7 +374,7 @@ int main(int argc, char** argv)
         failed = failed || m.kind == Messages::Kind::Error;
         return int(Messages::Ok);
     });
-    std::printf("%-48s %9s %10s\n", "operation", "rows", "ms");
+    std::printf("%-48s %9s %10s %10s\n", "operation", "rows", "ms", "cpu ms");
     try {
         run(z, n, parser.value(keep));
     } catch (const DbError& e) {
