@@ -48,9 +48,11 @@ struct WardNumbering {
 void UpgradeSchema(Connection& db, const WardNumbering& numbering = {});
 
 // Numbers up to `rows` ward rows left without their identity by the first
-// start, newest first, in one short transaction; true while rows are left.
-// Nothing to do (false) on SQL Server and once every row has its number.
-bool NumberWardRows(Connection& db, qlonglong rows = 20000);
+// start, newest first, in one short transaction (5,000 rows: about 40 ms);
+// true while rows are left. Nothing to do (false) on SQL Server and once
+// every row has its number.
+inline constexpr qlonglong kWardRowsPerStep = 5000;
+bool NumberWardRows(Connection& db, qlonglong rows = kWardRowsPerStep);
 
 // The reconciliation report's tables: its working table caiwuhuizong, created
 // when missing, and the display order column px (tinyint) of caiwuhuizong,

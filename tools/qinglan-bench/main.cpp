@@ -178,7 +178,7 @@ void generate(EmbeddedBackend& db, const Sizes& z)
     });
 }
 
-void run(const Sizes& z, int runs, const QString& keep)
+void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
 {
     QTemporaryDir dir;
     const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("hospital.db")) : keep;
@@ -194,7 +194,27 @@ void run(const Sizes& z, int runs, const QString& keep)
     report("start: admin columns", 1, timeOnce([&] { EnsureAdminColumns(*conn); }));
     report("start: UpgradeSchema, first (ward identity)", z.wardLines + z.wardHeaders,
            timeOnce([&] { UpgradeSchema(*conn); }));
+    const QString unnumbered = QStringLiteral("select count(*) from %1 where id is null");
+    qlonglong left = 0;
+    for (const char* t : {"wardrecipe", "wardbalancedetail"}) {
+        const QString table = QLatin1String(t);
+        left += count(db, unnumbered.arg(table));
+        expectDone(count(db, unnumbered.arg(table) + QStringLiteral(" and status='已付'")) == 0,
+                   QStringLiteral("the first start's numbering of %1").arg(table));
+    }
     report("start: UpgradeSchema, marker present", 0, timeMedian(runs, [&] { UpgradeSchema(*conn); }));
+    // What the first start left is numbered in steps after the window shows.
+    QVector<Timing> steps;
+    const Timing numbering = timeOnce([&] {
+        for (bool more = true; more;) {
+            steps << timeOnce([&] { more = NumberWardRows(*conn); });
+        }
+    });
+    report("start: ward rows numbered in steps, all", left, numbering);
+    std::sort(steps.begin(), steps.end(), [](const Timing& a, const Timing& b) { return a.ms < b.ms; });
+    report("start: ward rows numbered in steps, longest step", std::min(left, kWardRowsPerStep),
+           steps.isEmpty() ? Timing{} : steps.last());
+    expectDone(count(db, unnumbered.arg(QStringLiteral("wardrecipe"))) == 0, QStringLiteral("ward numbering"));
 
     Session session;
     session.connection = conn.get();
@@ -286,6 +306,8 @@ void run(const Sizes& z, int runs, const QString& keep)
                    QStringLiteral("MZHFAYAO"));
     }
     report("MZHFAYAO, one prescription", counter.rows.isEmpty() ? 0 : lines / counter.rows.size(), median(ms));
+    if (counterOnly)
+        return;
 
     financeBench(session, runs);
     benchCharging(*conn, session, runs);
@@ -341,8 +363,11 @@ int main(int argc, char** argv)
     const QCommandLineOption scaleBy(QStringLiteral("scale"),
                                      QStringLiteral("Every size times N (after --small; before the size options)."),
                                      QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption counterOnly(QStringLiteral("counter-only"),
+                                         QStringLiteral("Stop after the start-up, the queues and the dispensing."));
     parser.addOption(small);
     parser.addOption(scaleBy);
+    parser.addOption(counterOnly);
     parser.addOption(runs);
     parser.addOption(keep);
     Sizes z;
@@ -376,7 +401,7 @@ int main(int argc, char** argv)
     });
     std::printf("%-48s %9s %10s %10s\n", "operation", "rows", "ms", "cpu ms");
     try {
-        run(z, n, parser.value(keep));
+        run(z, n, parser.value(keep), parser.isSet(counterOnly));
     } catch (const DbError& e) {
         std::fprintf(stderr, "qinglan-bench: %s\n", e.message().toUtf8().constData());
         return 1;
