@@ -1,13 +1,13 @@
 #include "SchemaUpgrade.h"
 
-#include <algorithm>
-
 #include "Clock.h"
 #include "Connection.h"
 #include "Sql.h"
 #include "domain/Status.h"
 #include "embedded/EmbeddedBackend.h"
 #include "embedded/Tsql.h"
+
+#include <algorithm>
 
 namespace {
 
