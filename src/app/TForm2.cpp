@@ -4,6 +4,7 @@
 #include "app/core/StartUp.h"
 #include "db/Clock.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/SchemaUpgrade.h"
 #include "db/Session.h"
 #include "inpatient/InpatientTab.h"
@@ -24,12 +25,16 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 // The outpatient counter: the tab the workstation opens on.
 constexpr int kStartPage = 1;
+// Between two steps of the first start's ward numbering, so that the window
+// answers in between.
+constexpr int kWardNumberingMs = 50;
 
 } // namespace
 
@@ -186,5 +191,25 @@ bool TForm2::FormShow()
     // Upgrade steps added since run after the first show's statements, which
     // keep their order.
     EnsureChargingWorkingTables(db);
+    // Ward rows a first start left without their number get it in short
+    // steps while the workstation is in use.
+    wardNumbering_ = new QTimer(this);
+    wardNumbering_->setInterval(kWardNumberingMs);
+    connect(wardNumbering_, &QTimer::timeout, this, &TForm2::NumberWardRowsTimer);
+    wardNumbering_->start();
     return true;
+}
+
+void TForm2::NumberWardRowsTimer()
+{
+    // A handler acting on a chosen row (or its question) goes first.
+    if (session_.busy())
+        return;
+    try {
+        if (!NumberWardRows(session_.db()))
+            wardNumbering_->stop();
+    } catch (const DbError& e) {
+        wardNumbering_->stop(); // the next start goes on from where this one stopped
+        Messages::databaseError(e);
+    }
 }

@@ -11,6 +11,7 @@ class PharmacyPage;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class Tentry;
 
 // The main window "青岚药房发药及管理系统": the eleven tabs of the pharmacy's work
@@ -40,11 +41,13 @@ private:
     void addPage(PharmacyPage* page, const QString& caption);
     void showPageState(); // the current tab's rows, refresh time, refresh mode and last action
     FilterLists readFilterLists();
+    void NumberWardRowsTimer(); // one short step of the first start's ward numbering
 
     Session& session_;
     QTabWidget* PageControl1;
     QList<PharmacyPage*> pages_; // in tab order
     Tentry* entry_ = nullptr;
+    QTimer* wardNumbering_ = nullptr;
 
     // The status bar: who works, what the current tab shows, its last action.
     struct PageState {

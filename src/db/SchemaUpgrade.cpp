@@ -4,6 +4,10 @@
 #include "Connection.h"
 #include "Sql.h"
 #include "domain/Status.h"
+#include "embedded/EmbeddedBackend.h"
+#include "embedded/Tsql.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +54,39 @@ const ColumnDef kTransferAndWardList[] = {
     {"wardbalancetemp1", "id", "int IDENTITY not null"},
     {"wardbalancetemp2", "id", "int IDENTITY not null"},
 };
+
+const char* const kWardTables[] = {"wardrecipe", "wardrecipetemp1", "wardbalancedetail", "wardbalancetemp1",
+                                   "wardbalancetemp2"};
+
+EmbeddedBackend* embedded(Connection& db)
+{
+    return dynamic_cast<EmbeddedBackend*>(&db.backend());
+}
+
+// The large ward tables of an embedded database get their identity column
+// in parts (WardNumbering); the one-time list then finds it there.
+void addLargeWardIdentities(Connection& db, const WardNumbering& numbering)
+{
+    EmbeddedBackend* backend = embedded(db);
+    if (!backend)
+        return;
+    for (const char* t : kWardTables) {
+        const QString table = QLatin1String(t);
+        const QVector<ResultColumn> columns = backend->tableColumns(table);
+        const bool numbered = std::any_of(columns.begin(), columns.end(),
+                                          [](const ResultColumn& c) { return c.name == QLatin1String("id"); });
+        if (columns.isEmpty() || numbered)
+            continue;
+        if (backend->run(QStringLiteral("select max(rowid) from ") + table).rows.value(0).value(0).toLongLong()
+            <= numbering.largeTable)
+            continue;
+        const bool hasStatus = std::any_of(columns.begin(), columns.end(),
+                                           [](const ResultColumn& c) { return c.name == QLatin1String("status"); });
+        Tsql::addIdentityInParts(*backend, table, QStringLiteral("id"),
+                                 hasStatus ? Status::is(QStringLiteral("status"), Status::charged()) : QString(),
+                                 numbering.newest);
+    }
+}
 
 void ensureColumns(Connection& db, const ColumnDef* begin, const ColumnDef* end)
 {
@@ -115,7 +152,7 @@ void EnsureTableColumn(Connection& db, const QString& table, const QString& colu
 }
 
 // The repairs of every start and the one-time list.
-static void repairAndUpgradeOnce(Connection& db)
+static void repairAndUpgradeOnce(Connection& db, const WardNumbering& numbering)
 {
     Connection::Transaction t(db);
     for (const QString& table : {QStringLiteral("xiyaofang"), QStringLiteral("xiyaoku"), QStringLiteral("zhongyaofang"),
@@ -132,6 +169,7 @@ static void repairAndUpgradeOnce(Connection& db)
     ensureColumns(db, std::begin(kSettingsList), std::end(kSettingsList));
     db.execute(QStringLiteral("update queryset set chufangsishe=1,yaofangbaosun=0,yaofangpandian=0,kufangpandian=0,"
                               "yaofangjunjia=1,typeselect=0,chukujia=0,jiajialu=0 where jiajialu is null"));
+    addLargeWardIdentities(db, numbering);
     ensureColumns(db, std::begin(kTransferAndWardList), std::end(kTransferAndWardList));
     db.execute(QStringLiteral("update weicaioutlog set ") + Status::is(QStringLiteral("status"), Status::transferUnchecked())
                + QStringLiteral(" where status is null"));
@@ -196,9 +234,25 @@ void EnsureRankingTables(Connection& db)
     t.commit();
 }
 
-void UpgradeSchema(Connection& db)
+void UpgradeSchema(Connection& db, const WardNumbering& numbering)
 {
-    repairAndUpgradeOnce(db);
+    repairAndUpgradeOnce(db, numbering);
     EnsureReconciliationTables(db);
     EnsureRankingTables(db);
+}
+
+bool NumberWardRows(Connection& db, qlonglong rows)
+{
+    EmbeddedBackend* backend = embedded(db);
+    if (!backend)
+        return false;
+    for (const char* t : kWardTables) {
+        const QString table = QLatin1String(t);
+        const QVector<ResultColumn> columns = backend->tableColumns(table);
+        if (std::none_of(columns.begin(), columns.end(), [](const ResultColumn& c) { return c.name == QLatin1String("id"); }))
+            continue;
+        if (Tsql::numberIdentityStep(*backend, table, QStringLiteral("id"), rows))
+            return true;
+    }
+    return false;
 }

@@ -27,13 +27,32 @@ void EnsureAdminColumns(Connection& db);
 // else adds the column when the table lacks it (exact, case-sensitive name).
 void EnsureTableColumn(Connection& db, const QString& table, const QString& column, const QString& type);
 
+// How the ward tables of an embedded database get their identity column at
+// the first start. A table of more than `largeTable` rows (a year of ward
+// lines) has its column, index and numbering of new rows made at once, with
+// its waiting rows (status 已付, the ones the dispensing procedures act on)
+// and its newest `newest` rows numbered; NumberWardRows numbers the others
+// after the window shows. A smaller table, and every table on SQL Server, is
+// numbered whole by the one-time list's "alter table ... add id int IDENTITY".
+struct WardNumbering {
+    qlonglong largeTable = 100000;
+    qlonglong newest = 20000;
+};
+
 // Repairs empty batch numbers on every start; once per database (marker row
 // "fayang070805" in addfieldjilu) adds the stocktake, settings, transfer-check
 // and ward identity columns and fills their defaults. The marker is written
 // last in the same transaction, so a start that fails part-way leaves no
 // marker and repeats the whole list next time. Then, each in a transaction of
 // its own, the steps declared below, in their order.
-void UpgradeSchema(Connection& db);
+void UpgradeSchema(Connection& db, const WardNumbering& numbering = {});
+
+// Numbers up to `rows` ward rows left without their identity by the first
+// start, newest first, in one short transaction (5,000 rows: about 40 ms);
+// true while rows are left. Nothing to do (false) on SQL Server and once
+// every row has its number.
+inline constexpr qlonglong kWardRowsPerStep = 5000;
+bool NumberWardRows(Connection& db, qlonglong rows = kWardRowsPerStep);
 
 // The reconciliation report's tables: its working table caiwuhuizong, created
 // when missing, and the display order column px (tinyint) of caiwuhuizong,

@@ -249,6 +249,46 @@ private slots:
         QCOMPARE(rows(*db, "select jilu from addfieldjilu"), (QVector<QVector<QVariant>>{{"fayang070805"}}));
     }
 
+    // A large ward table at the first start: the rows the dispensing
+    // procedures act on (waiting) and the newest are numbered at once, the
+    // others by later steps, each row by its place, as a whole numbering
+    // would give them.
+    void largeWardTableIsNumberedInParts()
+    {
+        auto db = oldDatabase();
+        db->execute("drop table wardbalancedetail");
+        db->execute("create table wardbalancedetail (serialnumber nvarchar(50) null, status nvarchar(10) null)");
+        for (int i = 1; i <= 40; ++i)
+            db->execute(QStringLiteral("insert into wardbalancedetail (serialnumber, status) values ('W%1', '%2')")
+                            .arg(i)
+                            .arg(i % 7 == 0 ? QStringLiteral("已付") : QStringLiteral("已发")));
+        EnsureSettingsColumns(*db);
+        EnsureAdminColumns(*db);
+        UpgradeSchema(*db, {.largeTable = 10, .newest = 8});
+
+        // Waiting W7...W35 and the newest W33...W40 have their numbers; the rest waits.
+        QCOMPARE(rows(*db, "select serialnumber, id from wardbalancedetail where id is not null order by id"),
+                 (QVector<QVector<QVariant>>{{"W7", 7}, {"W14", 14}, {"W21", 21}, {"W28", 28}, {"W33", 33},
+                                             {"W34", 34}, {"W35", 35}, {"W36", 36}, {"W37", 37}, {"W38", 38},
+                                             {"W39", 39}, {"W40", 40}}));
+        QCOMPARE(rows(*db, "select count(*) from wardbalancedetail where status='已付' and id is null"),
+                 (QVector<QVector<QVariant>>{{0}}));
+        // A prescription charged meanwhile comes after the highest number.
+        db->execute("insert into wardbalancedetail (serialnumber, status) values ('W41', '已付')");
+        QCOMPARE(rows(*db, "select id from wardbalancedetail where serialnumber='W41'"), (QVector<QVector<QVariant>>{{41}}));
+        // The small table was numbered whole by the one-time list.
+        QCOMPARE(rows(*db, "select count(*) from wardrecipe where id is null"), (QVector<QVector<QVariant>>{{0}}));
+
+        int steps = 0;
+        while (NumberWardRows(*db, 10))
+            QVERIFY(++steps < 10);
+        QCOMPARE(steps, 3); // 28 rows in steps of ten row places, the fourth finds none left
+        QCOMPARE(rows(*db, "select count(*), count(distinct id), sum(case when id = cast(substr(serialnumber, 2) as int) "
+                           "then 1 else 0 end) from wardbalancedetail"),
+                 (QVector<QVector<QVariant>>{{41, 41, 41}}));
+        QVERIFY(!NumberWardRows(*db));
+    }
+
     void laterStartsOnlyRepairAndLookForTheMarker()
     {
         auto db = oldDatabase();

@@ -4,20 +4,65 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 
-void report(const char* name, qlonglong rows, double ms)
+namespace {
+
+double processCpuMs()
 {
-    std::printf("%-48s %9lld %10.1f\n", name, rows, ms);
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+void scale(Sizes& z, double factor)
+{
+    for (qlonglong* size : {&z.stock, &z.wardHeaders, &z.wardLines, &z.todayHeaders, &z.todayLines, &z.history,
+                            &z.historyLines, &z.ledger, &z.patients})
+        *size = std::max<qlonglong>(1, std::llround(static_cast<double>(*size) * factor));
+}
+
+void report(const char* name, qlonglong rows, Timing t)
+{
+    std::printf("%-48s %9lld %10.1f %10.1f\n", name, rows, t.ms, t.cpuMs);
     std::fflush(stdout);
 }
 
-double timeOnce(const std::function<void()>& work)
+void report(const char* name, qlonglong rows, double ms)
 {
+    std::printf("%-48s %9lld %10.1f %10s\n", name, rows, ms, "-");
+    std::fflush(stdout);
+}
+
+void reportFloor(const char* name, qlonglong rows, Timing floor, Timing operation)
+{
+    std::printf("  %-46s %9lld %10.1f %10.1f  ratio %.2f\n", name, rows, floor.ms, floor.cpuMs,
+                floor.ms > 0 ? operation.ms / floor.ms : 0.0);
+    std::fflush(stdout);
+}
+
+Timing timeOnce(const std::function<void()>& work)
+{
+    const double cpu = processCpuMs();
     QElapsedTimer t;
     t.start();
     work();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return {ms, processCpuMs() - cpu};
+}
+
+Timing median(const QVector<Timing>& v)
+{
+    QVector<double> wall, cpu;
+    for (const Timing& t : v) {
+        wall << t.ms;
+        cpu << t.cpuMs;
+    }
+    return {median(wall), median(cpu)};
 }
 
 double median(QVector<double> v)
@@ -26,9 +71,9 @@ double median(QVector<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
-double timeMedian(int runs, const std::function<void()>& work)
+Timing timeMedian(int runs, const std::function<void()>& work)
 {
-    QVector<double> ms;
+    QVector<Timing> ms;
     for (int i = 0; i < runs; ++i)
         ms << timeOnce(work);
     return median(ms);

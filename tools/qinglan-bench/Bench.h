@@ -29,12 +29,31 @@ struct Sizes {
     qlonglong patients = 1500;      // wardbeinhospital
 };
 
-// One line: operation, rows, milliseconds.
+// Every size times `factor` (--small, --scale).
+void scale(Sizes& z, double factor);
+
+// Milliseconds on the clock and of the process's CPU (user and kernel): on
+// the shared machine the wall time varies with the load, the CPU time much
+// less. Reads as the wall time where a plain figure is wanted.
+struct Timing {
+    double ms = 0;
+    double cpuMs = 0;
+    operator double() const { return ms; }
+};
+
+// One line: operation, rows, wall and CPU milliseconds.
+void report(const char* name, qlonglong rows, Timing t);
+// A line timed by the clock alone (steps of a longer operation).
 void report(const char* name, qlonglong rows, double ms);
-double timeOnce(const std::function<void()>& work);
+// A floor line right after the operation it belongs to: its time and the
+// operation's time over it.
+void reportFloor(const char* name, qlonglong rows, Timing floor, Timing operation);
+Timing timeOnce(const std::function<void()>& work);
+// The median wall time and, apart, the median CPU time.
+Timing median(const QVector<Timing>& v);
 double median(QVector<double> v);
 // Runs `work` `runs` times and gives the median.
-double timeMedian(int runs, const std::function<void()>& work);
+Timing timeMedian(int runs, const std::function<void()>& work);
 qlonglong count(EmbeddedBackend& db, const QString& sql, const QVariantList& binds = {});
 // The areas --only names (all when it names none); an area runs when selected.
 void selectAreas(const QStringList& areas);

@@ -69,7 +69,7 @@ void benchCharging(Connection& conn, Session& session, int runs)
     Messages::setResponder([previous](const Messages::Message& m) {
         return m.kind == Messages::Kind::Question ? int(Messages::Yes) : previous(m);
     });
-    QVector<double> keystroke, submission;
+    QVector<Timing> keystroke, submission;
     for (int run = 0; run < runs; ++run) {
         auto form = openWindow(session);
         auto* med = child<QComboBox>(*form, "CBoxMed");

@@ -32,7 +32,7 @@ void financeBench(Session& session, int runs)
     for (const auto& [name, days] : periods) {
         child<QDateTimeEdit>(*reconciliation, "DateTimePicker1")->setDateTime(now.addDays(-days));
         child<QDateTimeEdit>(*reconciliation, "DateTimePicker2")->setDateTime(now);
-        const double ms = timeMedian(runs, [&] { child<QPushButton>(*reconciliation, "BitBtn1")->click(); });
+        const Timing ms = timeMedian(runs, [&] { child<QPushButton>(*reconciliation, "BitBtn1")->click(); });
         expectDone(built->recordCount() > 0, QStringLiteral("reconciliation report"));
         report(QStringLiteral("reconciliation report, %1").arg(QLatin1String(name)).toUtf8().constData(),
                built->recordCount(), ms);
@@ -43,7 +43,7 @@ void financeBench(Session& session, int runs)
     child<QRadioButton>(*funds, "RadioButton38")->click();
     const Dataset* statistics = child<Dataset>(*funds, "ADOQuery12");
     for (const auto& [name, days] : periods) {
-        const double ms = timeMedian(runs, [&] {
+        const Timing ms = timeMedian(runs, [&] {
             child<QDateTimeEdit>(*funds, "DateTimePicker13")->setDate(now.date().addDays(-days));
             child<QDateTimeEdit>(*funds, "DateTimePicker12")->setDate(now.date());
             child<QPushButton>(*funds, "BitBtn33")->click();

@@ -1,8 +1,9 @@
 // The stock queries on the generated hospital: the purchase-sale-stock query
 // over every drug (all records and one month), the ledger of the busiest
-// drug, and both prescription rankings. Beside each, its floor: one plain
-// SQLite statement over the same data that gives the same figures; the
-// query's figures are checked against it, and the ratio is printed.
+// drug, and both prescription rankings. After each, its floor: one pass
+// over the rows the query must read (a count and a sum over each source
+// table within its period), and the ratio; then one plain SQLite statement
+// that gives the same figures, against which the query's figures are checked.
 
 #include "Bench.h"
 
@@ -126,12 +127,52 @@ void same(const QStringList& shown, const QStringList& floor, const QString& wha
                               .arg(what, shown.value(i), floor.value(i)));
 }
 
-void reportPair(const char* name, qlonglong rows, double ms, double floorMs)
+// One pass over each source: `statements` each give a count and a sum.
+struct Scan {
+    QStringList statements;
+    QVariantList binds;
+};
+
+qlonglong scanRows(EmbeddedBackend& db, const Scan& scan)
+{
+    qlonglong rows = 0;
+    for (const QString& sql : scan.statements)
+        rows += db.run(sql, scan.binds).rows.value(0).value(0).toLongLong();
+    return rows;
+}
+
+void reportQuery(const char* name, qlonglong rows, Timing ms, EmbeddedBackend& db, const Scan& scan, int runs,
+                 Timing statementMs)
 {
     report(name, rows, ms);
-    std::printf("%-48s %9s %10.1f  ratio %.2f\n", "  floor: one SQLite statement", "", floorMs,
-                floorMs > 0 ? ms / floorMs : 0.0);
-    std::fflush(stdout);
+    qlonglong read = 0;
+    const Timing scanMs = timeMedian(runs, [&] { read = scanRows(db, scan); });
+    reportFloor("floor: scan of the rows read", read, scanMs, ms);
+    reportFloor("check: one SQLite statement", rows, statementMs, ms);
+}
+
+// The purchase-sale query reads the stock rows, the checked transfers, the
+// settled lines with the settled serial numbers (for the charge-backs), the
+// day's lines, the ward lines and the losses.
+Scan purchaseSaleScan(const std::optional<std::pair<QDateTime, QDateTime>>& period)
+{
+    Scan scan;
+    const auto within = [&](const char* column, const char* from, const char* to) {
+        return period ? QStringLiteral(" where %1 between %2 and %3").arg(QLatin1String(column), QLatin1String(from),
+                                                                            QLatin1String(to))
+                      : QString();
+    };
+    scan.statements << QStringLiteral("select count(*), sum(standard) from xiyaofang")
+                    << QStringLiteral("select count(*), sum(storenum) from chukujilu") + within("chukuriqi", "?1", "?2")
+                    << QStringLiteral("select count(*), sum(amount) from recipe") + within("jiezhangtime", "?3", "?4")
+                    << QStringLiteral("select count(serialnumber), 0 from balancedetail")
+                    << QStringLiteral("select count(*), sum(amount) from todayrecipe")
+                    << QStringLiteral("select count(*), sum(amount) from wardrecipe") + within("time", "?3", "?4")
+                    << QStringLiteral("select count(*), sum(shuliang) from xiyaofangbaosuntuiku") + within("time", "?3", "?4");
+    if (period)
+        scan.binds << QDateTime(period->first.date(), QTime(0, 0)) << QDateTime(period->second.date(), QTime(23, 59, 59))
+                   << QDateTime(period->first.date(), QTime(0, 0)) << QDateTime(period->second.date(), QTime(0, 0)).addSecs(-1);
+    return scan;
 }
 
 } // namespace
@@ -147,14 +188,15 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
         showTab(tab);
         const Dataset& result = *child<Dataset>(tab, "ADOQueryjinxiao");
         auto* query = child<QPushButton>(tab, "BitBtn30");
-        double ms = timeMedian(runs, [&] {
+        Timing ms = timeMedian(runs, [&] {
             query->click();
             QCoreApplication::processEvents();
         });
         QStringList floor;
-        const double floorMs = timeMedian(runs, [&] { floor = floorPurchaseSale(db, std::nullopt); });
+        const Timing floorMs = timeMedian(runs, [&] { floor = floorPurchaseSale(db, std::nullopt); });
         same(shownPurchaseSale(result), floor, QStringLiteral("purchase-sale, all records"));
-        reportPair("purchase-sale query, all drugs, all records", result.recordCount(), ms, floorMs);
+        reportQuery("purchase-sale query, all drugs, all records", result.recordCount(), ms, db,
+                    purchaseSaleScan(std::nullopt), runs, floorMs);
 
         const QDateTime from = now.addMonths(-1);
         child<QRadioButton>(tab, "RadioButton33")->click();
@@ -164,9 +206,10 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
             query->click();
             QCoreApplication::processEvents();
         });
-        const double monthFloorMs = timeMedian(runs, [&] { floor = floorPurchaseSale(db, std::pair{from, now}); });
+        const Timing monthFloorMs = timeMedian(runs, [&] { floor = floorPurchaseSale(db, std::pair{from, now}); });
         same(shownPurchaseSale(result), floor, QStringLiteral("purchase-sale, one month"));
-        reportPair("purchase-sale query, all drugs, one month", result.recordCount(), ms, monthFloorMs);
+        reportQuery("purchase-sale query, all drugs, one month", result.recordCount(), ms, db,
+                    purchaseSaleScan(std::pair{from, now}), runs, monthFloorMs);
     }
 
     {
@@ -182,12 +225,12 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
         child<QComboBox>(tab, "ComboBoxindex")->setEditText(drug);
         const Dataset& result = *child<Dataset>(tab, "ADOQuerytaizhang");
         auto* query = child<QPushButton>(tab, "BitBtn35");
-        const double ms = timeMedian(runs, [&] {
+        const Timing ms = timeMedian(runs, [&] {
             query->click();
             QCoreApplication::processEvents();
         });
         qlonglong floorRows = 0;
-        const double floorMs = timeMedian(runs, [&] {
+        const Timing floorMs = timeMedian(runs, [&] {
             floorRows = db.run(QStringLiteral(
                                    "select t.*, coalesce((select name from balancedetail b where b.serialnumber="
                                    "t.serialnumber limit 1), (select name from todaybalancedetail d where "
@@ -197,7 +240,10 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
                             .rows.size();
         });
         expectDone(floorRows == result.recordCount(), QStringLiteral("ledger query (rows differ from its floor)"));
-        reportPair("ledger query, busiest drug, one year", result.recordCount(), ms, floorMs);
+        const Scan scan{{QStringLiteral("select count(*), sum(store) from taizhang where medication=?1 and datetime "
+                                        "between ?2 and ?3")},
+                        {drug, QDateTime(from.date(), QTime(0, 0)), QDateTime(now.date(), QTime(23, 59, 59))}};
+        reportQuery("ledger query, busiest drug, one year", result.recordCount(), ms, db, scan, runs, floorMs);
     }
 
     {
@@ -205,14 +251,14 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
         showTab(tab);
         const Dataset& drugs = *child<Dataset>(tab, "ADOQuery19");
         auto* query = child<QPushButton>(tab, "BitBtn42");
-        const double ms = timeMedian(runs, [&] {
+        const Timing ms = timeMedian(runs, [&] {
             query->click();
             QCoreApplication::processEvents();
         });
         const QString S = now.date().addDays(-30).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
         const QString E = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
         ResultSet floor;
-        const double floorMs = timeMedian(runs, [&] {
+        const Timing floorMs = timeMedian(runs, [&] {
             floor = db.run(QStringLiteral(
                 "with refs as materialized (select medication, bigunit, smallunit, standard from taizhang where id in "
                 "(select min(id) from taizhang where datetime between ?1 and ?2 group by medication)), "
@@ -236,18 +282,23 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
                 throw DbError(QStringLiteral("drug ranking: %1 shows %2, its floor gives %3")
                                   .arg(row[0].toString(), shown.value(row[0].toString()), row[1].toString()));
         expectDone(floor.rows.size() == drugs.recordCount(), QStringLiteral("drug ranking (rows differ from its floor)"));
-        reportPair("drug ranking, 30 days", drugs.recordCount(), ms, floorMs);
+        // The lines of both tables in the period and the ledger rows the units come from.
+        const Scan scan{{QStringLiteral("select count(*), sum(amount) from recipe where time between ?1 and ?2"),
+                         QStringLiteral("select count(*), sum(amount) from wardrecipe where time between ?1 and ?2"),
+                         QStringLiteral("select count(*), sum(standard) from taizhang where datetime between ?1 and ?2")},
+                        {S, E}};
+        reportQuery("drug ranking, 30 days", drugs.recordCount(), ms, db, scan, runs, floorMs);
 
         // The doctors of the top drug.
         QTableView* view = child<DataGrid>(tab, "DBGridEh14")->view();
         const QString drug = drugs.valueAt(0, QStringLiteral("药品名称")).toString();
         const Dataset& doctors = *child<Dataset>(tab, "ADOQuery23");
-        const double doctorMs = timeMedian(runs, [&] {
+        const Timing doctorMs = timeMedian(runs, [&] {
             emit view->clicked(view->model()->index(0, 0));
             QCoreApplication::processEvents();
         });
         qlonglong doctorRows = 0;
-        const double doctorFloorMs = timeMedian(runs, [&] {
+        const Timing doctorFloorMs = timeMedian(runs, [&] {
             doctorRows = db.run(QStringLiteral(
                 "with ref as materialized (select bigunit, standard from taizhang where id=(select min(id) from taizhang where "
                 "medication=?3 and datetime between ?1 and ?2)), "
@@ -260,6 +311,11 @@ void stockQueryBench(EmbeddedBackend& db, Session& session, const Sizes& z, int 
                 {S, E, drug}).rows.size();
         });
         expectDone(doctorRows == doctors.recordCount(), QStringLiteral("doctor ranking (rows differ from its floor)"));
-        reportPair("doctor ranking, top drug, 30 days", doctors.recordCount(), doctorMs, doctorFloorMs);
+        const Scan doctorScan{
+            {QStringLiteral("select count(*), sum(amount) from recipe where medication=?3 and time between ?1 and ?2"),
+             QStringLiteral("select count(*), sum(amount) from wardrecipe where medication=?3 and time between ?1 and ?2")},
+            {S, E, drug}};
+        reportQuery("doctor ranking, top drug, 30 days", doctors.recordCount(), doctorMs, db, doctorScan, runs,
+                    doctorFloorMs);
     }
 }

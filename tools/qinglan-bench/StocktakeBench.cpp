@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "db/embedded/EmbeddedBackend.h"
 #include "stocktake/core/Stocktake.h"
 #include "stocktake/StocktakeWindows.h"
 
@@ -16,7 +17,7 @@
 void benchStocktake(Connection& conn, Session& session, int runs)
 {
     const qlonglong stock = conn.scalar(QStringLiteral("select count(*) from xiyaofang")).toLongLong();
-    QVector<double> ms;
+    QVector<Timing> ms;
     for (int i = 0; i < runs; ++i) {
         std::optional<QString> table;
         ms << timeOnce([&] {
@@ -48,7 +49,20 @@ void benchStocktake(Connection& conn, Session& session, int runs)
     conn.execute(QStringLiteral("update ") + *table + QStringLiteral(" set pandainvalue=pandainvalue+1"));
     Stocktake::finishEntry(conn, PharmacyKind::Western);
     const qlonglong ledger = conn.scalar(QStringLiteral("select count(*) from taizhang")).toLongLong();
-    report("stocktake: ledger copy alone", ledger, timeOnce([&] { Stocktake::backupLedger(conn, Clock::now()); }));
+    const Timing copy = timeOnce([&] { Stocktake::backupLedger(conn, Clock::now()); });
+    report("stocktake: ledger copy alone", ledger, copy);
+    // Its floor: the ledger's rows into a table of the same columns without
+    // index or trigger, one plain insert ... select.
+    auto& db = static_cast<EmbeddedBackend&>(conn.backend());
+    const QString plain = QStringLiteral("bench_plain_ledger_copy");
+    db.run(db.run(QStringLiteral("select sql from sqlite_master where type='table' and name='taizhang'"))
+               .rows.value(0)
+               .value(0)
+               .toString()
+               .replace(QStringLiteral("taizhang"), plain));
+    reportFloor("floor: plain insert ... select", ledger,
+                timeOnce([&] { db.run(QStringLiteral("insert into %1 select * from taizhang").arg(plain)); }), copy);
+    db.run(QStringLiteral("drop table ") + plain);
     bool applied = false;
     report("stocktake: apply (ledger copy + QYXinJiLu)", stock, timeOnce([&] {
                applied = Stocktake::apply(conn, PharmacyKind::Western, *table, false, Clock::now());

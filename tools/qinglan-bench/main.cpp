@@ -2,7 +2,9 @@
 // folder and times the operations a pharmacy counter waits for: the start-up
 // schema steps, the ward and outpatient queues, the dispensing procedures and
 // a large dataset. Every operation goes through the workstation's own code
-// (tabs, Dataset, Connection); one line per operation: name, rows, ms.
+// (tabs, Dataset, Connection); one line per operation: name, rows, wall and
+// CPU milliseconds. A query is followed by its floor, one pass over the rows
+// it must read, with the ratio of the two.
 
 #include "Bench.h"
 
@@ -176,7 +178,7 @@ void generate(EmbeddedBackend& db, const Sizes& z)
     });
 }
 
-void run(const Sizes& z, int runs, const QString& keep)
+void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
 {
     QTemporaryDir dir;
     const QString path = keep.isEmpty() ? dir.filePath(QStringLiteral("hospital.db")) : keep;
@@ -192,7 +194,27 @@ void run(const Sizes& z, int runs, const QString& keep)
     report("start: admin columns", 1, timeOnce([&] { EnsureAdminColumns(*conn); }));
     report("start: UpgradeSchema, first (ward identity)", z.wardLines + z.wardHeaders,
            timeOnce([&] { UpgradeSchema(*conn); }));
+    const QString unnumbered = QStringLiteral("select count(*) from %1 where id is null");
+    qlonglong left = 0;
+    for (const char* t : {"wardrecipe", "wardbalancedetail"}) {
+        const QString table = QLatin1String(t);
+        left += count(db, unnumbered.arg(table));
+        expectDone(count(db, unnumbered.arg(table) + QStringLiteral(" and status='已付'")) == 0,
+                   QStringLiteral("the first start's numbering of %1").arg(table));
+    }
     report("start: UpgradeSchema, marker present", 0, timeMedian(runs, [&] { UpgradeSchema(*conn); }));
+    // What the first start left is numbered in steps after the window shows.
+    QVector<Timing> steps;
+    const Timing numbering = timeOnce([&] {
+        for (bool more = true; more;) {
+            steps << timeOnce([&] { more = NumberWardRows(*conn); });
+        }
+    });
+    report("start: ward rows numbered in steps, all", left, numbering);
+    std::sort(steps.begin(), steps.end(), [](const Timing& a, const Timing& b) { return a.ms < b.ms; });
+    report("start: ward rows numbered in steps, longest step", std::min(left, kWardRowsPerStep),
+           steps.isEmpty() ? Timing{} : steps.last());
+    expectDone(count(db, unnumbered.arg(QStringLiteral("wardrecipe"))) == 0, QStringLiteral("ward numbering"));
 
     Session session;
     session.connection = conn.get();
@@ -203,7 +225,7 @@ void run(const Sizes& z, int runs, const QString& keep)
         InpatientTab ward(session);
         showTab(ward);
         const Dataset* queue = child<Dataset>(ward, "ADOQuery1");
-        double ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
+        Timing ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: waiting", queue->recordCount(), ms);
         child<QDateTimeEdit>(ward, "DateTimePicker5")->setDate(Clock::now().date().addDays(-30));
         child<QRadioButton>(ward, "RadioButton2")->click();
@@ -219,7 +241,7 @@ void run(const Sizes& z, int runs, const QString& keep)
         OutpatientTab counter(session);
         showTab(counter);
         const Dataset* queue = child<Dataset>(counter, "ADOQuery10");
-        double ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
+        Timing ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
         report("outpatient queue: waiting", queue->recordCount(), ms);
         session.AdminRestriction = true;
         ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
@@ -231,7 +253,7 @@ void run(const Sizes& z, int runs, const QString& keep)
     const ResultSet waitingWard = db.run(QStringLiteral("select id, serialnumber, number from wardbalancedetail "
                                                         "where status='已付' and item='西药费' order by id desc limit ?"),
                                          {runs});
-    QVector<double> ms;
+    QVector<Timing> ms;
     qlonglong lines = 0;
     for (const auto& h : waitingWard.rows) {
         lines += count(db, QStringLiteral("select count(*) from wardrecipe where serialnumber=? and status='已付'"),
@@ -284,6 +306,8 @@ void run(const Sizes& z, int runs, const QString& keep)
                    QStringLiteral("MZHFAYAO"));
     }
     report("MZHFAYAO, one prescription", counter.rows.isEmpty() ? 0 : lines / counter.rows.size(), median(ms));
+    if (counterOnly)
+        return;
 
     if (selected("finance"))
         financeBench(session, runs);
@@ -354,7 +378,14 @@ int main(int argc, char** argv)
     const QCommandLineOption keep(QStringLiteral("keep"),
                                   QStringLiteral("Build the database in FILE and keep it (to study a statement's plan)."),
                                   QStringLiteral("FILE"));
+    const QCommandLineOption scaleBy(QStringLiteral("scale"),
+                                     QStringLiteral("Every size times N (after --small; before the size options)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption counterOnly(QStringLiteral("counter-only"),
+                                         QStringLiteral("Stop after the start-up, the queues and the dispensing."));
     parser.addOption(small);
+    parser.addOption(scaleBy);
+    parser.addOption(counterOnly);
     parser.addOption(runs);
     parser.addOption(keep);
     const QCommandLineOption only(QStringLiteral("only"),
@@ -370,12 +401,19 @@ int main(int argc, char** argv)
     for (const auto& [name, value] : sizes)
         parser.addOption({QLatin1String(name), QStringLiteral("Rows (default %1).").arg(*value), QStringLiteral("n")});
     parser.process(app);
-    for (const auto& [name, value] : sizes) {
+    for (const auto& [name, value] : sizes)
         if (parser.isSet(small) && *value > 2000)
             *value /= 20;
+    bool scaled = false;
+    const double factor = parser.value(scaleBy).toDouble(&scaled);
+    if (!scaled || factor <= 0) {
+        std::fprintf(stderr, "qinglan-bench: --scale takes a positive number\n");
+        return 2;
+    }
+    scale(z, factor);
+    for (const auto& [name, value] : sizes)
         if (parser.isSet(QLatin1String(name)))
             *value = std::max(1LL, parser.value(QLatin1String(name)).toLongLong());
-    }
     const int n = std::max(1, parser.value(runs).toInt());
     if (parser.isSet(only))
         selectAreas(parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts));
@@ -386,9 +424,9 @@ int main(int argc, char** argv)
         failed = failed || m.kind == Messages::Kind::Error;
         return int(Messages::Ok);
     });
-    std::printf("%-48s %9s %10s\n", "operation", "rows", "ms");
+    std::printf("%-48s %9s %10s %10s\n", "operation", "rows", "ms", "cpu ms");
     try {
-        run(z, n, parser.value(keep));
+        run(z, n, parser.value(keep), parser.isSet(counterOnly));
     } catch (const DbError& e) {
         std::fprintf(stderr, "qinglan-bench: %s\n", e.message().toUtf8().constData());
         return 1;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -135,10 +137,10 @@ struct PatternElement {
     }
 };
 
-QList<PatternElement> parsePattern(const QList<uint>& p, char32_t escape)
+QList<PatternElement> parsePattern(std::u32string_view p, char32_t escape)
 {
     QList<PatternElement> out;
-    const qsizetype n = p.size();
+    const qsizetype n = qsizetype(p.size());
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t c = p[i];
         if (escape && c == escape && i + 1 < n) {
@@ -155,7 +157,8 @@ QList<PatternElement> parsePattern(const QList<uint>& p, char32_t escape)
                 set.negated = true;
                 ++j;
             }
-            const qsizetype close = p.indexOf(U']', j);
+            const size_t found = p.find(U']', size_t(j));
+            const qsizetype close = found == std::u32string_view::npos ? -1 : qsizetype(found);
             if (close <= j) { // no set: a plain [
                 out.push_back(PatternElement(PatternElement::Char, c));
                 continue;
@@ -177,9 +180,96 @@ QList<PatternElement> parsePattern(const QList<uint>& p, char32_t escape)
     return out;
 }
 
-QString argumentText(sqlite3_value* v)
+// The code points of a UTF-8 text (SQLite hands valid UTF-8) into `out`,
+// whose buffer is reused from row to row.
+void decodeUtf8(std::string_view s, std::u32string& out)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    out.clear();
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        char32_t c;
+        int more;
+        if (b < 0x80) {
+            c = b;
+            more = 0;
+        } else if (b >= 0xf0) {
+            c = b & 0x07;
+            more = 3;
+        } else if (b >= 0xe0) {
+            c = b & 0x0f;
+            more = 2;
+        } else {
+            c = b & 0x1f;
+            more = 1;
+        }
+        ++i;
+        for (; more > 0 && i < s.size(); --more, ++i)
+            c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3f);
+        out.push_back(c);
+    }
+}
+
+std::u32string toUcs4(QStringView s)
+{
+    std::u32string out;
+    for (const char32_t c : s.toUcs4())
+        out.push_back(c);
+    return out;
+}
+
+// A LIKE pattern read once: a statement's pattern is parsed at its first row
+// and kept by SQLite with the statement for the rows after it.
+struct LikePattern {
+    LikePattern(std::u32string_view pattern, char32_t escapeChar)
+        : elements(parsePattern(pattern, escapeChar)), escape(escapeChar)
+    {
+    }
+
+    // Greedy match, going back to the last % on a mismatch; trailing blanks
+    // of the value do not count.
+    bool matches(std::u32string_view v) const
+    {
+        while (!v.empty() && v.back() == U' ')
+            v.remove_suffix(1);
+        const QList<PatternElement>& p = elements;
+        size_t vi = 0, starValue = 0;
+        qsizetype pi = 0, star = -1;
+        while (vi < v.size()) {
+            if (pi < p.size() && p[pi].kind == PatternElement::Any) {
+                star = pi++;
+                starValue = vi;
+            } else if (pi < p.size() && p[pi].matches(v[vi])) {
+                ++vi;
+                ++pi;
+            } else if (star >= 0) {
+                pi = star + 1;
+                vi = ++starValue;
+            } else {
+                return false;
+            }
+        }
+        while (pi < p.size() && p[pi].kind == PatternElement::Any)
+            ++pi;
+        return pi == p.size();
+    }
+
+    QList<PatternElement> elements;
+    char32_t escape;
+};
+
+std::string_view argumentUtf8(sqlite3_value* v)
+{
+    return {reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
+// Chinese_PRC_BIN: the texts as written, code point by code point (UTF-8
+// bytes order so), trailing blanks ignored as on the server. A statement
+// groups by it to sort many rows without the collation's comparisons.
+int collateBinary(void*, int aSize, const void* a, int bSize, const void* b)
+{
+    const std::string_view x = withoutTrailingBlanks({static_cast<const char*>(a), static_cast<size_t>(aSize)});
+    const std::string_view y = withoutTrailingBlanks({static_cast<const char*>(b), static_cast<size_t>(bSize)});
+    return x.compare(y);
 }
 
 int collate(void*, int aSize, const void* a, int bSize, const void* b)
@@ -194,14 +284,27 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
             return sqlite3_result_null(ctx);
-    QChar escape;
+    // Decoded once per row into buffers kept between calls (one connection per thread).
+    thread_local std::u32string text;
+    char32_t escape = 0;
     if (argc == 3) {
-        const QString e = argumentText(argv[2]);
-        if (e.size() != 1)
+        decodeUtf8(argumentUtf8(argv[2]), text);
+        if (text.size() != 1)
             return sqlite3_result_error(ctx, "The escape character must be one character long.", -1);
-        escape = e.front();
+        escape = text.front();
     }
-    sqlite3_result_int(ctx, Collation::like(argumentText(argv[1]), argumentText(argv[0]), escape) ? 1 : 0);
+    const auto* kept = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (kept && kept->escape == escape) {
+        decodeUtf8(argumentUtf8(argv[1]), text);
+        return sqlite3_result_int(ctx, kept->matches(text) ? 1 : 0);
+    }
+    decodeUtf8(argumentUtf8(argv[0]), text);
+    auto* parsed = new LikePattern(text, escape);
+    decodeUtf8(argumentUtf8(argv[1]), text);
+    sqlite3_result_int(ctx, parsed->matches(text) ? 1 : 0);
+    // Kept for the statement's next rows; SQLite may free it at once (a
+    // pattern that changes from row to row), so it is not used after this.
+    sqlite3_set_auxdata(ctx, 0, parsed, [](void* p) { delete static_cast<LikePattern*>(p); });
 }
 
 QString quoteName(const QString& name)
@@ -259,35 +362,14 @@ int Collation::compare(std::string_view a, std::string_view b)
 
 bool Collation::like(QStringView value, QStringView pattern, QChar escape)
 {
-    while (!value.isEmpty() && value.back() == QLatin1Char(' '))
-        value.chop(1);
-    const QList<uint> v = value.toUcs4();
-    const QList<PatternElement> p = parsePattern(pattern.toUcs4(), escape.unicode());
-    // Greedy match, going back to the last % on a mismatch.
-    qsizetype vi = 0, pi = 0, star = -1, starValue = 0;
-    while (vi < v.size()) {
-        if (pi < p.size() && p[pi].kind == PatternElement::Any) {
-            star = pi++;
-            starValue = vi;
-        } else if (pi < p.size() && p[pi].matches(v[vi])) {
-            ++vi;
-            ++pi;
-        } else if (star >= 0) {
-            pi = star + 1;
-            vi = ++starValue;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi].kind == PatternElement::Any)
-        ++pi;
-    return pi == p.size();
+    return LikePattern(toUcs4(pattern), escape.unicode()).matches(toUcs4(value));
 }
 
 void Collation::install(sqlite3* db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     if (sqlite3_create_collation_v2(db, kName, SQLITE_UTF8, nullptr, collate, nullptr) != SQLITE_OK
+        || sqlite3_create_collation_v2(db, kBinaryName, SQLITE_UTF8, nullptr, collateBinary, nullptr) != SQLITE_OK
         || sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) != SQLITE_OK
         || sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));

@@ -16,8 +16,11 @@ class EmbeddedBackend;
 namespace Collation {
 
 inline constexpr char kName[] = "Chinese_PRC_CI_AS";
+// The server's binary collation of the same code page, for statements that
+// group texts as written (StockMovements).
+inline constexpr char kBinaryName[] = "Chinese_PRC_BIN";
 
-// Registers the collation and like() on a connection.
+// Registers both collations and like() on a connection.
 void install(sqlite3* db);
 
 // <0, 0 or >0 as the hospital's server orders the UTF-8 texts a and b.

@@ -434,6 +434,11 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
         // lose the last transactions, though the file stays whole).
         backend->run(QStringLiteral("PRAGMA synchronous=FULL"));
     }
+    // A hospital's file is hundreds of megabytes: a page cache of 64 MB
+    // holds a query's working set and lets a large sort stay in memory, and
+    // the file read through a memory map costs no system call per page.
+    backend->run(QStringLiteral("PRAGMA cache_size=-65536"));
+    backend->run(QStringLiteral("PRAGMA mmap_size=1073741824"));
     Collation::upgrade(*backend);
     Procedures::registerAll(*backend);
     Catalog::install(*backend);

@@ -1101,6 +1101,39 @@ QString withTextCollation(const QString& createTable)
     return out + join(t.mid(at));
 }
 
+void addIdentityInParts(EmbeddedBackend& db, const QString& table, const QString& column, const QString& now,
+                        qlonglong newest)
+{
+    const QString t = quoteName(table);
+    const QString c = quoteName(column);
+    db.run(QStringLiteral("alter table %1 add column %2 int IDENTITY").arg(t, c));
+    // Numbered before the index is made, so the index is written once.
+    db.run(QStringLiteral("update %1 set %2 = rowid where rowid > (select max(rowid) from %1) - ?1%3")
+               .arg(t, c, now.isEmpty() ? QString() : QStringLiteral(" or (") + now + QLatin1Char(')')),
+           {newest});
+    installIdentity(db, table, Identity{column, 1, 1}, isTemporary(table));
+}
+
+bool numberIdentityStep(EmbeddedBackend& db, const QString& table, const QString& column, qlonglong rows)
+{
+    const QString t = quoteName(table);
+    const QString c = quoteName(column);
+    const QString anyLeft = QStringLiteral("select 1 from %1 where %2 is null limit 1").arg(t, c);
+    if (db.run(anyLeft).rows.isEmpty())
+        return false;
+    db.inTransaction([&] {
+        // The index on the column holds the rows without a number in rowid order.
+        const ResultSet top = db.run(QStringLiteral("select rowid from %1 where %2 is null order by rowid desc limit 1")
+                                         .arg(t, c));
+        if (top.rows.isEmpty())
+            return;
+        const qlonglong last = top.rows[0][0].toLongLong();
+        db.run(QStringLiteral("update %1 set %2 = rowid where %2 is null and rowid between ?1 and ?2").arg(t, c),
+               {last - rows + 1, last});
+    });
+    return !db.run(anyLeft).rows.isEmpty();
+}
+
 // ---------------------------------------------------------------------------
 // Statement forms
 
@@ -1347,9 +1380,19 @@ void Engine::selectInto(const Tokens& t, int intoAt)
         const bool temp = isTemporary(table);
         db_.run(QStringLiteral("create %1table %2 (%3)")
                     .arg(temp ? QStringLiteral("temp ") : QString(), quoteName(table), defs.join(QStringLiteral(", "))));
-        for (const Identity& id : std::as_const(identities))
-            installIdentity(db_, table, id, temp);
+        // Rows first, numbering after: into a table without index or trigger
+        // SQLite copies a whole table page by page. Rows that came without a
+        // number are numbered in the order they were copied.
         db_.run(QStringLiteral("insert into ") + quoteName(table) + QLatin1Char(' ') + select);
+        for (const Identity& id : std::as_const(identities)) {
+            installIdentity(db_, table, id, temp);
+            db_.run(QStringLiteral("update %1 set %2 = n.last + n.rn * %3 from (select rowid as rid, row_number() over "
+                                   "(order by rowid) as rn, (select coalesce(max(%2), %4) from %1) as last from %1 "
+                                   "where %2 is null) as n where %1.rowid = n.rid")
+                        .arg(quoteName(table), quoteName(id.column))
+                        .arg(id.step)
+                        .arg(id.seed - id.step));
+        }
     });
 }
 

@@ -52,6 +52,19 @@ QString canonicalDateTimeLiteral(const QString& text);
 // (Collation.h); unchanged when it has no such column.
 QString withTextCollation(const QString& createTable);
 
+// An identity column (seed 1, step 1) added to a large table in parts, in
+// the caller's transaction: the column, its index and the numbering of new
+// rows at once, with the rows the condition `now` selects and the newest
+// `newest` rows numbered; numberIdentityStep numbers the others later. Every
+// row is numbered by its rowid, so the parts never collide and a table
+// without gaps is numbered 1, 2, 3... in stored order, as the whole table at
+// once would be; new rows continue after the highest number.
+void addIdentityInParts(EmbeddedBackend& db, const QString& table, const QString& column, const QString& now,
+                        qlonglong newest);
+// Numbers up to `rows` rows of `table` still without their identity, the
+// newest first, in one transaction; true while rows are left without one.
+bool numberIdentityStep(EmbeddedBackend& db, const QString& table, const QString& column, qlonglong rows);
+
 // Runs T-SQL statements (separated by ';') on one embedded connection.
 class Engine {
 public:

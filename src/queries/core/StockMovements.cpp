@@ -39,13 +39,24 @@ void read(Connection& db, const Statement& s, StockMovements::Source& source)
 {
     const QString v = s.value;
     const QString whole = v + QStringLiteral("=floor(") + v + QLatin1Char(')');
-    QString sql = QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, sum(case when ") + whole
-        + QStringLiteral(" then ") + v + QStringLiteral(" else 0 end) as whole, sum(case when ") + v
-        + QStringLiteral("<>floor(") + v + QStringLiteral(") then 1 else 0 end) as fractional");
+    // Grouped first by the texts as written, which sorts the table's rows
+    // without the collation's comparisons, then those few groups by the
+    // collation, as one grouping by the collation would give them.
+    const QString exact = QStringLiteral(" collate Chinese_PRC_BIN");
+    const QString collated = QStringLiteral(" collate Chinese_PRC_CI_AS");
+    const QString keys = QStringLiteral("medication") + exact + QStringLiteral(", ") + s.tag + exact;
+    QString inner = QStringLiteral("select medication") + exact + QStringLiteral(" as medication, ") + s.tag + exact
+        + QStringLiteral(" as tag, sum(case when ") + whole + QStringLiteral(" then ") + v
+        + QStringLiteral(" else 0 end) as whole, sum(case when ") + v + QStringLiteral("<>floor(") + v
+        + QStringLiteral(") then 1 else 0 end) as fractional");
     if (!s.kept.isEmpty())
-        sql += QStringLiteral(", sum(case when ") + s.kept + QStringLiteral(" and ") + whole + QStringLiteral(" then ")
-            + v + QStringLiteral(" else 0 end) as keptwhole");
-    sql += QStringLiteral(" from ") + s.table + where(s.conditions) + QStringLiteral(" group by medication, ") + s.tag;
+        inner += QStringLiteral(", sum(case when ") + s.kept + QStringLiteral(" and ") + whole
+            + QStringLiteral(" then ") + v + QStringLiteral(" else 0 end) as keptwhole");
+    inner += QStringLiteral(" from ") + s.table + where(s.conditions) + QStringLiteral(" group by ") + keys;
+    const QString outerKeys = QStringLiteral("medication") + collated + QStringLiteral(", tag") + collated;
+    const QString sql = QStringLiteral("select ") + outerKeys + QStringLiteral(", sum(whole), sum(fractional)")
+        + (s.kept.isEmpty() ? QString() : QStringLiteral(", sum(keptwhole)")) + QStringLiteral(" from (") + inner
+        + QStringLiteral(") g group by ") + outerKeys;
 
     QStringList fractional;
     const ResultSet groups = db.query(sql);
@@ -151,7 +162,9 @@ void StockMovements::load(Connection& db, const Query& q)
                       QStringLiteral("not serialnumber+'t' in (select serialnumber from balancedetail where "
                                      "serialnumber like '%t')"),
                       listed};
-    settled.conditions << dispensed << items;
+    // The item condition before the status: SQLite then reads the lines in
+    // one pass rather than through the name index, row by row.
+    settled.conditions << items << dispensed;
     if (q.period)
         settled.conditions << QStringLiteral("jiezhangtime between ") + statTime;
     read(db, settled, settled_);
@@ -159,12 +172,12 @@ void StockMovements::load(Connection& db, const Query& q)
     if (q.includeToday) {
         Statement today{QStringLiteral("todayrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(),
                         listed};
-        today.conditions << dispensed << items;
+        today.conditions << items << dispensed;
         read(db, today, today_);
     }
 
     Statement ward{QStringLiteral("wardrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(), listed};
-    ward.conditions << dispensed << items;
+    ward.conditions << items << dispensed;
     if (q.period)
         ward.conditions << QStringLiteral("time between ") + statTime;
     read(db, ward, ward_);

@@ -10,9 +10,7 @@
 #include "db/Clock.h"
 #include "db/DbError.h"
 
-#include <QHash>
 #include <QRegularExpression>
-#include <cmath>
 
 namespace {
 
@@ -20,13 +18,33 @@ const QString kProcedure = QStringLiteral("QYXinJiLu");
 const QString kLedgerText = QStringLiteral("盘点");
 
 // A stock row and its working-table copy meet on code, name and batch (and,
-// for an administered stocktake, the administering pharmacist).
-QString key(const QVariantList& row, int from, bool byAdmin)
+// for an administered stocktake, the administering pharmacist), compared as
+// written; the n-th counted copy of a key sets the n-th stock row of it, both
+// in stored order. A count cleared by hand (null) leaves its row as it is.
+// Each counted copy with its stock row: the stock row's id, drug, prices and
+// stock on hand, the count, in the order of the copies.
+QString pairs(const QString& stock, const QString& table, bool byAdmin)
 {
-    QStringList parts{row[from].toString(), row[from + 1].toString(), row[from + 2].toString()};
-    if (byAdmin)
-        parts << row[from + 3].toString();
-    return parts.join(QChar(0x1f));
+    QString key = QStringLiteral("coalesce(code,'') collate binary, coalesce(medication,'') collate binary, "
+                                 "coalesce(pihao,'') collate binary");
+    QString join = QStringLiteral("s.c = w.c collate binary and s.m = w.m collate binary and s.p = w.p collate binary");
+    if (byAdmin) {
+        key += QStringLiteral(", coalesce(admin,'') collate binary");
+        join += QStringLiteral(" and s.a = w.a collate binary");
+    }
+    const QString keyColumns = QStringLiteral("coalesce(code,'') collate binary as c, coalesce(medication,'') collate "
+                                              "binary as m, coalesce(pihao,'') collate binary as p, coalesce(admin,'') "
+                                              "collate binary as a, row_number() over (partition by ")
+        + key + QStringLiteral(" order by rowid) as n");
+    return QStringLiteral("with s as (select rowid as rid, code, medication, bigunit, smallunit, standard, bigprice, "
+                          "costprice, tebiejia, tebiejia2, cast(round(coalesce(smallamount,0)-coalesce(saleamount,0)) "
+                          "as integer) as onhand, coalesce(admin,'') as owner, ")
+        + keyColumns + QStringLiteral(" from ") + stock
+        + QStringLiteral("), w as (select rowid as wid, cast(round(pandainvalue) as integer) as counted, ") + keyColumns
+        + QStringLiteral(" from ") + table + QStringLiteral(" where pandainvalue is not null) "
+                                                          "select w.wid, w.m as wm, w.p as wp, w.counted, s.* from w "
+                                                          "left join s on ")
+        + join + QStringLiteral(" and s.n = w.n");
 }
 
 QString workingTableOf(const QVariant& arg)
@@ -66,42 +84,24 @@ void apply(EmbeddedBackend& db, const QVariantList& args)
     if (!db.isTable(table))
         throw DbError(QStringLiteral("QYXinJiLu: 工作表%1不存在。").arg(table));
 
-    // The stock rows by key, in their order, so that the n-th copy of a key
-    // sets the n-th stock row of it.
+    // Set-based: the pairs are checked, the ledger rows written in the order
+    // of the copies, then the stock rows take their counts.
     const QString stock = side.stockTable();
-    const ResultSet stockRows = db.run(
-        QStringLiteral("select rowid, code, medication, bigunit, smallunit, standard, "
-                       "bigprice, costprice, tebiejia, tebiejia2, coalesce(smallamount,0)-coalesce(saleamount,0), "
-                       "coalesce(code,''), coalesce(medication,''), coalesce(pihao,''), coalesce(admin,'') from ")
-        + stock + QStringLiteral(" order by rowid"));
-    QHash<QString, QVector<int>> byKey;
-    for (int i = 0; i < stockRows.rows.size(); ++i)
-        byKey[key(stockRows.rows[i], 11, byAdmin)] << i;
-    QHash<QString, int> used;
-
-    const ResultSet counts = db.run(QStringLiteral("select pandainvalue, coalesce(code,''), coalesce(medication,''), "
-                                                   "coalesce(pihao,''), coalesce(admin,'') from ")
-                                    + table + QStringLiteral(" order by rowid"));
-    for (const auto& w : counts.rows) {
-        if (w[0].isNull()) // a count cleared by hand: the row keeps its stock
-            continue;
-        const QString k = key(w, 1, byAdmin);
-        const int n = used[k]++;
-        const QVector<int> rows = byKey.value(k);
-        if (n >= rows.size())
-            throw DbError(QStringLiteral("QYXinJiLu: %1中没有药品“%2”（批号%3）的库存记录，盘点%4未启用。")
-                              .arg(side.name(), w[2].toString(), w[3].toString(), table));
-        const auto& s = stockRows.rows[rows[n]];
-        PharmacyStock::Row row;
-        row.rowid = s[0].toLongLong();
-        row.drug = {s[1], s[2], s[3], s[4], s[5]};
-        row.prices = {s[6], s[7], s[8], s[9]};
-        row.onHand = s[10].toLongLong();
-        const qlonglong count = std::llround(w[0].toDouble());
-        db.run(QStringLiteral("update ") + stock + QStringLiteral(" set smallamount=?, saleamount=0 where rowid=?"),
-               {count, row.rowid});
-        PharmacyStock::ledger(db, side, row, count - row.onHand, document, kLedgerText, s[14].toString());
-    }
+    const QString matched = pairs(stock, table, byAdmin);
+    const ResultSet missing = db.run(QStringLiteral("select wm, wp from (") + matched
+                                     + QStringLiteral(") where rid is null order by wid limit 1"));
+    if (!missing.rows.isEmpty())
+        throw DbError(QStringLiteral("QYXinJiLu: %1中没有药品“%2”（批号%3）的库存记录，盘点%4未启用。")
+                          .arg(side.name(), missing.rows[0][0].toString(), missing.rows[0][1].toString(), table));
+    db.run(QStringLiteral("insert into taizhang (code, medication, bigunit, smallunit, standard, "
+                          "bigprice, costprice, tebiejia, tebiejia2, newbigprice, newcostprice, newtebiejia, newtebiejia2, "
+                          "serialnumber, datetime, text, stockpile, store, remain, type, admin) "
+                          "select code, medication, bigunit, smallunit, standard, bigprice, costprice, tebiejia, tebiejia2, "
+                          "bigprice, costprice, tebiejia, tebiejia2, ?1, ?2, ?3, onhand, counted - onhand, counted, ?4, owner "
+                          "from (") + matched + QStringLiteral(") order by wid"),
+           {document, Clock::now(), kLedgerText, side.name()});
+    db.run(QStringLiteral("update ") + stock + QStringLiteral(" set smallamount = p.counted, saleamount = 0 from (")
+               + matched + QStringLiteral(") as p where ") + stock + QStringLiteral(".rowid = p.rid"));
     db.run(QStringLiteral("update pandianjilu set qiyongtime=? where temptablename=? and luru=1 and cancel=0 and "
                           "success=0"),
            {Clock::now(), table});
