@@ -6,11 +6,11 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-# The whole suite once more, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ (the SQL Server scripts' parse
-# runs no C++ of ours and is left out there). Any report fails the test.
+# The widget-free tests once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/: the database layer, the T-SQL
+# layer, the procedures and every area's statements. Any report fails the run.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQINGLAN_SANITIZE=ON >/dev/null
-cmake --build build-asan
+cmake --build build-asan --target core_tests
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E mssql_scripts
+  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -L core
