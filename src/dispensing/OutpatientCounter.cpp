@@ -31,9 +31,9 @@ void OutpatientQueue::normalizeAdminColumns(Connection& db)
     db.execute(QStringLiteral("update ") + Pharmacy::stockTable(PharmacyKind::Western) + unadministered);
 }
 
-QString OutpatientQueue::statement(const OutpatientQueueFilter& filter, const Session& session)
+QueueReads OutpatientQueue::reads(const OutpatientQueueFilter& filter, const Session& session)
 {
-    QStringList lines{QStringLiteral("select * from todaybalancedetail")};
+    QStringList lines;
     const QString item = QStringLiteral("item");
     lines << QStringLiteral("where ")
             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
@@ -42,8 +42,21 @@ QString OutpatientQueue::statement(const OutpatientQueueFilter& filter, const Se
     if (session.AdminRestriction)
         lines << QStringLiteral(" and serialnumber in(select serialnumber from todayrecipe where admin='")
                 + Sql::text(session.CurrentUserName) + QStringLiteral("')");
-    lines << QStringLiteral("order by time");
-    return lines.join(QLatin1Char('\n'));
+    const QString conditions = lines.join(QLatin1Char('\n'));
+    const QString table = QStringLiteral(" from todaybalancedetail\n");
+    QueueReads reads;
+    reads.rowsOrder = QStringLiteral("order by time");
+    reads.rows = QStringLiteral("select serialnumber,number,name,jiesuanfangshi,item,trueprice,doctor,operator,time,"
+                                "amount,unitprice")
+                 + table + conditions + QLatin1Char('\n') + reads.rowsOrder;
+    reads.keys = QStringLiteral("select serialnumber,number,item") + table + conditions + QLatin1Char('\n')
+                 + reads.rowsOrder;
+    // Charges join with the newest time; a dispensed or returned one changes
+    // the count, and one swapped for another the money.
+    reads.probe = QStringLiteral("select count(*),max(time),sum(trueprice)") + table + conditions;
+    reads.keyFields = QStringList{QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")};
+    reads.pickedBy = QStringLiteral("serialnumber");
+    return reads;
 }
 
 QString OutpatientQueue::linesStatement()

@@ -21,9 +21,13 @@ QStringList WardQueue::departments(Connection& db)
     return out;
 }
 
-QString WardQueue::statement(const WardQueueFilter& filter, const Session& session)
+namespace {
+
+// The queue's conditions and order as lines after its select line; the
+// order is the last line.
+QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session)
 {
-    QStringList lines{QStringLiteral("select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b")};
+    QStringList lines;
     const QString item = QStringLiteral("a.item");
     lines << QStringLiteral("where ")
             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
@@ -46,7 +50,30 @@ QString WardQueue::statement(const WardQueueFilter& filter, const Session& sessi
     case WardQueueFilter::Order::DispensingTime: lines << QStringLiteral(" order by fayaotime"); break;
     case WardQueueFilter::Order::Time: lines << QStringLiteral(" order by time"); break;
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+const QString kWardTables = QStringLiteral(" from wardbalancedetail a,wardbeinhospital b");
+
+} // namespace
+
+QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& session)
+{
+    const QStringList lines = wardQueueLines(filter, session);
+    const QString conditions = QStringList(lines.mid(0, lines.size() - 1)).join(QLatin1Char('\n'));
+    QueueReads reads;
+    reads.rowsOrder = lines.last();
+    reads.rows = QStringLiteral("select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,b.name as name,"
+                                "a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime")
+                 + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + reads.rowsOrder;
+    reads.keys = QStringLiteral("select a.id") + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n')
+                 + reads.rowsOrder;
+    // A charge joins with a new number, a return or a dispensing elsewhere
+    // changes the count, one swapped for another the sum of the numbers.
+    reads.probe = QStringLiteral("select count(*),max(a.id),sum(cast(a.id as bigint))") + kWardTables + QLatin1Char('\n') + conditions;
+    reads.keyFields = QStringList{QStringLiteral("id")};
+    reads.pickedBy = QStringLiteral("a.id");
+    return reads;
 }
 
 QString WardQueue::linesStatement(bool waiting)

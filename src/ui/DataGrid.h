@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QVector>
 #include <QWidget>
 
@@ -91,6 +92,8 @@ private:
     void sortByTitle(int column);
     void rememberWidth(int column, int width);
     void loadRememberedWidths();
+    void rememberPlace(int first, int last, bool removing);
+    void restorePlace();
 
     QColor background_;
     bool stretch_ = false;
@@ -105,6 +108,7 @@ private:
     QVector<int> widest_;  // per column: the widest value as drawn, the footer's included
     QVector<int> heading_; // per column: the caption as drawn
     ColumnWidths widths_;
+    QPersistentModelIndex place_; // the row to keep at the top while rows join or leave above it
     GridModel* model_;
     QTableView* view_;
     GridFooter* footer_;

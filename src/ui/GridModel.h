@@ -99,7 +99,7 @@ private:
     };
     void onReset();
     void defaultColumns();
-    void scanRows(int fromRow);
+    void scanRows(int fromRow, int toRow = -1);
     void recomputeFooter();
     QVariant fieldValue(int row, int column) const;
     bool writeCell(int row, int column, const QVariant& value);

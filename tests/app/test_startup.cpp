@@ -203,7 +203,7 @@ private slots:
         }
         // Last, the outpatient queue is read.
         QVERIFY(std::any_of(sent_.begin() + at + 1, sent_.end(),
-                            [](const QString& s) { return s.startsWith("select * from todaybalancedetail"); }));
+                            [](const QString& s) { return s.startsWith("select serialnumber,number,name"); }));
         for (const char* name : {"ADOQuery6", "ADOQuery4", "ADOQuery7", "ADOQuery8", "ADOQuerybeinhospital"})
             QVERIFY2(ws_->mainWindow()->findChild<Dataset*>(name)->isOpen(), name);
 
