@@ -35,10 +35,7 @@ QString QueueReads::rowsPicked(const QVector<QVariant>& values) const
     literals.reserve(values.size());
     for (const QVariant& v : values)
         literals << Sql::literal(v);
-    const QString condition = QStringLiteral("and ") + pickedBy + QStringLiteral(" in(") + literals.join(QLatin1Char(','))
-                              + QStringLiteral(")\n");
-    const qsizetype tail = rows.size() - rowsOrder.size();
-    return rows.left(tail) + condition + rows.mid(tail);
+    return picked + QStringLiteral(" in(") + literals.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QVector<QVariant> LiveQueue::keyAt(int row) const
@@ -116,18 +113,22 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
 
     // The rows that left, from the end so that the rows before keep their
     // places; a run of them goes at once.
+    QStringList rowKeys;
+    rowKeys.reserve(queue_.recordCount());
+    for (int r = 0; r < queue_.recordCount(); ++r)
+        rowKeys << keyText(keyAt(r));
     QSet<QString> held;
-    for (int r = queue_.recordCount() - 1; r >= 0;) {
-        const QString key = keyText(keyAt(r));
-        if (freshSet.contains(key)) {
-            held.insert(key);
+    for (int r = static_cast<int>(rowKeys.size()) - 1; r >= 0;) {
+        if (freshSet.contains(rowKeys[r])) {
+            held.insert(rowKeys[r]);
             --r;
             continue;
         }
         int first = r;
-        while (first > 0 && !freshSet.contains(keyText(keyAt(first - 1))))
+        while (first > 0 && !freshSet.contains(rowKeys[first - 1]))
             --first;
         queue_.removeRows(first, r - first + 1);
+        rowKeys.remove(first, r - first + 1);
         r = first - 1;
     }
 
@@ -141,7 +142,7 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
                 joined << now.rows[i].value(0);
                 continue;
             }
-            if (r >= queue_.recordCount() || keyText(keyAt(r)) != fresh[i]) {
+            if (r >= rowKeys.size() || rowKeys[r] != fresh[i]) {
                 read(reads);
                 return Outcome::Read;
             }

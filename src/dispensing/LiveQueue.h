@@ -21,10 +21,11 @@ struct QueueReads {
     QString keys;          // the keys of the same rows, in the same order
     QString probe;         // one row that differs whenever the queue's rows may have changed
     QStringList keyFields; // the columns naming a row; the first picks rows by value
-    QString pickedBy;      // the first key as the statements name it
-    QString rowsOrder;     // the tail of `rows` that orders it; the picked rows' condition goes before it
+    // The rows' columns by the first key, up to the key's name: " in(...)"
+    // follows. The keys read tell which of these rows belong to the queue.
+    QString picked;
 
-    // The rows statement for the rows whose first key is one of `values`.
+    // The rows whose first key is one of `values`, looked up by that key.
     QString rowsPicked(const QVector<QVariant>& values) const;
 };
 

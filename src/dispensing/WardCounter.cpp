@@ -43,8 +43,10 @@ QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session
                 + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
     }
     if (session.AdminRestriction)
-        lines << QStringLiteral(" and a.serialnumber in(select serialnumber from wardrecipe where admin='")
-                + Sql::text(session.CurrentUserName) + QStringLiteral("')");
+        // The prescriptions with a line of the pharmacist's, each looked up
+        // in the lines' (admin, serialnumber) index.
+        lines << QStringLiteral(" and exists(select 1 from wardrecipe r where r.admin='") + Sql::text(session.CurrentUserName)
+                + QStringLiteral("' and r.serialnumber=a.serialnumber)");
     switch (filter.order) {
     case WardQueueFilter::Order::WardNumber: lines << QStringLiteral(" order by a.wardnumber"); break;
     case WardQueueFilter::Order::DispensingTime: lines << QStringLiteral(" order by fayaotime"); break;
@@ -61,18 +63,30 @@ QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& sessio
 {
     const QStringList lines = wardQueueLines(filter, session);
     const QString conditions = QStringList(lines.mid(0, lines.size() - 1)).join(QLatin1Char('\n'));
+    const QString columns = QStringLiteral("select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,"
+                                           "b.name as name,a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime");
     QueueReads reads;
-    reads.rowsOrder = lines.last();
-    reads.rows = QStringLiteral("select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,b.name as name,"
-                                "a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime")
-                 + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + reads.rowsOrder;
+    reads.rows = columns + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + lines.last();
     reads.keys = QStringLiteral("select a.id") + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n')
-                 + reads.rowsOrder;
-    // A charge joins with a new number, a return or a dispensing elsewhere
-    // changes the count, one swapped for another the sum of the numbers.
-    reads.probe = QStringLiteral("select count(*),max(a.id),sum(cast(a.id as bigint))") + kWardTables + QLatin1Char('\n') + conditions;
+                 + lines.last();
+    reads.picked = columns + kWardTables + QStringLiteral("\nwhere a.wardnumber=b.wardnumber\nand a.id");
+    // Read from the queue index alone, over the kind and view whatever the
+    // department or the pharmacist: a charge joins with the newest time, a
+    // return changes the count, and a dispensing anywhere the newest
+    // dispensing time (the fayaotime index), so that one prescription
+    // dispensed and another given back between two ticks still show.
+    QStringList probe{QStringLiteral("select count(*),max(time),(select max(fayaotime) from wardbalancedetail) "
+                                     "from wardbalancedetail")};
+    const QString item = QStringLiteral("item");
+    probe << QStringLiteral("where ")
+             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
+    probe << QStringLiteral("and ")
+             + Status::is(QStringLiteral("status"), filter.waiting ? Status::charged() : Status::dispensed());
+    if (!filter.waiting)
+        probe << QStringLiteral("and time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")
+                     + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
+    reads.probe = probe.join(QLatin1Char('\n'));
     reads.keyFields = QStringList{QStringLiteral("id")};
-    reads.pickedBy = QStringLiteral("a.id");
     return reads;
 }
 

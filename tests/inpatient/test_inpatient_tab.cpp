@@ -31,7 +31,8 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 30, 0));
 // The queue's rows, and the one row of figures a tick asks first.
 const QString kRows = QStringLiteral("select a.id,a.serialnumber");
-const QString kProbe = QStringLiteral("select count(*),max(a.id),sum(cast(a.id as bigint)) from wardbalancedetail a");
+const QString kProbe =
+    QStringLiteral("select count(*),max(time),(select max(fayaotime) from wardbalancedetail) from wardbalancedetail");
 
 } // namespace
 
@@ -196,7 +197,7 @@ void InpatientTabTest::queueStatement_data()
         << true << 2 << "全部" << true << 2
         << QStringList{head, "where (a.item='西药费' or a.item='草药费')", "and a.wardnumber=b.wardnumber",
                        "and a.status='已发'", "and a.time between '2026-03-01 08:00:00' and '2026-03-10 07:59:59'",
-                       " and a.serialnumber in(select serialnumber from wardrecipe where admin='药师甲')",
+                       " and exists(select 1 from wardrecipe r where r.admin='药师甲' and r.serialnumber=a.serialnumber)",
                        " order by fayaotime"};
 }
 
@@ -424,9 +425,10 @@ void InpatientTabTest::timerFollowsChangesMadeElsewhere()
         const QStringList words = change.split(' ');
         if (words[0] == "new")
             prescription(words[1], "已付", words[2] + ' ' + words[3]);
-        else
-            db_->connection().execute(QString("update wardbalancedetail set status='%1' where serialnumber='%2'")
-                                          .arg(words[1], words[0]));
+        else // as the procedures leave it: a dispensing stamps its time
+            db_->connection().execute(
+                QString("update wardbalancedetail set status='%1', fayaotime=%2 where serialnumber='%3'")
+                    .arg(words[1], words[1] == "已发" ? "'2026-03-10 10:20:00'" : "fayaotime", words[0]));
     }
     QSignalSpy reread(queue, &Dataset::reset);
     trace_.clear();

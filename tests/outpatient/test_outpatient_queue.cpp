@@ -58,7 +58,8 @@ void OutpatientQueueTest::statementFollowsTheChoices_data()
     QTest::newRow("both kinds, administration mode")
         << "RadioButton22" << "RadioButton28" << true
         << kRows + "\nwhere (item='西药费' or item='草药费')\nand status='已付'\n"
-           " and serialnumber in(select serialnumber from todayrecipe where admin='O''Neil')\norder by time"
+           " and exists(select 1 from todayrecipe r where r.admin='O''Neil' and r.serialnumber=todaybalancedetail.serialnumber)"
+           "\norder by time"
         << waiting;
 }
 
@@ -80,8 +81,8 @@ void OutpatientQueueTest::statementFollowsTheChoices()
 
     QCOMPARE(counter.trace.value(0), QStringLiteral("update todayrecipe set admin='' where admin is null"));
     QCOMPARE(counter.trace.value(1), QStringLiteral("update xiyaofang set admin='' where admin is null"));
-    QCOMPARE(counter.trace.value(2), "select count(*),max(time),sum(trueprice) from todaybalancedetail\n"
-                                         + statement.section('\n', 1, -2));
+    // First the figures that tell a tick whether to look further: the kind and view only.
+    QCOMPARE(counter.trace.value(2), "select count(*),max(time) from todaybalancedetail\n" + statement.section('\n', 1, 2));
     QCOMPARE(counter.trace.value(3), statement);
     QCOMPARE(grid->backgroundColor(), background);
 }
