@@ -43,7 +43,9 @@ QueueReads OutpatientQueue::reads(const OutpatientQueueFilter& filter, const Ses
     // pharmacist: a charge joins with the newest time, a dispensing or a
     // return changes the count.
     const QString table = QStringLiteral(" from todaybalancedetail\n");
-    const QString probe = QStringLiteral("select count(*),max(time)") + table + lines.join(QLatin1Char('\n'));
+    const QString from = table + lines.join(QLatin1Char('\n'));
+    const QString probe = QStringLiteral("select (select count(*)") + from + QStringLiteral("),(select max(time)") + from
+                          + QLatin1Char(')');
     // The prescriptions with a line of the pharmacist's, each looked up in
     // the lines' (admin, serialnumber) index.
     if (session.AdminRestriction)

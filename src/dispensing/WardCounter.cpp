@@ -67,25 +67,31 @@ QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& sessio
                                            "b.name as name,a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime");
     QueueReads reads;
     reads.rows = columns + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + lines.last();
-    reads.keys = QStringLiteral("select a.id") + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n')
-                 + lines.last();
+    // The keys without the patients: a header whose patient is missing is
+    // looked for among the rows that joined and simply not found.
+    QStringList keyLines = lines;
+    keyLines.removeAll(QStringLiteral("and a.wardnumber=b.wardnumber"));
+    reads.keys = QStringLiteral("select a.id from wardbalancedetail a\n") + keyLines.join(QLatin1Char('\n'));
     reads.picked = columns + kWardTables + QStringLiteral("\nwhere a.wardnumber=b.wardnumber\nand a.id");
     // Read from the queue index alone, over the kind and view whatever the
     // department or the pharmacist: a charge joins with the newest time, a
     // return changes the count, and a dispensing anywhere the newest
     // dispensing time (the fayaotime index), so that one prescription
     // dispensed and another given back between two ticks still show.
-    QStringList probe{QStringLiteral("select count(*),max(time),(select max(fayaotime) from wardbalancedetail) "
-                                     "from wardbalancedetail")};
+    // Each figure its own select, so that the newest of each is the last
+    // entry of its index rather than a comparison per row.
+    QStringList range;
     const QString item = QStringLiteral("item");
-    probe << QStringLiteral("where ")
+    range << QStringLiteral("where ")
              + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
-    probe << QStringLiteral("and ")
+    range << QStringLiteral("and ")
              + Status::is(QStringLiteral("status"), filter.waiting ? Status::charged() : Status::dispensed());
     if (!filter.waiting)
-        probe << QStringLiteral("and time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")
+        range << QStringLiteral("and time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")
                      + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
-    reads.probe = probe.join(QLatin1Char('\n'));
+    const QString from = QStringLiteral(" from wardbalancedetail\n") + range.join(QLatin1Char('\n'));
+    reads.probe = QStringLiteral("select (select count(*)") + from + QStringLiteral("),(select max(time)") + from
+                  + QStringLiteral("),(select max(fayaotime) from wardbalancedetail)");
     reads.keyFields = QStringList{QStringLiteral("id")};
     return reads;
 }

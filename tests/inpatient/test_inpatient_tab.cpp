@@ -31,8 +31,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 30, 0));
 // The queue's rows, and the one row of figures a tick asks first.
 const QString kRows = QStringLiteral("select a.id,a.serialnumber");
-const QString kProbe =
-    QStringLiteral("select count(*),max(time),(select max(fayaotime) from wardbalancedetail) from wardbalancedetail");
+const QString kProbe = QStringLiteral("select (select count(*) from wardbalancedetail\n");
 
 } // namespace
 

@@ -82,7 +82,8 @@ void OutpatientQueueTest::statementFollowsTheChoices()
     QCOMPARE(counter.trace.value(0), QStringLiteral("update todayrecipe set admin='' where admin is null"));
     QCOMPARE(counter.trace.value(1), QStringLiteral("update xiyaofang set admin='' where admin is null"));
     // First the figures that tell a tick whether to look further: the kind and view only.
-    QCOMPARE(counter.trace.value(2), "select count(*),max(time) from todaybalancedetail\n" + statement.section('\n', 1, 2));
+    const QString range = " from todaybalancedetail\n" + statement.section('\n', 1, 2);
+    QCOMPARE(counter.trace.value(2), "select (select count(*)" + range + "),(select max(time)" + range + ")");
     QCOMPARE(counter.trace.value(3), statement);
     QCOMPARE(grid->backgroundColor(), background);
 }
