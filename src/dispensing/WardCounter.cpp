@@ -23,9 +23,9 @@ QStringList WardQueue::departments(Connection& db)
 
 namespace {
 
-// The queue's conditions and order as lines after its select line; the
-// order is the last line.
-QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session)
+// The queue's conditions and order as lines after its select line, with or
+// without the patients' table (b); the order is the last line.
+QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session, bool patients)
 {
     QStringList lines;
     const QString item = QStringLiteral("a.item");
@@ -34,7 +34,8 @@ QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session
     const QString status = QStringLiteral("a.status");
     if (filter.waiting)
         lines << QStringLiteral("and ") + Status::is(status, Status::charged());
-    lines << QStringLiteral("and a.wardnumber=b.wardnumber");
+    if (patients)
+        lines << QStringLiteral("and a.wardnumber=b.wardnumber");
     if (filter.department)
         lines << QStringLiteral("and a.section=") + Sql::quoted(*filter.department);
     if (!filter.waiting) {
@@ -61,7 +62,7 @@ const QString kWardTables = QStringLiteral(" from wardbalancedetail a,wardbeinho
 
 QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& session)
 {
-    const QStringList lines = wardQueueLines(filter, session);
+    const QStringList lines = wardQueueLines(filter, session, true);
     const QString conditions = QStringList(lines.mid(0, lines.size() - 1)).join(QLatin1Char('\n'));
     const QString columns = QStringLiteral("select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,"
                                            "b.name as name,a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime");
@@ -69,9 +70,8 @@ QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& sessio
     reads.rows = columns + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + lines.last();
     // The keys without the patients: a header whose patient is missing is
     // looked for among the rows that joined and simply not found.
-    QStringList keyLines = lines;
-    keyLines.removeAll(QStringLiteral("and a.wardnumber=b.wardnumber"));
-    reads.keys = QStringLiteral("select a.id from wardbalancedetail a\n") + keyLines.join(QLatin1Char('\n'));
+    reads.keys = QStringLiteral("select a.id from wardbalancedetail a\n")
+                 + wardQueueLines(filter, session, false).join(QLatin1Char('\n'));
     reads.picked = columns + kWardTables + QStringLiteral("\nwhere a.wardnumber=b.wardnumber\nand a.id");
     // Read from the queue index alone, over the kind and view whatever the
     // department or the pharmacist: a charge joins with the newest time, a
