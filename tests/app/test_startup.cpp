@@ -152,7 +152,8 @@ private slots:
         MessageRecorder messages;
         QCOMPARE(start(), Workstation::Start::Running);
         const auto queueReads = [this] {
-            return sent_.filter(QRegularExpression(QStringLiteral("^select \\* from todaybalancedetail\\n"))).size();
+            const QRegularExpression queue(QStringLiteral("^select serialnumber,number,name,\\S* from todaybalancedetail\\n"));
+            return sent_.filter(queue).size();
         };
         QCOMPARE(queueReads(), 1);
         auto* tabs = ws_->mainWindow()->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
