@@ -187,6 +187,68 @@ int Dataset::recordCount() const
     return static_cast<int>(rows_.size());
 }
 
+void Dataset::insertRows(int row, QVector<QVector<QVariant>> values, const QVector<QVariant>& keys)
+{
+    if (!open_)
+        throw DbError(QStringLiteral("Further rows need an open dataset."));
+    if (values.isEmpty())
+        return;
+    fetchAll();
+    if (state_ != State::Browse)
+        post();
+    row = std::clamp(row, 0, static_cast<int>(rows_.size()));
+    const int added = static_cast<int>(values.size());
+    for (auto& v : values) {
+        if (v.size() != dataColumns_)
+            throw DbError(QStringLiteral("Further rows have %1 columns, the dataset %2.").arg(v.size()).arg(dataColumns_));
+        v.resize(columns_.size());
+    }
+    emit rowsAboutToBeInserted(row, row + added - 1);
+    rows_.insert(row, added, {});
+    std::move(values.begin(), values.end(), rows_.begin() + row);
+    if (!keys_.isEmpty() || !keys.isEmpty()) {
+        keys_.resize(rows_.size() - added);
+        QVector<QVariant> inserted = keys;
+        inserted.resize(added);
+        keys_.insert(row, added, {});
+        std::copy(inserted.begin(), inserted.end(), keys_.begin() + row);
+    }
+    if (cur_ >= row)
+        cur_ += added;
+    const std::optional<DbError> failed = calculate(row, row + added);
+    emit rowsInserted(row, row + added - 1);
+    if (cur_ < 0) {
+        eof_ = false;
+        setCurrent(0);
+    }
+    if (failed)
+        throw *failed;
+}
+
+void Dataset::removeRows(int first, int count)
+{
+    fetchAll();
+    first = std::max(first, 0);
+    count = std::min(count, static_cast<int>(rows_.size()) - first);
+    if (count <= 0)
+        return;
+    if (state_ != State::Browse)
+        post();
+    emit rowsAboutToBeRemoved(first, first + count - 1);
+    rows_.remove(first, count);
+    if (first < keys_.size())
+        keys_.remove(first, std::min(count, static_cast<int>(keys_.size()) - first));
+    const bool currentLeft = cur_ >= first && cur_ < first + count;
+    if (cur_ >= first + count)
+        cur_ -= count;
+    emit rowsRemoved(first, first + count - 1);
+    if (currentLeft) {
+        cur_ = rows_.isEmpty() ? -1 : std::min(first, static_cast<int>(rows_.size()) - 1);
+        eof_ = rows_.isEmpty();
+        emit currentChanged(cur_);
+    }
+}
+
 void Dataset::close()
 {
     if (state_ != State::Browse)

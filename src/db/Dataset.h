@@ -69,6 +69,15 @@ public:
     bool canFetchMore() const { return cursor_ && !cursor_->atEnd(); }
     void close();
     void requery() { open(); } // reopen with the same text and parameters
+    // A list that follows its table between reads: rows that joined the
+    // statement's result since it was read (read by a further statement with
+    // the same columns, with their row keys when the backend gives them) go
+    // in before `row`, rows that left it go out; the rows around keep their
+    // values and the cursor stays on its record. When the cursor's own row
+    // leaves, it moves to the row that takes its place (the last one at the
+    // end).
+    void insertRows(int row, QVector<QVector<QVariant>> values, const QVector<QVariant>& keys = {});
+    void removeRows(int first, int count);
     bool isOpen() const { return open_; }
 
     // Every row of the statement: reads the rest first. Const, as the rows
@@ -124,6 +133,11 @@ signals:
     // Rows read behind the others: first..last.
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended();
+    // insertRows puts rows at first..last, removeRows takes them out.
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
 
 private:
     enum class State { Browse, Edit, Insert };

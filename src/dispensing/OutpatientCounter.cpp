@@ -31,19 +31,38 @@ void OutpatientQueue::normalizeAdminColumns(Connection& db)
     db.execute(QStringLiteral("update ") + Pharmacy::stockTable(PharmacyKind::Western) + unadministered);
 }
 
-QString OutpatientQueue::statement(const OutpatientQueueFilter& filter, const Session& session)
+QueueReads OutpatientQueue::reads(const OutpatientQueueFilter& filter, const Session& session)
 {
-    QStringList lines{QStringLiteral("select * from todaybalancedetail")};
+    QStringList lines;
     const QString item = QStringLiteral("item");
     lines << QStringLiteral("where ")
             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
-    lines << QStringLiteral("and ")
-            + Status::is(QStringLiteral("status"), filter.waiting ? Status::charged() : Status::dispensed());
+    const QString state = Status::is(QStringLiteral("status"), filter.waiting ? Status::charged() : Status::dispensed());
+    lines << QStringLiteral("and ") + state;
+    // Read from the queue index alone, over the kind and view whatever the
+    // pharmacist: a charge joins with the newest time, a dispensing or a
+    // return changes the count.
+    const QString table = QStringLiteral(" from todaybalancedetail\n");
+    const QString from = table + lines.join(QLatin1Char('\n'));
+    const QString probe = QStringLiteral("select (select count(*)") + from + QStringLiteral("),(select max(time)") + from
+                          + QLatin1Char(')');
+    // The prescriptions with a line of the pharmacist's, each looked up in
+    // the lines' (admin, serialnumber) index.
     if (session.AdminRestriction)
-        lines << QStringLiteral(" and serialnumber in(select serialnumber from todayrecipe where admin='")
-                + Sql::text(session.CurrentUserName) + QStringLiteral("')");
-    lines << QStringLiteral("order by time");
-    return lines.join(QLatin1Char('\n'));
+        lines << QStringLiteral(" and exists(select 1 from todayrecipe r where r.admin='") + Sql::text(session.CurrentUserName)
+                + QStringLiteral("' and r.serialnumber=todaybalancedetail.serialnumber)");
+    const QString conditions = lines.join(QLatin1Char('\n'));
+    const QString columns = QStringLiteral("select serialnumber,number,name,jiesuanfangshi,item,trueprice,doctor,"
+                                           "operator,time,amount,unitprice");
+    const QString order = QStringLiteral("\norder by time");
+    QueueReads reads;
+    reads.rows = columns + table + conditions + order;
+    reads.keys = QStringLiteral("select serialnumber,number,item") + table + conditions + order;
+    // In the view's state: a serial number may hold headers in another.
+    reads.picked = columns + table + QStringLiteral("where ") + state + QStringLiteral("\nand serialnumber");
+    reads.probe = probe;
+    reads.keyFields = QStringList{QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")};
+    return reads;
 }
 
 QString OutpatientQueue::linesStatement()

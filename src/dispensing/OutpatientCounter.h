@@ -6,6 +6,7 @@
 // procedures.
 
 #include "Dispensing.h"
+#include "LiveQueue.h"
 
 #include "db/Dataset.h"
 #include "domain/PharmacyKind.h"
@@ -29,8 +30,10 @@ namespace OutpatientQueue {
 // one, so that they never match a user's name.
 void normalizeAdminColumns(Connection& db);
 // Today's headers of the kind and view, with the pharmacist's own
-// prescriptions only in pharmacy-administration mode, oldest first.
-QString statement(const OutpatientQueueFilter& filter, const Session& session);
+// prescriptions only in pharmacy-administration mode, oldest first: the
+// columns the queue shows and the counter acts on. A header is named by its
+// serial number, number and item.
+QueueReads reads(const OutpatientQueueFilter& filter, const Session& session);
 // The lines of the queue's current header (:serialnumber, :number), in line
 // order.
 QString linesStatement();

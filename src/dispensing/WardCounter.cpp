@@ -21,16 +21,21 @@ QStringList WardQueue::departments(Connection& db)
     return out;
 }
 
-QString WardQueue::statement(const WardQueueFilter& filter, const Session& session)
+namespace {
+
+// The queue's conditions and order as lines after its select line, with or
+// without the patients' table (b); the order is the last line.
+QStringList wardQueueLines(const WardQueueFilter& filter, const Session& session, bool patients)
 {
-    QStringList lines{QStringLiteral("select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b")};
+    QStringList lines;
     const QString item = QStringLiteral("a.item");
     lines << QStringLiteral("where ")
             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
     const QString status = QStringLiteral("a.status");
     if (filter.waiting)
         lines << QStringLiteral("and ") + Status::is(status, Status::charged());
-    lines << QStringLiteral("and a.wardnumber=b.wardnumber");
+    if (patients)
+        lines << QStringLiteral("and a.wardnumber=b.wardnumber");
     if (filter.department)
         lines << QStringLiteral("and a.section=") + Sql::quoted(*filter.department);
     if (!filter.waiting) {
@@ -39,14 +44,56 @@ QString WardQueue::statement(const WardQueueFilter& filter, const Session& sessi
                 + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
     }
     if (session.AdminRestriction)
-        lines << QStringLiteral(" and a.serialnumber in(select serialnumber from wardrecipe where admin='")
-                + Sql::text(session.CurrentUserName) + QStringLiteral("')");
+        // The prescriptions with a line of the pharmacist's, each looked up
+        // in the lines' (admin, serialnumber) index.
+        lines << QStringLiteral(" and exists(select 1 from wardrecipe r where r.admin='") + Sql::text(session.CurrentUserName)
+                + QStringLiteral("' and r.serialnumber=a.serialnumber)");
     switch (filter.order) {
     case WardQueueFilter::Order::WardNumber: lines << QStringLiteral(" order by a.wardnumber"); break;
     case WardQueueFilter::Order::DispensingTime: lines << QStringLiteral(" order by fayaotime"); break;
     case WardQueueFilter::Order::Time: lines << QStringLiteral(" order by time"); break;
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+const QString kWardTables = QStringLiteral(" from wardbalancedetail a,wardbeinhospital b");
+
+} // namespace
+
+QueueReads WardQueue::reads(const WardQueueFilter& filter, const Session& session)
+{
+    const QStringList lines = wardQueueLines(filter, session, true);
+    const QString conditions = QStringList(lines.mid(0, lines.size() - 1)).join(QLatin1Char('\n'));
+    const QString columns = QStringLiteral("select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,"
+                                           "b.name as name,a.item,a.totalprice,a.doctor,a.operator,a.time,a.fayaotime");
+    QueueReads reads;
+    reads.rows = columns + kWardTables + QLatin1Char('\n') + conditions + QLatin1Char('\n') + lines.last();
+    // The keys without the patients: a header whose patient is missing is
+    // looked for among the rows that joined and simply not found.
+    reads.keys = QStringLiteral("select a.id from wardbalancedetail a\n")
+                 + wardQueueLines(filter, session, false).join(QLatin1Char('\n'));
+    reads.picked = columns + kWardTables + QStringLiteral("\nwhere a.wardnumber=b.wardnumber\nand a.id");
+    // Read from the queue index alone, over the kind and view whatever the
+    // department or the pharmacist: a charge joins with the newest time, a
+    // return changes the count, and a dispensing anywhere the newest
+    // dispensing time (the fayaotime index), so that one prescription
+    // dispensed and another given back between two ticks still show.
+    // Each figure its own select, so that the newest of each is the last
+    // entry of its index rather than a comparison per row.
+    QStringList range;
+    const QString item = QStringLiteral("item");
+    range << QStringLiteral("where ")
+             + (filter.kind ? Pharmacy::itemCondition(item, *filter.kind) : Pharmacy::anyItemCondition(item));
+    range << QStringLiteral("and ")
+             + Status::is(QStringLiteral("status"), filter.waiting ? Status::charged() : Status::dispensed());
+    if (!filter.waiting)
+        range << QStringLiteral("and time between '") + Sql::dateTime(filter.period.start) + QStringLiteral("' and '")
+                     + Sql::dateTime(filter.period.end) + QLatin1Char('\'');
+    const QString from = QStringLiteral(" from wardbalancedetail\n") + range.join(QLatin1Char('\n'));
+    reads.probe = QStringLiteral("select (select count(*)") + from + QStringLiteral("),(select max(time)") + from
+                  + QStringLiteral("),(select max(fayaotime) from wardbalancedetail)");
+    reads.keyFields = QStringList{QStringLiteral("id")};
+    return reads;
 }
 
 QString WardQueue::linesStatement(bool waiting)

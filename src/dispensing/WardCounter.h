@@ -5,6 +5,7 @@
 // dispensed lines back into the pharmacy's stock.
 
 #include "Dispensing.h"
+#include "LiveQueue.h"
 
 #include "domain/PharmacyKind.h"
 #include "domain/StatisticalDay.h"
@@ -35,8 +36,9 @@ namespace WardQueue {
 QStringList departments(Connection& db);
 // The queue of headers with their patients, as lines: the kind, the view,
 // the department, the dispensed view's period, the pharmacist's own
-// prescriptions in pharmacy-administration mode, the order.
-QString statement(const WardQueueFilter& filter, const Session& session);
+// prescriptions in pharmacy-administration mode, the order. It reads the
+// columns the queue shows and the counter acts on; rows are named by `id`.
+QueueReads reads(const WardQueueFilter& filter, const Session& session);
 // The lines of the queue's current header (:serialnumber, :number) in the
 // state of the view, in line order.
 QString linesStatement(bool waiting);

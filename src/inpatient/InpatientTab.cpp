@@ -58,6 +58,7 @@ InpatientTab::InpatientTab(Session& session, QWidget* parent)
 {
     ADOQuery1 = new Dataset(session_.db(), this);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+    liveQueue_ = std::make_unique<LiveQueue>(*ADOQuery1);
     ADOQuery2 = new Dataset(session_.db(), this);
     ADOQuery2->setObjectName(QStringLiteral("ADOQuery2"));
     Timer1 = new QTimer(this);
@@ -347,12 +348,12 @@ void InpatientTab::RadioButton2Click()
 // the prescription chosen stays the one acted on.
 void InpatientTab::Timer1Timer()
 {
-    rebuildQueue(ADOQuery1->isOpen() && !ADOQuery1->isEmpty() ? ADOQuery1->value(QStringLiteral("id")) : QVariant());
+    showQueue(true);
 }
 
 void InpatientTab::RefreshInpatientQueue()
 {
-    rebuildQueue({});
+    showQueue(false);
 }
 
 WardQueueFilter InpatientTab::queueFilter(const Period& period) const
@@ -375,7 +376,7 @@ WardQueueFilter InpatientTab::queueFilter(const Period& period) const
     return filter;
 }
 
-void InpatientTab::rebuildQueue(const QVariant& keepId)
+void InpatientTab::showQueue(bool follow)
 {
     try {
         // The dispensed view runs over statistical days from the settings'
@@ -389,21 +390,30 @@ void InpatientTab::rebuildQueue(const QVariant& keepId)
         refreshInterval_->apply();
 
         const bool waiting = waitingView();
-        ADOQuery2->setMaster(nullptr);
-        ADOQuery1->setSql(WardQueue::statement(queueFilter(period), session_));
+        const QueueReads reads = WardQueue::reads(queueFilter(period), session_);
         DBGridEh1->setBackgroundColor(waiting ? kWaitingColor : kDispensedColor);
-        ADOQuery1->open();
-        ADOQuery1->last();
-        if (keepId.isValid())
-            ADOQuery1->locate({{QStringLiteral("id"), keepId}});
+        // The lines are read once, for the prescription current at the end.
+        const QVariant chosen = ADOQuery1->isOpen() && !ADOQuery1->isEmpty() ? ADOQuery1->value(QStringLiteral("id"))
+                                                                             : QVariant();
+        ADOQuery2->setMaster(nullptr);
+        if (follow && liveQueue_->follow(reads) == LiveQueue::Outcome::Unchanged) {
+            ADOQuery2->setMaster(ADOQuery1);
+            return;
+        }
+        if (!follow)
+            liveQueue_->read(reads);
         if (ADOQuery1->isEmpty()) {
             ADOQuery2->close();
             return;
         }
-        ADOQuery2->setSql(WardQueue::linesStatement(waiting));
-        ADOQuery2->setParam(QStringLiteral("serialnumber"), ADOQuery1->value(QStringLiteral("serialnumber")));
-        ADOQuery2->setParam(QStringLiteral("number"), ADOQuery1->value(QStringLiteral("number")));
-        ADOQuery2->open();
+        const QString lines = WardQueue::linesStatement(waiting);
+        if (!follow || !ADOQuery2->isOpen() || ADOQuery2->sql() != lines
+            || ADOQuery1->value(QStringLiteral("id")) != chosen) {
+            ADOQuery2->setSql(lines);
+            ADOQuery2->setParam(QStringLiteral("serialnumber"), ADOQuery1->value(QStringLiteral("serialnumber")));
+            ADOQuery2->setParam(QStringLiteral("number"), ADOQuery1->value(QStringLiteral("number")));
+            ADOQuery2->open();
+        }
         ADOQuery2->setMaster(ADOQuery1);
     } catch (const DbError& e) {
         Messages::databaseError(e);

@@ -62,12 +62,13 @@ private:
     void returnCurrentLine(const WardPrescription& p, WardReturn::Mode mode);
     bool waitingView() const;
     WardQueueFilter queueFilter(const Period& period) const;
-    // The queue as RefreshInpatientQueue builds it; with `keepId` the header
-    // of that id stays current while it is still listed.
-    void rebuildQueue(const QVariant& keepId);
+    // The queue read anew, the newest current; or followed (a tick), the
+    // chosen header current while it is still listed.
+    void showQueue(bool follow);
 
     Dataset* ADOQuery1;
     Dataset* ADOQuery2;
+    std::unique_ptr<LiveQueue> liveQueue_; // ADOQuery1 between reads
 
     DataGrid* DBGridEh1;
     DataGrid* DBGridEh2;

@@ -73,6 +73,7 @@ OutpatientTab::OutpatientTab(Session& session, QWidget* parent)
 void OutpatientTab::buildDatasets()
 {
     ADOQuery10 = named(new Dataset(session_.db(), this), "ADOQuery10");
+    liveQueue_ = std::make_unique<LiveQueue>(*ADOQuery10);
 
     // The lines of the queue's current prescription, in line order, with the
     // quantity and money over all doses, the prescription's doses from its
@@ -239,10 +240,10 @@ void OutpatientTab::openStartLists()
 
 void OutpatientTab::RefreshOutpatientQueue()
 {
-    rebuildQueue({});
+    showQueue(false);
 }
 
-void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
+void OutpatientTab::showQueue(bool follow)
 {
     refreshInterval_->apply();
     OutpatientQueue::normalizeAdminColumns(session_.db());
@@ -253,15 +254,15 @@ void OutpatientTab::rebuildQueue(const QList<QPair<QString, QVariant>>& keep)
         filter.kind = PharmacyKind::Western;
     else if (RadioButton21->isChecked())
         filter.kind = PharmacyKind::Herbal;
-    // Reopened with the new text in place: closing first would re-run the
-    // lines once for no prescription.
-    ADOQuery10->setSql(OutpatientQueue::statement(filter, session_));
+    const QueueReads reads = OutpatientQueue::reads(filter, session_);
     DBGridEh7->setBackgroundColor(filter.waiting ? kWaitingColour : kDispensedColour);
-    ADOQuery10->open();
-    // The newest prescription is the one the pharmacist works on next.
-    ADOQuery10->last();
-    if (!keep.isEmpty())
-        ADOQuery10->locate(keep);
+    // Reopened with the new text in place: closing first would re-run the
+    // lines once for no prescription. The newest prescription is the one the
+    // pharmacist works on next.
+    if (follow)
+        liveQueue_->follow(reads);
+    else
+        liveQueue_->read(reads);
 }
 
 // A refresh from a button or a choice.
@@ -298,12 +299,7 @@ void OutpatientTab::TabSheet2Show()
 // the prescription chosen stays the one acted on.
 void OutpatientTab::Timer3Timer()
 {
-    // A header is named by its serial number, number and item.
-    QList<QPair<QString, QVariant>> chosen;
-    if (ADOQuery10->isOpen() && !ADOQuery10->isEmpty())
-        for (const QString& field : {QStringLiteral("serialnumber"), QStringLiteral("number"), QStringLiteral("item")})
-            chosen.append({field, ADOQuery10->value(field)});
-    rebuildQueue(chosen);
+    showQueue(true);
 }
 
 void OutpatientTab::RadioButton28Click()

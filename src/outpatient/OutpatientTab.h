@@ -72,15 +72,16 @@ private:
     // counter's own re-read, with the button enabled again and the queue
     // refreshed; any other error is the standard error box.
     void showRefusal(const DbError& error, const QString& refusal, QPushButton* button);
-    // The queue as RefreshOutpatientQueue builds it; a header named by
-    // `keep` (its fields and values) stays current while it is listed.
-    void rebuildQueue(const QList<QPair<QString, QVariant>>& keep);
+    // The queue read anew, the newest current; or followed (a tick), the
+    // chosen header current while it is still listed.
+    void showQueue(bool follow);
 
     // The pharmacist went to another tab: coming back refreshes the queue.
     bool leftForAnotherTab_ = false;
 
     Dataset* ADOQuery10;
     Dataset* ADOQuery11;
+    std::unique_ptr<LiveQueue> liveQueue_; // ADOQuery10 between reads
     Tdetail* detail_;
 
     QGroupBox* GroupBox12;

@@ -105,6 +105,14 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
         layoutColumns();
     };
     connect(model_, &QAbstractItemModel::rowsInserted, this, remeasure);
+    // Rows that join or leave above the rows shown (a queue followed between
+    // reads) leave the pharmacist's place where it was.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { rememberPlace(first, last, false); });
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { rememberPlace(first, last, true); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::restorePlace);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::restorePlace);
     connect(model_, &QAbstractItemModel::dataChanged, this, remeasure);
     connect(model_, &GridModel::editRefused, this, &DataGrid::editRefused);
 
@@ -142,6 +150,31 @@ DataGrid::~DataGrid()
         disconnect(dataset(), nullptr, this, nullptr);
     delete footer_;
     delete view_;
+}
+
+// The row at the top stays at the top; when it leaves, the row after the
+// ones leaving takes its place.
+void DataGrid::rememberPlace(int first, int last, bool removing)
+{
+    const int top = view_->rowAt(0);
+    place_ = QPersistentModelIndex();
+    if (top < 0 || first > top)
+        return;
+    place_ = model_->index(removing && top <= last ? last + 1 : top, 0);
+}
+
+void DataGrid::restorePlace()
+{
+    if (!place_.isValid())
+        return;
+    const int row = place_.row();
+    place_ = QPersistentModelIndex();
+    view_->doItemsLayout();
+    QScrollBar* bar = view_->verticalScrollBar();
+    if (view_->verticalScrollMode() == QAbstractItemView::ScrollPerItem)
+        bar->setValue(row);
+    else
+        bar->setValue(bar->value() + view_->rowViewportPosition(row));
 }
 
 void DataGrid::setDataset(Dataset* dataset)

@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QVector>
 #include <QWidget>
 
@@ -98,6 +99,8 @@ private:
     void showToolTip(const class QHelpEvent& help, bool overCells);
     void rememberWidth(int column, int width);
     void loadRememberedWidths();
+    void rememberPlace(int first, int last, bool removing);
+    void restorePlace();
 
     QColor background_;
     bool stretch_ = false;
@@ -112,6 +115,7 @@ private:
     QVector<int> widest_;  // per column: the widest value as drawn, the footer's included
     QVector<int> heading_; // per column: the caption as drawn
     ColumnWidths widths_;
+    QPersistentModelIndex place_; // the row to keep at the top while rows join or leave above it
     GridModel* model_;
     QTableView* view_;
     GridFooter* footer_;

@@ -67,6 +67,21 @@ void GridModel::setDataset(Dataset* dataset)
             appendFrom_ = appendTo_ = -1;
             endInsertRows();
         });
+        // Rows that joined or left a list followed between reads: the rows
+        // around them stay, and so do the view's selection and place.
+        connect(dataset_, &Dataset::rowsAboutToBeInserted, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(dataset_, &Dataset::rowsInserted, this, [this](int first, int last) {
+            recomputeFooter();
+            scanRows(first, last + 1);
+            endInsertRows();
+        });
+        connect(dataset_, &Dataset::rowsAboutToBeRemoved, this,
+                [this](int first, int last) { beginRemoveRows({}, first, last); });
+        connect(dataset_, &Dataset::rowsRemoved, this, [this] {
+            recomputeFooter();
+            endRemoveRows();
+        });
         // A screen may drop its dataset before its grid: show nothing then.
         connect(dataset_, &QObject::destroyed, this, [this] {
             beginResetModel();
@@ -338,18 +353,20 @@ QStringList GridModel::widestTexts(int column) const
     return texts;
 }
 
-// Rows before `fromRow` are looked at already: only the new ones can make a
-// column wider or change what it holds.
-void GridModel::scanRows(int fromRow)
+// Rows outside `fromRow`..`toRow` (-1: the last) are looked at already: only
+// the new ones can make a column wider or change what it holds. A row that
+// left keeps its width: the columns do not jump under the pharmacist's eyes.
+void GridModel::scanRows(int fromRow, int toRow)
 {
-    if (fromRow == 0 || scans_.size() != columns_.size()) {
+    if ((fromRow == 0 && toRow < 0) || scans_.size() != columns_.size()) {
         fromRow = 0;
+        toRow = -1;
         scans_.fill({}, columns_.size());
     }
     content_.fill(Content::Text, columns_.size());
     if (!dataset_ || !dataset_->isOpen())
         return;
-    const int rows = rowCount();
+    const int rows = toRow < 0 ? rowCount() : std::min(toRow, rowCount());
     for (int c = 0; c < columns_.size(); ++c) {
         const int field = dataset_->fieldIndex(columns_[c].field);
         if (field < 0)

@@ -108,7 +108,7 @@ private:
     };
     void onReset();
     void defaultColumns();
-    void scanRows(int fromRow);
+    void scanRows(int fromRow, int toRow = -1);
     void recomputeFooter();
     void readForSums();
     QVariant fieldValue(int row, int column) const;

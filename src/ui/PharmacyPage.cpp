@@ -46,7 +46,10 @@ void PharmacyPage::refresh() {}
 
 void PharmacyPage::setMainList(Dataset* list)
 {
-    connect(list, &Dataset::reset, this, [this, list] { emit rowsShown(list->isOpen() ? list->recordCount() : 0); });
+    const auto shown = [this, list] { emit rowsShown(list->isOpen() ? list->recordCount() : 0); };
+    connect(list, &Dataset::reset, this, shown);
+    connect(list, &Dataset::rowsInserted, this, shown);
+    connect(list, &Dataset::rowsRemoved, this, shown);
 }
 
 QString PharmacyPage::choiceKey(const QWidget* control) const

@@ -152,7 +152,8 @@ private slots:
         MessageRecorder messages;
         QCOMPARE(start(), Workstation::Start::Running);
         const auto queueReads = [this] {
-            return sent_.filter(QRegularExpression(QStringLiteral("^select \\* from todaybalancedetail\\n"))).size();
+            const QRegularExpression queue(QStringLiteral("^select serialnumber,number,name,\\S* from todaybalancedetail\\n"));
+            return sent_.filter(queue).size();
         };
         QCOMPARE(queueReads(), 1);
         auto* tabs = ws_->mainWindow()->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
@@ -203,7 +204,7 @@ private slots:
         }
         // Last, the outpatient queue is read.
         QVERIFY(std::any_of(sent_.begin() + at + 1, sent_.end(),
-                            [](const QString& s) { return s.startsWith("select * from todaybalancedetail"); }));
+                            [](const QString& s) { return s.startsWith("select serialnumber,number,name"); }));
         for (const char* name : {"ADOQuery6", "ADOQuery4", "ADOQuery7", "ADOQuery8", "ADOQuerybeinhospital"})
             QVERIFY2(ws_->mainWindow()->findChild<Dataset*>(name)->isOpen(), name);
 

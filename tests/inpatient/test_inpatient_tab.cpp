@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -27,6 +29,9 @@
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 30, 0));
+// The queue's rows, and the one row of figures a tick asks first.
+const QString kRows = QStringLiteral("select a.id,a.serialnumber");
+const QString kProbe = QStringLiteral("select (select count(*) from wardbalancedetail\n");
 
 } // namespace
 
@@ -43,6 +48,11 @@ private slots:
     void queueShowsTheViewsColour();
     void autoRefreshRunsOnTheTimer();
     void autoRefreshKeepsTheChosenPrescription();
+    void timerFollowsChangesMadeElsewhere_data();
+    void timerFollowsChangesMadeElsewhere();
+    void timerWithoutChangeReadsNoRows();
+    void timerKeepsTheRowsShown_data();
+    void timerKeepsTheRowsShown();
     void timerTickDuringConfirmationKeepsThePrescription_data();
     void timerTickDuringConfirmationKeepsThePrescription();
     void leavingTheSecondsForAButtonKeepsThePrescription_data();
@@ -172,7 +182,8 @@ void InpatientTabTest::queueStatement_data()
     QTest::addColumn<int>("sort");
     QTest::addColumn<QStringList>("lines");
 
-    const QString head = "select a.*,b.paytype as yibao,b.name as name from wardbalancedetail a,wardbeinhospital b";
+    const QString head = "select a.id,a.serialnumber,a.number,a.wardnumber,b.paytype as yibao,b.name as name,a.item,"
+                         "a.totalprice,a.doctor,a.operator,a.time,a.fayaotime from wardbalancedetail a,wardbeinhospital b";
     QTest::newRow("waiting, western, all, by time")
         << false << 0 << "全部" << false << 1
         << QStringList{head, "where a.item='西药费'", "and a.status='已付'", "and a.wardnumber=b.wardnumber",
@@ -185,7 +196,7 @@ void InpatientTabTest::queueStatement_data()
         << true << 2 << "全部" << true << 2
         << QStringList{head, "where (a.item='西药费' or a.item='草药费')", "and a.wardnumber=b.wardnumber",
                        "and a.status='已发'", "and a.time between '2026-03-01 08:00:00' and '2026-03-10 07:59:59'",
-                       " and a.serialnumber in(select serialnumber from wardrecipe where admin='药师甲')",
+                       " and exists(select 1 from wardrecipe r where r.admin='药师甲' and r.serialnumber=a.serialnumber)",
                        " order by fayaotime"};
 }
 
@@ -213,7 +224,7 @@ void InpatientTabTest::queueStatement()
     trace_.clear();
     child<QRadioButton>(dispensed ? "RadioButton2" : "RadioButton1")->click();
 
-    const QStringList queue = statementsLike("select a.*");
+    const QStringList queue = statementsLike(kRows);
     QCOMPARE(queue.size(), 1);
     QCOMPARE(queue.first().split('\n'), lines);
     QCOMPARE(child<DataGrid>("DBGridEh1")->backgroundColor(),
@@ -234,7 +245,7 @@ void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
     child<QRadioButton>("RadioButton2")->click();
     child<QPushButton>("BitBtn1")->click();
     child<QPushButton>("BitBtn1")->click();
-    const QStringList queue = statementsLike("select a.*");
+    const QStringList queue = statementsLike(kRows);
     QCOMPARE(queue.size(), 3);
     for (const QString& statement : queue)
         QVERIFY2(statement.contains("and a.time between '2026-03-09' and '2026-03-10 23:59:59'\n"), qPrintable(statement));
@@ -244,7 +255,7 @@ void InpatientTabTest::rangeKeepsItsDatesAcrossRefreshes()
     // A date the user picks counts again.
     child<QDateTimeEdit>("DateTimePicker6")->setDate(QDate(2026, 3, 12));
     child<QPushButton>("BitBtn1")->click();
-    QVERIFY(statementsLike("select a.*").last().contains("and a.time between '2026-03-09' and '2026-03-12 23:59:59'"));
+    QVERIFY(statementsLike(kRows).last().contains("and a.time between '2026-03-09' and '2026-03-12 23:59:59'"));
 }
 
 void InpatientTabTest::queueShowsTheViewsColour()
@@ -323,7 +334,7 @@ void InpatientTabTest::autoRefreshRunsOnTheTimer()
     child<QRadioButton>("RadioButton7")->click();
     QVERIFY(timer->isActive());
     trace_.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!statementsLike("select a.*").isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!statementsLike(kProbe).isEmpty(), 3000);
 
     child<QRadioButton>("RadioButton8")->click();
     QVERIFY(!timer->isActive());
@@ -352,6 +363,158 @@ void InpatientTabTest::autoRefreshKeepsTheChosenPrescription()
     // A manual refresh goes to the newest, as before.
     child<QPushButton>("BitBtn1")->click();
     QCOMPARE(queue->text("serialnumber"), QString("S3"));
+}
+
+// What other seats and the charging side do between two ticks, with the
+// queue the tick shows and the prescription current after it: S1 to S3
+// wait (S0 was dispensed earlier), S2 is chosen. In administration mode the
+// user's lines are on S0 to S3 and S4 but not on S5.
+void InpatientTabTest::timerFollowsChangesMadeElsewhere_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("current");
+
+    const QString newS4 = "new S4 2026-03-10 11:00:00", newS5 = "new S5 2026-03-10 07:00:00";
+    for (const bool admin : {false, true}) {
+        const QByteArray mode = admin ? ", administration mode" : "";
+        QTest::newRow("charged: newest below" + mode) << admin << QStringList{newS4}
+                                                     << QStringList{"S1", "S2", "S3", "S4"} << "S2";
+        QTest::newRow("returned: oldest above" + mode) << admin << QStringList{"S0 已付"}
+                                                      << QStringList{"S0", "S1", "S2", "S3"} << "S2";
+        QTest::newRow("dispensed elsewhere" + mode) << admin << QStringList{"S1 已发"} << QStringList{"S2", "S3"}
+                                                   << "S2";
+        QTest::newRow("one dispensed, one returned" + mode) << admin << QStringList{"S1 已发", "S0 已付"}
+                                                           << QStringList{"S0", "S2", "S3"} << "S2";
+        QTest::newRow("the chosen one dispensed elsewhere" + mode)
+            << admin << QStringList{"S2 已发", newS4} << QStringList{"S1", "S3", "S4"} << "S4";
+    }
+    QTest::newRow("charged above, not the user's") << true << QStringList{newS5} << QStringList{"S1", "S2", "S3"}
+                                                   << "S2";
+    QTest::newRow("charged above") << false << QStringList{newS5} << QStringList{"S5", "S1", "S2", "S3"} << "S2";
+}
+
+// A tick brings the rows that joined and drops the rows that left, without
+// reading the queue again; the chosen prescription stays current and is the
+// one dispensed.
+void InpatientTabTest::timerFollowsChangesMadeElsewhere()
+{
+    QFETCH(bool, admin);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, current);
+    WardFixture& w = *ward_;
+    const auto prescription = [&](const QString& serial, const QString& status, const QString& time) {
+        w.header(serial, "1", "西药费", status, "内科", "Z001", time);
+        w.line(serial, 1, 1, "阿莫西林", 1, "片", 1, status, "西药费", "内科", serial == "S5" ? "药师乙" : "药师甲");
+    };
+    prescription("S0", "已发", "2026-03-10 07:30:00");
+    prescription("S1", "已付", "2026-03-10 08:00:00");
+    prescription("S2", "已付", "2026-03-10 09:00:00");
+    prescription("S3", "已付", "2026-03-10 10:00:00");
+    session_.AdminRestriction = admin;
+    openTab();
+    child<QLineEdit>("LabeledEdit1")->setText("60");
+    child<QRadioButton>("RadioButton7")->click();
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    QVERIFY(queue->locate({{"serialnumber", "S2"}}));
+
+    for (const QString& change : changes) {
+        const QStringList words = change.split(' ');
+        if (words[0] == "new")
+            prescription(words[1], "已付", words[2] + ' ' + words[3]);
+        else // as the procedures leave it: a dispensing stamps its time
+            db_->connection().execute(
+                QString("update wardbalancedetail set status='%1', fayaotime=%2 where serialnumber='%3'")
+                    .arg(words[1], words[1] == "已发" ? "'2026-03-10 10:20:00'" : "fayaotime", words[0]));
+    }
+    QSignalSpy reread(queue, &Dataset::reset);
+    trace_.clear();
+    QMetaObject::invokeMethod(child<QTimer>("Timer1"), "timeout");
+
+    QStringList serials;
+    for (const QString& row : queueSerials())
+        serials << row.section('/', 0, 0);
+    QCOMPARE(serials, listed);
+    QCOMPARE(queue->text("serialnumber"), current);
+    QCOMPARE(child<DataGrid>("DBGridEh1")->view()->currentIndex().row(), queue->recNo());
+    QCOMPARE(reread.count(), 0);
+    for (const QString& rows : statementsLike(kRows))
+        QVERIFY2(rows.contains("\nand a.id in("), qPrintable(rows)); // only the rows that joined
+    QCOMPARE(lineNames(), QStringList{"阿莫西林"});
+
+    w.stock("xiyaofang", "阿莫西林", "片", "盒", 10, 100, 10, admin ? "药师甲" : QString());
+    setSignatures("药师甲", "护士乙");
+    MessageRecorder yes;
+    child<QPushButton>("BitBtn2")->click();
+    QCOMPARE(w.value(QString("select status from wardbalancedetail where serialnumber='%1'").arg(current)), "已发");
+    QCOMPARE(w.integer("select count(*) from taizhang"), 1);
+}
+
+// A tick that finds the queue as it was asks one row of figures and reads
+// neither the rows nor the lines.
+void InpatientTabTest::timerWithoutChangeReadsNoRows()
+{
+    WardFixture& w = *ward_;
+    w.header("S1", "1", "西药费", "已付", "内科", "Z001", "2026-03-10 08:00:00");
+    w.header("S2", "1", "西药费", "已付", "内科", "Z001", "2026-03-10 09:00:00");
+    w.line("S1", 1, 1, "阿莫西林", 1, "片");
+    openTab();
+    child<QLineEdit>("LabeledEdit1")->setText("60");
+    child<QRadioButton>("RadioButton7")->click();
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    queue->first();
+    QSignalSpy reread(queue, &Dataset::reset);
+    trace_.clear();
+
+    QMetaObject::invokeMethod(child<QTimer>("Timer1"), "timeout");
+
+    QCOMPARE(statementsLike(kProbe).size(), 1);
+    QCOMPARE(statementsLike("select a.").size(), 0);
+    QCOMPARE(statementsLike("select * from wardrecipe").size(), 0);
+    QCOMPARE(reread.count(), 0);
+    QCOMPARE(queue->text("serialnumber"), QString("S1"));
+    QCOMPARE(lineNames(), QStringList{"阿莫西林"});
+}
+
+// Forty prescriptions, the grid scrolled to show the twentieth at its top
+// (S20): rows joining or leaving above leave the rows shown where they are.
+void InpatientTabTest::timerKeepsTheRowsShown_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("top");
+
+    QTest::newRow("returned above") << "update wardbalancedetail set status='已付' where serialnumber<'S05'" << "S20";
+    QTest::newRow("dispensed above") << "update wardbalancedetail set status='已发' where serialnumber<'S15'" << "S20";
+    QTest::newRow("the top one and the next dispensed")
+        << "update wardbalancedetail set status='已发' where serialnumber in ('S20','S21')" << "S22";
+    QTest::newRow("charged below") << "update wardbalancedetail set status='已付' where serialnumber>'S45'" << "S20";
+}
+
+void InpatientTabTest::timerKeepsTheRowsShown()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, top);
+    WardFixture& w = *ward_;
+    for (int i = 0; i < 50; ++i)
+        w.header(QString("S%1").arg(i, 2, 10, QLatin1Char('0')), "1", "西药费", i < 5 || i > 45 ? "已发" : "已付", "内科",
+                 "Z001", QDateTime(QDate(2026, 3, 10), QTime(8, i)).toString("yyyy-MM-dd HH:mm:ss"));
+    openTab();
+    child<QLineEdit>("LabeledEdit1")->setText("60");
+    child<QRadioButton>("RadioButton7")->click();
+    QTableView* view = child<DataGrid>("DBGridEh1")->view();
+    auto* queue = child<DataGrid>("DBGridEh1")->dataset();
+    QVERIFY(queue->locate({{"serialnumber", "S30"}}));
+    view->verticalScrollBar()->setValue(15);
+    const auto topRow = [&] { return queue->valueAt(view->rowAt(0), "serialnumber").toString(); };
+    QCOMPARE(topRow(), QString("S20"));
+
+    db_->connection().execute(change);
+    QMetaObject::invokeMethod(child<QTimer>("Timer1"), "timeout");
+
+    QCOMPARE(topRow(), top);
+    QCOMPARE(queue->text("serialnumber"), QString("S30"));
 }
 
 // The buttons that act on the chosen prescription, with the status both
@@ -448,7 +611,7 @@ void InpatientTabTest::leavingTheSecondsForAButtonKeepsThePrescription()
     QTest::mouseClick(child<QPushButton>(qPrintable(button)), Qt::LeftButton);
 
     QCOMPARE(child<QTimer>("Timer1")->interval(), 30000);
-    QVERIFY(!statementsLike("select a.*").isEmpty()); // read again before the button acted
+    QVERIFY(!statementsLike(kProbe).isEmpty()); // looked at again before the button acted
     WardFixture& w = *ward_;
     QCOMPARE(w.value("select status from wardrecipe where serialnumber='S1'"), changed);
     QCOMPARE(w.value("select status from wardrecipe where serialnumber='S2'"), status);
@@ -470,14 +633,14 @@ void InpatientTabTest::aDatePickedReadsTheDispensedViewAgain()
     from->setFocus();
     to->setFocus();
     child<QPushButton>("BitBtn1")->setFocus();
-    QVERIFY(statementsLike("select a.*").isEmpty());
+    QVERIFY(statementsLike(kRows).isEmpty());
 
     // The start moved a day past the end date: the two dates in order.
     from->setFocus();
     from->setCurrentSection(QDateTimeEdit::DaySection);
     QTest::keyClick(from, Qt::Key_Up);
     child<QPushButton>("BitBtn1")->setFocus();
-    const QStringList queue = statementsLike("select a.*");
+    const QStringList queue = statementsLike(kRows);
     QCOMPARE(queue.size(), 1);
     QVERIFY2(queue.first().contains("and a.time between '2026-03-10 08:00:00' and '2026-03-11 07:59:59'\n"),
              qPrintable(queue.first()));
@@ -526,7 +689,7 @@ void InpatientTabTest::dispensedViewOpensOnTheStatisticalDayOfNow()
     trace_.clear();
     child<QRadioButton>("RadioButton2")->click();
 
-    const QStringList queue = statementsLike("select a.*");
+    const QStringList queue = statementsLike(kRows);
     QCOMPARE(queue.size(), 1);
     QVERIFY2(queue.first().contains("and a.time " + range + "\n"), qPrintable(queue.first()));
     QCOMPARE(queueSerials(), listed);

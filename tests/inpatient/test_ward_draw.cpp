@@ -340,7 +340,7 @@ void WardDrawTest::closingRebuildsTheQueue()
     });
     button->click();
     QVERIFY(seen);
-    QVERIFY(!trace_.filter(QRegularExpression("^select a\\.\\*")).isEmpty());
+    QVERIFY(!trace_.filter(QRegularExpression("^select a\\.id,a\\.serialnumber")).isEmpty());
 }
 
 QTEST_MAIN(WardDrawTest)

@@ -164,7 +164,8 @@ private slots:
             QVERIFY(c.find<QPushButton>("BitBtn16")->isEnabled());
             QVERIFY(!c.find<QPushButton>("BitBtn17")->isEnabled());
             c.tab->refresh();
-            QVERIFY(c.trace.contains("select * from todaybalancedetail\n"
+            QVERIFY(c.trace.contains("select serialnumber,number,name,jiesuanfangshi,item,trueprice,doctor,operator,"
+                                     "time,amount,unitprice from todaybalancedetail\n"
                                      "where (item='西药费' or item='草药费')\n"
                                      "and status='已发'\n"
                                      "order by time"));

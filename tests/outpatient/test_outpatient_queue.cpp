@@ -10,7 +10,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTimer>
+
+namespace {
+
+// The columns the queue shows and the counter acts on.
+const QString kRows = QStringLiteral("select serialnumber,number,name,jiesuanfangshi,item,trueprice,doctor,operator,"
+                                     "time,amount,unitprice from todaybalancedetail");
+
+} // namespace
 
 class OutpatientQueueTest : public QObject {
     Q_OBJECT
@@ -23,6 +33,8 @@ private slots:
     void refreshInterval();
     void timerRefreshesOnlyInAutomaticMode();
     void automaticRefreshKeepsTheChosenPrescription();
+    void timerFollowsChangesMadeElsewhere_data();
+    void timerFollowsChangesMadeElsewhere();
     void statusViewSwitchesTheButtons();
     void doubleClickShowsTheChargeDetail();
     void exitClosesTheWindow();
@@ -39,14 +51,15 @@ void OutpatientQueueTest::statementFollowsTheChoices_data()
     const QColor waiting(154, 228, 204), dispensed(141, 189, 241);
     QTest::newRow("western waiting")
         << "RadioButton20" << "RadioButton28" << false
-        << "select * from todaybalancedetail\nwhere item='西药费'\nand status='已付'\norder by time" << waiting;
+        << kRows + "\nwhere item='西药费'\nand status='已付'\norder by time" << waiting;
     QTest::newRow("herbal dispensed")
         << "RadioButton21" << "RadioButton29" << false
-        << "select * from todaybalancedetail\nwhere item='草药费'\nand status='已发'\norder by time" << dispensed;
+        << kRows + "\nwhere item='草药费'\nand status='已发'\norder by time" << dispensed;
     QTest::newRow("both kinds, administration mode")
         << "RadioButton22" << "RadioButton28" << true
-        << "select * from todaybalancedetail\nwhere (item='西药费' or item='草药费')\nand status='已付'\n"
-           " and serialnumber in(select serialnumber from todayrecipe where admin='O''Neil')\norder by time"
+        << kRows + "\nwhere (item='西药费' or item='草药费')\nand status='已付'\n"
+           " and exists(select 1 from todayrecipe r where r.admin='O''Neil' and r.serialnumber=todaybalancedetail.serialnumber)"
+           "\norder by time"
         << waiting;
 }
 
@@ -68,7 +81,10 @@ void OutpatientQueueTest::statementFollowsTheChoices()
 
     QCOMPARE(counter.trace.value(0), QStringLiteral("update todayrecipe set admin='' where admin is null"));
     QCOMPARE(counter.trace.value(1), QStringLiteral("update xiyaofang set admin='' where admin is null"));
-    QCOMPARE(counter.trace.value(2), statement);
+    // First the figures that tell a tick whether to look further: the kind and view only.
+    const QString range = " from todaybalancedetail\n" + statement.section('\n', 1, 2);
+    QCOMPARE(counter.trace.value(2), "select (select count(*)" + range + "),(select max(time)" + range + ")");
+    QCOMPARE(counter.trace.value(3), statement);
     QCOMPARE(grid->backgroundColor(), background);
 }
 
@@ -198,6 +214,77 @@ void OutpatientQueueTest::automaticRefreshKeepsTheChosenPrescription()
 
     counter.find<QPushButton>("BitBtn15")->click();
     QCOMPARE(queue->text("serialnumber"), QString("S3"));
+}
+
+// What other seats and the charging side do between two ticks, in the view
+// shown, with the queue the tick shows and the prescription current after
+// it. S1 to S3 are in the view, S2 chosen; S0 (08:30) is in the other view.
+// In administration mode the user's lines are on every prescription but S4.
+void OutpatientQueueTest::timerFollowsChangesMadeElsewhere_data()
+{
+    QTest::addColumn<bool>("dispensedView");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("current");
+
+    QTest::newRow("charged") << false << false << QStringList{"S4 已付"} << QStringList{"S1", "S2", "S3", "S4"} << "S2";
+    QTest::newRow("charged, not the user's") << false << true << QStringList{"S4 已付", "S5 已付"}
+                                             << QStringList{"S1", "S2", "S3", "S5"} << "S2";
+    QTest::newRow("dispensed elsewhere") << false << true << QStringList{"S1 已发"} << QStringList{"S2", "S3"} << "S2";
+    QTest::newRow("the chosen one dispensed elsewhere") << false << false << QStringList{"S2 已发"}
+                                                        << QStringList{"S1", "S3"} << "S3";
+    QTest::newRow("dispensed view: one dispensed between") << true << false << QStringList{"S0 已发"}
+                                                          << QStringList{"S1", "S0", "S2", "S3"} << "S2";
+    QTest::newRow("dispensed view: one returned, one dispensed") << true << true << QStringList{"S3 已退", "S0 已发"}
+                                                                << QStringList{"S1", "S0", "S2"} << "S2";
+}
+
+void OutpatientQueueTest::timerFollowsChangesMadeElsewhere()
+{
+    QFETCH(bool, dispensedView);
+    QFETCH(bool, admin);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, current);
+    Counter counter(admin, QStringLiteral("王药师"));
+    const QString shown = dispensedView ? "已发" : "已付";
+    const auto prescription = [&](const QString& serial, const QString& status, const QString& time) {
+        counter.rows.header(serial, "1", "西药费", status, "2026-03-02 " + time);
+        counter.rows.line(serial, 1, 1, "药" + serial, 1, "片", 1, serial == "S4" ? "李药师" : "王药师", status);
+    };
+    prescription("S0", dispensedView ? "已付" : "已发", "08:30:00");
+    prescription("S1", shown, "08:00:00");
+    prescription("S2", shown, "09:00:00");
+    prescription("S3", shown, "10:00:00");
+    counter.find<QRadioButton>(dispensedView ? "RadioButton29" : "RadioButton28")->click();
+    counter.find<QRadioButton>("RadioButton27")->click();
+    auto* queue = counter.tab->findChild<Dataset*>("ADOQuery10");
+    QVERIFY(queue->locate({{"serialnumber", "S2"}}));
+
+    for (const QString& change : changes) {
+        const QStringList words = change.split(' ');
+        if (counter.rows.value("select count(*) from todaybalancedetail where serialnumber='" + words[0] + "'") == "0")
+            prescription(words[0], words[1], "11:00:00");
+        else
+            counter.db.connection().execute(
+                QString("update todaybalancedetail set status='%1' where serialnumber='%2'").arg(words[1], words[0]));
+    }
+    QSignalSpy reread(queue, &Dataset::reset);
+    QMetaObject::invokeMethod(counter.tab->findChild<QTimer*>("Timer3"), "timeout");
+
+    QStringList serials;
+    for (int r = 0; r < queue->recordCount(); ++r)
+        serials << queue->valueAt(r, "serialnumber").toString();
+    QCOMPARE(serials, listed);
+    QCOMPARE(queue->text("serialnumber"), current);
+    auto* grid = counter.find<DataGrid>("DBGridEh7");
+    QCOMPARE(grid->rowCount(), listed.size());
+    QCOMPARE(grid->view()->currentIndex().row(), queue->recNo());
+    QCOMPARE(reread.count(), 0);
+    auto* lines = counter.find<DataGrid>("DBGridEh8");
+    QCOMPARE(lines->cellText(0, lines->columnIndex("medication")), "药" + current);
+    QCOMPARE(grid->footerText(grid->columnIndex("trueprice")), QString::number(7.5 * listed.size(), 'f', 2));
 }
 
 void OutpatientQueueTest::statusViewSwitchesTheButtons()

@@ -26,6 +26,7 @@
 #include <QDateTimeEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -178,6 +179,31 @@ void generate(EmbeddedBackend& db, const Sizes& z)
     });
 }
 
+// Ticks of a counter's refresh timer, automatic refresh on: with nothing
+// changed, and with one waiting row (`row`, a condition on `table`)
+// dispensed elsewhere and given back in turns, so that each tick sees a row
+// leave or come back between the others.
+void benchTicks(EmbeddedBackend& db, QWidget& tab, const char* timer, const QString& table, const QString& row,
+                const Dataset& queue, const char* unchanged, const char* changed, int runs)
+{
+    QObject* ticks = child<QTimer>(tab, timer);
+    const auto tick = [&] {
+        QMetaObject::invokeMethod(ticks, "timeout");
+        QCoreApplication::processEvents();
+    };
+    tick();
+    report(unchanged, queue.recordCount(), timeMedian(runs, tick));
+    QVector<Timing> ms;
+    const int before = queue.recordCount();
+    for (int i = 0; i < 2 * runs; ++i) {
+        const QString status = i % 2 ? QStringLiteral("已付") : QStringLiteral("已发");
+        db.run(QStringLiteral("update %1 set status='%2' where %3").arg(table, status, row));
+        ms << timeOnce(tick);
+        expectDone(queue.recordCount() == before - (i % 2 ? 0 : 1), QStringLiteral("the queue's tick"));
+    }
+    report(changed, queue.recordCount(), median(ms));
+}
+
 void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
 {
     QTemporaryDir dir;
@@ -227,6 +253,11 @@ void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
         const Dataset* queue = child<Dataset>(ward, "ADOQuery1");
         Timing ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: waiting", queue->recordCount(), ms);
+        child<QRadioButton>(ward, "RadioButton7")->click();
+        const QString wardRow = QStringLiteral("id=") + queue->valueAt(queue->recordCount() / 2, "id").toString();
+        benchTicks(db, ward, "Timer1", QStringLiteral("wardbalancedetail"), wardRow, *queue,
+                   "inpatient queue: waiting, tick without change", "inpatient queue: waiting, tick, a row left or back",
+                   runs);
         child<QDateTimeEdit>(ward, "DateTimePicker5")->setDate(Clock::now().date().addDays(-30));
         child<QRadioButton>(ward, "RadioButton2")->click();
         ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
@@ -235,6 +266,10 @@ void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
         session.AdminRestriction = true;
         ms = timeMedian(runs, [&] { refreshShown(ward, &InpatientTab::RefreshInpatientQueue); });
         report("inpatient queue: waiting, administration mode", queue->recordCount(), ms);
+        benchTicks(db, ward, "Timer1", QStringLiteral("wardbalancedetail"),
+                   QStringLiteral("id=") + queue->valueAt(queue->recordCount() / 2, "id").toString(), *queue,
+                   "inpatient queue: administration mode, tick without change",
+                   "inpatient queue: administration mode, tick, a row left or back", runs);
         session.AdminRestriction = false;
     }
     if (selected("queues")) {
@@ -243,9 +278,20 @@ void run(const Sizes& z, int runs, const QString& keep, bool counterOnly)
         const Dataset* queue = child<Dataset>(counter, "ADOQuery10");
         Timing ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
         report("outpatient queue: waiting", queue->recordCount(), ms);
+        child<QRadioButton>(counter, "RadioButton27")->click();
+        const auto middleRow = [&] {
+            return QStringLiteral("serialnumber='") + queue->valueAt(queue->recordCount() / 2, "serialnumber").toString()
+                   + QLatin1Char('\'');
+        };
+        benchTicks(db, counter, "Timer3", QStringLiteral("todaybalancedetail"), middleRow(), *queue,
+                   "outpatient queue: waiting, tick without change", "outpatient queue: waiting, tick, a row left or back",
+                   runs);
         session.AdminRestriction = true;
         ms = timeMedian(runs, [&] { refreshShown(counter, &OutpatientTab::RefreshOutpatientQueue); });
         report("outpatient queue: waiting, administration mode", queue->recordCount(), ms);
+        benchTicks(db, counter, "Timer3", QStringLiteral("todaybalancedetail"), middleRow(), *queue,
+                   "outpatient queue: administration mode, tick without change",
+                   "outpatient queue: administration mode, tick, a row left or back", runs);
         session.AdminRestriction = false;
     }
 
