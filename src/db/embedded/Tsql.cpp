@@ -233,6 +233,22 @@ QVector<int> depths(const Tokens& t)
     return d;
 }
 
+// Where a select that starts at `first` names the table it makes
+// (`select … into t from …`), -1 for a select that returns rows.
+int selectIntoAt(const Tokens& t, int first)
+{
+    const QVector<int> depth = depths(t);
+    for (int i = first + 1; i < t.size(); ++i) {
+        if (depth[i] != 0)
+            continue;
+        if (t[i].is("from"))
+            break;
+        if (t[i].is("into"))
+            return i;
+    }
+    return -1;
+}
+
 bool isKeyword(const Token& t)
 {
     static const QSet<QString> words = {
@@ -1180,19 +1196,7 @@ std::unique_ptr<RowCursor> Engine::open(const QString& tsql)
         Context names{db_, Scope{db_, {}, {}, {}}};
         apply(kNameRules, t, names);
         const int first = nextSig(t, -1);
-        const auto intoAt = [&] {
-            const QVector<int> depth = depths(t);
-            for (int i = first + 1; i < t.size(); ++i) {
-                if (depth[i] != 0)
-                    continue;
-                if (t[i].is("from"))
-                    break;
-                if (t[i].is("into"))
-                    return true;
-            }
-            return false;
-        };
-        if (first >= 0 && t[first].is("select") && !intoAt()) {
+        if (first >= 0 && t[first].is("select") && selectIntoAt(t, first) < 0) {
             const QString keyedTable = keyed(t, editable);
             return db_.step(join(t), keyedTable);
         }
@@ -1227,16 +1231,9 @@ ResultSet Engine::statement(Tokens t, bool keyRows)
         return {};
     }
     if (head.is("select")) {
-        const QVector<int> depth = depths(t);
-        for (int i = first + 1; i < t.size(); ++i) {
-            if (depth[i] != 0)
-                continue;
-            if (t[i].is("from"))
-                break;
-            if (t[i].is("into")) {
-                selectInto(t, i);
-                return {};
-            }
+        if (const int into = selectIntoAt(t, first); into >= 0) {
+            selectInto(t, into);
+            return {};
         }
     }
     if (head.is("create") && isWordAt(t, nextSig(t, first), "table")) {
