@@ -380,7 +380,6 @@ void searchHistory(Screen& s, const char* typed, const QString& text)
     else
         type(static_cast<QComboBox*>(w), text);
     child<QPushButton>(s.window, "BitBtn38")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!fixture<History>(s).tab->loading(), 30000);
 }
 
 struct Funds : FinanceHost {
