@@ -72,13 +72,15 @@ void GridModel::setDataset(Dataset* dataset)
         connect(dataset_, &Dataset::rowsAboutToBeInserted, this,
                 [this](int first, int last) { beginInsertRows({}, first, last); });
         connect(dataset_, &Dataset::rowsInserted, this, [this](int first, int last) {
+            shownRows_ += last - first + 1;
             recomputeFooter();
             scanRows(first, last + 1);
             endInsertRows();
         });
         connect(dataset_, &Dataset::rowsAboutToBeRemoved, this,
                 [this](int first, int last) { beginRemoveRows({}, first, last); });
-        connect(dataset_, &Dataset::rowsRemoved, this, [this] {
+        connect(dataset_, &Dataset::rowsRemoved, this, [this](int first, int last) {
+            shownRows_ -= last - first + 1;
             recomputeFooter();
             endRemoveRows();
         });
