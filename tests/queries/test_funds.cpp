@@ -4,14 +4,17 @@
 #include "FinanceFixture.h"
 #include "MessageRecorder.h"
 #include "PrintCapture.h"
+#include "XlsxSheet.h"
 #include "db/Dataset.h"
 #include "queries/FundsTab.h"
 #include "ui/DataGrid.h"
+#include "ui/GridExport.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -95,6 +98,7 @@ class FundsTest : public QObject {
     Q_OBJECT
 private slots:
     void settledTakingsByDoctorAndMethod();
+    void excelHoldsEveryFigureAsANumber();
     void unlistedMethodsCountAsCashWithoutRewritingTheCharges();
     void todaysTakingsByDepartment();
     void inpatientDrugFeeIsTheTotal();
@@ -136,6 +140,40 @@ void FundsTest::settledTakingsByDoctorAndMethod()
     // Footer: "合计" under the group column, every other column's sum.
     QCOMPARE(f.grid()->footerText(0), QStringLiteral("合计"));
     QCOMPARE(f.grid()->footerText(static_cast<int>(captions.indexOf("合计"))), QStringLiteral("75.50"));
+}
+
+// In Excel every taking and the footer's sums are numbers a spreadsheet can
+// add up, the doctors' names stay text and the footer is labelled 合计.
+void FundsTest::excelHoldsEveryFigureAsANumber()
+{
+    Funds f;
+    f.query("RadioButton35", "RadioButton38", "RadioButton39", "RadioButton41");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("funds.xlsx");
+    QString error;
+    QCOMPARE(GridExport::write(*f.grid(), path, GridExport::Format::Excel, &error), GridExport::Outcome::Written);
+    const QHash<QString, SheetCell> cells = readSheet(path);
+    const QStringList captions = f.captions();
+    const int rows = f.grid()->rowCount();
+    QCOMPARE(rows, 2);
+    for (int c = 0; c < captions.size(); ++c) {
+        const QString column(QChar('A' + c));
+        QCOMPARE(cells.value(column + "1").value, captions[c]);
+        for (int r = 0; r < rows; ++r) {
+            const SheetCell cell = cells.value(column + QString::number(r + 2));
+            const bool number = cell.type.isEmpty() || cell.type == "n";
+            QVERIFY2(number == (c > 0), qPrintable(column + QString::number(r + 2) + " " + cell.value));
+            if (number)
+                QCOMPARE(QString::number(cell.value.toDouble(), 'f', 2), f.cell(r, captions[c]));
+        }
+        const SheetCell footer = cells.value(column + QString::number(rows + 2));
+        if (c == 0) {
+            QCOMPARE(footer.value, QStringLiteral("合计"));
+        } else {
+            QVERIFY2(footer.type.isEmpty() || footer.type == "n", qPrintable(column));
+            QCOMPARE(QString::number(footer.value.toDouble(), 'f', 2), f.grid()->footerText(c));
+        }
+    }
 }
 
 // S4 was paid by cheque, a method the hospital no longer lists: the
