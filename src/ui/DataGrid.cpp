@@ -148,6 +148,10 @@ DataGrid::~DataGrid()
     // The view and the footer read the model: remove them before it.
     if (dataset())
         disconnect(dataset(), nullptr, this, nullptr);
+    // The view's parts leave their filter first: the filter asks the view,
+    // which is no longer whole while they are deleted.
+    view_->viewport()->removeEventFilter(this);
+    view_->horizontalHeader()->viewport()->removeEventFilter(this);
     delete footer_;
     delete view_;
 }
