@@ -117,6 +117,7 @@ void Dataset::open()
         cancel();
     cursor_.reset(); // the last statement's rows left unread are dropped first
     std::unique_ptr<Connection::Cursor> cursor = conn_.open(boundSql());
+    cursor->setSpareColumns(static_cast<int>(calcNames_.size()));
     ResultSet first;
     cursor->fetch(kBlockRows, first);
     columns_ = cursor->columns();
@@ -130,7 +131,8 @@ void Dataset::open()
     rows_ = std::move(first.rows);
     keys_ = std::move(first.rowKeys);
     for (auto& row : rows_)
-        row.resize(columns_.size());
+        if (row.size() != columns_.size())
+            row.resize(columns_.size());
     open_ = true;
     const std::optional<DbError> failed = calculate(0, static_cast<int>(rows_.size()));
     cur_ = rows_.isEmpty() ? -1 : 0;
@@ -155,7 +157,8 @@ int Dataset::fetchMore(int rows)
     const int added = static_cast<int>(more.rows.size());
     emit rowsAboutToBeAppended(first, first + added - 1);
     for (auto& row : more.rows) {
-        row.resize(columns_.size());
+        if (row.size() != columns_.size())
+            row.resize(columns_.size());
         rows_.push_back(std::move(row));
     }
     keys_ += more.rowKeys;
