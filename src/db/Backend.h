@@ -39,6 +39,13 @@ public:
     // how many. After the last row the statement is closed.
     virtual int fetch(int count, ResultSet& into) = 0;
     virtual bool atEnd() const = 0;
+    // Empty values each row is handed with after the statement's own (a
+    // dataset's calculated fields): a row is made at its whole width once,
+    // not widened row by row after it is read.
+    void setSpareColumns(int count) { spare_ = count; }
+
+protected:
+    int spare_ = 0;
 };
 
 // Parameter of a stored procedure call.

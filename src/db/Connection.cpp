@@ -24,6 +24,8 @@ int ReadRows::fetch(int count, ResultSet& into)
 {
     const qsizetype end = std::min<qsizetype>(rows_.rows.size(), next_ + std::max(count, 0));
     for (qsizetype r = next_; r < end; ++r) {
+        if (spare_ > 0)
+            rows_.rows[r].resize(rows_.rows[r].size() + spare_);
         into.rows.push_back(std::move(rows_.rows[r]));
         if (r < rows_.rowKeys.size())
             into.rowKeys.push_back(rows_.rowKeys[r]);

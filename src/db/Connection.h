@@ -49,6 +49,13 @@ public:
         // raised here, once the rows before it are handed out.
         int fetch(int count, ResultSet& into);
         bool atEnd() const;
+        // Rows handed out from here on carry `count` empty values after the
+        // statement's (RowCursor::setSpareColumns).
+        void setSpareColumns(int count)
+        {
+            if (live_)
+                live_->setSpareColumns(count);
+        }
 
     private:
         friend class Connection;

@@ -5,6 +5,7 @@
 #include "Sql.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <limits>
 
@@ -117,6 +118,7 @@ void Dataset::open()
         cancel();
     cursor_.reset(); // the last statement's rows left unread are dropped first
     std::unique_ptr<Connection::Cursor> cursor = conn_.open(boundSql());
+    cursor->setSpareColumns(static_cast<int>(calcNames_.size()));
     ResultSet first;
     cursor->fetch(kBlockRows, first);
     columns_ = cursor->columns();
@@ -130,7 +132,8 @@ void Dataset::open()
     rows_ = std::move(first.rows);
     keys_ = std::move(first.rowKeys);
     for (auto& row : rows_)
-        row.resize(columns_.size());
+        if (row.size() != columns_.size())
+            row.resize(columns_.size());
     open_ = true;
     const std::optional<DbError> failed = calculate(0, static_cast<int>(rows_.size()));
     cur_ = rows_.isEmpty() ? -1 : 0;
@@ -145,20 +148,36 @@ int Dataset::fetchMore(int rows)
 {
     if (!canFetchMore() || rows <= 0)
         return 0;
-    ResultSet more;
-    cursor_->fetch(rows, more);
+    // The rows go straight behind those read: no second list to move them
+    // through. Listeners count the rows they were told of, so the rows are
+    // announced once they are in.
+    const int first = static_cast<int>(rows_.size());
+    {
+        const qsizetype keysBefore = keys_.size();
+        ResultSet more;
+        more.rows = std::move(rows_);
+        more.rowKeys = std::move(keys_);
+        const auto putBack = qScopeGuard([&] {
+            rows_ = std::move(more.rows);
+            keys_ = std::move(more.rowKeys);
+        });
+        try {
+            cursor_->fetch(rows, more);
+        } catch (...) { // a failed read adds nothing
+            more.rows.resize(first);
+            more.rowKeys.resize(keysBefore);
+            throw;
+        }
+    }
     if (cursor_->atEnd())
         cursor_.reset();
-    if (more.rows.isEmpty())
+    const int added = static_cast<int>(rows_.size()) - first;
+    if (added == 0)
         return 0;
-    const int first = static_cast<int>(rows_.size());
-    const int added = static_cast<int>(more.rows.size());
+    for (int r = first; r < rows_.size(); ++r)
+        if (rows_[r].size() != columns_.size())
+            rows_[r].resize(columns_.size());
     emit rowsAboutToBeAppended(first, first + added - 1);
-    for (auto& row : more.rows) {
-        row.resize(columns_.size());
-        rows_.push_back(std::move(row));
-    }
-    keys_ += more.rowKeys;
     const std::optional<DbError> failed = calculate(first, static_cast<int>(rows_.size()));
     emit rowsAppended();
     if (cur_ < 0) {

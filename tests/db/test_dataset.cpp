@@ -21,6 +21,8 @@ private slots:
     void connectionRefusesAnotherThread();
 
     void furtherRowsAreAppendedBehindTheCursor();
+    void rowsReadInStepsEqualOneWholeRead_data();
+    void rowsReadInStepsEqualOneWholeRead();
     void otherStatementsBesideRowsLeftToRead_data();
     void otherStatementsBesideRowsLeftToRead();
     void detailFollowsAMasterByChineseNames();
@@ -289,6 +291,62 @@ void DatasetTest::furtherRowsAreAppendedBehindTheCursor()
     QCOMPARE(ds.rowsRead(), Dataset::kBlockRows);
     ds.last();
     QCOMPARE(ds.recNo(), kRows - 1);
+}
+
+// However the rows arrive (the grid's blocks, uneven steps, the rest held
+// in memory for a write), every row holds what one whole read gives it: its
+// values, its calculated fields, and the key an edit of it is written by.
+void DatasetTest::rowsReadInStepsEqualOneWholeRead_data()
+{
+    QTest::addColumn<int>("step"); // rows per fetchMore; 0: a write reads the rest first
+    QTest::newRow("the grid's blocks") << Dataset::kBlockRows;
+    QTest::newRow("uneven steps") << 37;
+    QTest::newRow("row by row") << 1;
+    QTest::newRow("the rest held for a write") << 0;
+}
+
+void DatasetTest::rowsReadInStepsEqualOneWholeRead()
+{
+    QFETCH(int, step);
+    TestDatabase db;
+    Connection& c = db.connection();
+    numberedStock(c);
+    c.execute("create table log (n int)");
+    const auto calculated = [](Dataset& ds) {
+        ds.setSql("select * from stock order by medication desc");
+        ds.setCalculatedFields({"twice", "label"}, [](Dataset::Row& row) {
+            row.setValue("twice", row.value("saleamount").toInt() * 2);
+            row.setValue("label", row.value("medication").toString() + QLatin1Char('#') + QString::number(row.index()));
+        });
+    };
+    Dataset whole(c);
+    calculated(whole);
+    whole.open();
+    whole.fetchAll();
+    QCOMPARE(whole.rowsRead(), kRows);
+
+    Dataset stepped(c);
+    calculated(stepped);
+    stepped.open();
+    if (step == 0)
+        c.execute("insert into log values (1)");
+    while (stepped.canFetchMore())
+        QVERIFY(stepped.fetchMore(step == 0 ? Dataset::kBlockRows : step) > 0);
+    QCOMPARE(stepped.rowsRead(), kRows);
+    QCOMPARE(stepped.fieldNames(), whole.fieldNames());
+    for (int r = 0; r < kRows; ++r)
+        for (int f = 0; f < whole.fieldNames().size(); ++f)
+            QCOMPARE(stepped.valueAt(r, f), whole.valueAt(r, f));
+
+    // The last row read is written by its own key.
+    stepped.last();
+    const QString medication = stepped.text("medication");
+    stepped.edit();
+    stepped.setValue("saleamount", 1000);
+    stepped.post();
+    QCOMPARE(c.scalar("select count(*) from stock where saleamount = 1000").toInt(), 1);
+    QCOMPARE(c.scalar("select medication from stock where saleamount = 1000").toString(), medication);
+    QCOMPARE(stepped.integer("twice"), 2000);
 }
 
 // While a dataset still has rows to read, the connection sends other

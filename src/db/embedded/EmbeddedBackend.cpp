@@ -160,26 +160,27 @@ class RowReader {
 public:
     explicit RowReader(int columns) : lastText_(columns), lastValue_(columns) {}
 
-    QVector<QVariant> row(sqlite3_stmt* stmt)
+    // The row's values from column `from` on, followed by `spare` empty ones.
+    QVector<QVariant> row(sqlite3_stmt* stmt, int from = 0, int spare = 0)
     {
         const int columns = static_cast<int>(lastValue_.size());
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(stmt, c) != SQLITE_TEXT) {
-                row[c] = columnValue(stmt, c);
-                continue;
-            }
-            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-            if (lastValue_[c].isValid() && lastText_[c] == bytes) {
-                row[c] = lastValue_[c];
-                continue;
-            }
-            lastText_[c].assign(bytes);
-            lastValue_[c] = QVariant(QString::fromUtf8(text, static_cast<qsizetype>(bytes.size())));
-            row[c] = lastValue_[c];
-        }
+        QVector<QVariant> row(columns - from + spare);
+        for (int c = from; c < columns; ++c)
+            row[c - from] = value(stmt, c);
         return row;
+    }
+
+    QVariant value(sqlite3_stmt* stmt, int c)
+    {
+        if (sqlite3_column_type(stmt, c) != SQLITE_TEXT)
+            return columnValue(stmt, c);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+        const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+        if (lastValue_[c].isValid() && lastText_[c] == bytes)
+            return lastValue_[c];
+        lastText_[c].assign(bytes);
+        lastValue_[c] = QVariant(QString::fromUtf8(text, static_cast<qsizetype>(bytes.size())));
+        return lastValue_[c];
     }
 
 private:
@@ -208,10 +209,9 @@ public:
     {
         int read = 0;
         for (; read < count && stmt_; ++read) {
-            QVector<QVariant> row = reader_.row(stmt_.get());
             if (keyed_)
-                into.rowKeys.push_back(row.takeFirst());
-            into.rows.push_back(std::move(row));
+                into.rowKeys.push_back(columnValue(stmt_.get(), 0));
+            into.rows.push_back(reader_.row(stmt_.get(), keyed_ ? 1 : 0, spare_));
             step();
         }
         return read;

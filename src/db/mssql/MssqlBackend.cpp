@@ -112,8 +112,9 @@ public:
         return true;
     }
 
-    // Up to `count` further rows of the described result; false at its end.
-    bool fetch(int count, QVector<QVector<QVariant>>& rows)
+    // Up to `count` further rows of the described result, each followed by
+    // `spare` empty values; false at its end.
+    bool fetch(int count, QVector<QVector<QVariant>>& rows, int spare = 0)
     {
         const auto columns = static_cast<SQLUSMALLINT>(types_.size());
         for (int read = 0; read < count; ++read) {
@@ -121,7 +122,7 @@ public:
             if (rc == SQL_NO_DATA)
                 return false;
             check(rc, SQL_HANDLE_STMT, stmt_);
-            QVector<QVariant> row(columns);
+            QVector<QVariant> row(columns + spare);
             for (SQLUSMALLINT c = 1; c <= columns; ++c)
                 row[c - 1] = value(c, types_[c - 1]);
             rows.push_back(std::move(row));
@@ -218,7 +219,7 @@ public:
         if (!st_)
             return 0;
         const qsizetype before = into.rows.size();
-        if (!st_->fetch(count, into.rows))
+        if (!st_->fetch(count, into.rows, spare_))
             st_.reset();
         return static_cast<int>(into.rows.size() - before);
     }
