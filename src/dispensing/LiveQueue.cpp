@@ -5,19 +5,48 @@
 #include "db/Sql.h"
 
 #include <QHash>
-#include <QSet>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// A key as one text, for looking rows up by it.
-QString keyText(const QVector<QVariant>& key)
+// A row's key as it lies in a row of values: the first `size` of them.
+struct KeyView {
+    const QVariant* values;
+    qsizetype size;
+};
+
+bool operator==(KeyView a, KeyView b)
 {
-    QString out;
-    for (const QVariant& v : key) {
-        out += v.toString();
-        out += QChar(0x1f);
+    return std::equal(a.values, a.values + a.size, b.values, b.values + b.size);
+}
+
+// Equal for values that compare equal: whole numbers by their value
+// whatever their type, texts by their characters; nothing is converted to
+// text for it, so ten thousand keys hash without an allocation each.
+size_t hashOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return qHash(*static_cast<const QString*>(v.constData()));
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        return qHash(v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float: {
+        const double d = v.toDouble();
+        return d == std::trunc(d) && std::abs(d) < 9e18 ? qHash(static_cast<qlonglong>(d)) : qHash(d);
     }
-    return out;
+    default:
+        return v.isNull() ? 0 : qHash(v.toString());
+    }
+}
+
+size_t qHash(KeyView key, size_t seed = 0)
+{
+    for (qsizetype i = 0; i < key.size; ++i)
+        seed ^= hashOf(key.values[i]) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
 }
 
 // The rows picked by value are read in parts of this many values: a
@@ -49,10 +78,15 @@ QVector<QVariant> LiveQueue::keyAt(int row) const
 
 int LiveQueue::rowOf(const QVector<QVariant>& key) const
 {
-    const QString wanted = keyText(key);
-    for (int r = 0; r < queue_.recordCount(); ++r)
-        if (keyText(keyAt(r)) == wanted)
+    if (key.size() != keyFieldsRead_.size())
+        return -1;
+    for (int r = 0; r < queue_.recordCount(); ++r) {
+        int f = 0;
+        while (f < key.size() && queue_.valueAt(r, keyFieldsRead_[f]) == key[f])
+            ++f;
+        if (f == key.size())
             return r;
+    }
     return -1;
 }
 
@@ -101,54 +135,62 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
     if (probed == probed_)
         return Outcome::Unchanged;
 
-    // The queue's keys now, in its order.
+    // The queue's keys now, in its order, by their place.
     const ResultSet now = queue_.connection().query(reads.keys);
-    QStringList fresh;
-    fresh.reserve(now.rows.size());
-    QSet<QString> freshSet;
-    for (const auto& row : now.rows) {
-        fresh << keyText(row);
-        freshSet.insert(fresh.last());
+    const qsizetype width = keyFieldsRead_.size();
+    const int freshRows = static_cast<int>(now.rows.size());
+    QHash<KeyView, int> freshAt;
+    freshAt.reserve(freshRows);
+    for (int i = 0; i < freshRows; ++i) {
+        if (now.rows[i].size() < width) {
+            read(reads);
+            return Outcome::Read;
+        }
+        freshAt.emplace(KeyView{now.rows[i].constData(), width}, i);
     }
+
+    // Where each row held is in the queue now (-1: it left), its key read
+    // into one block.
+    const int heldRows = queue_.recordCount();
+    QVector<QVariant> heldKeys;
+    heldKeys.reserve(heldRows * width);
+    for (int r = 0; r < heldRows; ++r)
+        for (const int field : std::as_const(keyFieldsRead_))
+            heldKeys << queue_.valueAt(r, field);
+    QVector<int> place(heldRows);
+    for (int r = 0; r < heldRows; ++r)
+        place[r] = freshAt.value(KeyView{heldKeys.constData() + r * width, width}, -1);
 
     // The rows that left, from the end so that the rows before keep their
     // places; a run of them goes at once.
-    QStringList rowKeys;
-    rowKeys.reserve(queue_.recordCount());
-    for (int r = 0; r < queue_.recordCount(); ++r)
-        rowKeys << keyText(keyAt(r));
-    QSet<QString> held;
-    for (int r = static_cast<int>(rowKeys.size()) - 1; r >= 0;) {
-        if (freshSet.contains(rowKeys[r])) {
-            held.insert(rowKeys[r]);
+    for (int r = heldRows - 1; r >= 0;) {
+        if (place[r] >= 0) {
             --r;
             continue;
         }
         int first = r;
-        while (first > 0 && !freshSet.contains(rowKeys[first - 1]))
+        while (first > 0 && place[first - 1] < 0)
             --first;
         queue_.removeRows(first, r - first + 1);
-        rowKeys.remove(first, r - first + 1);
+        place.remove(first, r - first + 1);
         r = first - 1;
     }
 
     // The rows that stay must keep their order among the new ones; else
     // (the view orders by a time that changed) the queue is read anew.
-    QVector<QVariant> joined;
-    {
-        int r = 0;
-        for (int i = 0; i < fresh.size(); ++i) {
-            if (!held.contains(fresh[i])) {
-                joined << now.rows[i].value(0);
-                continue;
-            }
-            if (r >= rowKeys.size() || rowKeys[r] != fresh[i]) {
-                read(reads);
-                return Outcome::Read;
-            }
-            ++r;
+    QVector<bool> stays(freshRows, false);
+    for (int r = 0, before = -1; r < place.size(); ++r) {
+        if (place[r] <= before) {
+            read(reads);
+            return Outcome::Read;
         }
+        before = place[r];
+        stays[before] = true;
     }
+    QVector<QVariant> joined;
+    for (int i = 0; i < freshRows; ++i)
+        if (!stays[i])
+            joined << now.rows[i].value(0);
     if (joined.size() > kMostPicked) {
         read(reads);
         return Outcome::Read;
@@ -156,8 +198,8 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
 
     // The rows that joined, read by their first key and put in at their
     // place in the keys' order.
-    QHash<QString, QVector<QVariant>> picked;
-    QHash<QString, QVariant> pickedKeys;
+    QHash<int, QVector<QVariant>> picked;
+    QHash<int, QVariant> pickedKeys;
     for (int from = 0; from < joined.size(); from += kPickedPerStatement) {
         ResultSet rs = queue_.connection().query(reads.rowsPicked(joined.mid(from, kPickedPerStatement)));
         QVector<int> keyColumns;
@@ -165,12 +207,12 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
             keyColumns << rs.columnIndex(field);
         for (int i = 0; i < rs.rows.size(); ++i) {
             QVector<QVariant> key;
-            for (const int c : keyColumns)
+            for (const int c : std::as_const(keyColumns))
                 key << rs.rows[i].value(c);
-            const QString text = keyText(key);
-            if (freshSet.contains(text) && !held.contains(text)) {
-                pickedKeys.insert(text, rs.rowKeys.value(i));
-                picked.insert(text, std::move(rs.rows[i]));
+            const int at = key.size() == width ? freshAt.value(KeyView{key.constData(), width}, -1) : -1;
+            if (at >= 0 && !stays[at]) {
+                pickedKeys.insert(at, rs.rowKeys.value(i));
+                picked.insert(at, std::move(rs.rows[i]));
             }
         }
     }
@@ -186,15 +228,15 @@ LiveQueue::Outcome LiveQueue::followRows(const QueueReads& reads)
         block.clear();
         blockKeys.clear();
     };
-    for (const QString& key : std::as_const(fresh)) {
-        if (held.contains(key)) {
+    for (int i = 0; i < freshRows; ++i) {
+        if (stays[i]) {
             putBlock();
             ++at;
-        } else if (picked.contains(key)) {
+        } else if (picked.contains(i)) {
             // A row read by its key that left again before it was read is
             // simply not there.
-            block << picked.take(key);
-            blockKeys << pickedKeys.value(key);
+            block << picked.take(i);
+            blockKeys << pickedKeys.value(i);
         }
     }
     putBlock();

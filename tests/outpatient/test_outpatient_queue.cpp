@@ -220,6 +220,9 @@ void OutpatientQueueTest::automaticRefreshKeepsTheChosenPrescription()
 // shown, with the queue the tick shows and the prescription current after
 // it. S1 to S3 are in the view, S2 chosen; S0 (08:30) is in the other view.
 // In administration mode the user's lines are on every prescription but S4.
+// A change names a prescription by its serial number and, after its status,
+// its number when that is not 1; a second prescription of one serial number
+// is listed as "S3/2".
 void OutpatientQueueTest::timerFollowsChangesMadeElsewhere_data()
 {
     QTest::addColumn<bool>("dispensedView");
@@ -238,6 +241,10 @@ void OutpatientQueueTest::timerFollowsChangesMadeElsewhere_data()
                                                           << QStringList{"S1", "S0", "S2", "S3"} << "S2";
     QTest::newRow("dispensed view: one returned, one dispensed") << true << true << QStringList{"S3 已退", "S0 已发"}
                                                                 << QStringList{"S1", "S0", "S2"} << "S2";
+    QTest::newRow("the second of a serial number joins") << false << false << QStringList{"S3 已付 2"}
+                                                         << QStringList{"S1", "S2", "S3", "S3/2"} << "S2";
+    QTest::newRow("one of a serial number leaves as the other joins")
+        << false << true << QStringList{"S3 已付 2", "S3 已发"} << QStringList{"S1", "S2", "S3/2"} << "S2";
 }
 
 void OutpatientQueueTest::timerFollowsChangesMadeElsewhere()
@@ -249,9 +256,11 @@ void OutpatientQueueTest::timerFollowsChangesMadeElsewhere()
     QFETCH(QString, current);
     Counter counter(admin, QStringLiteral("王药师"));
     const QString shown = dispensedView ? "已发" : "已付";
-    const auto prescription = [&](const QString& serial, const QString& status, const QString& time) {
-        counter.rows.header(serial, "1", "西药费", status, "2026-03-02 " + time);
-        counter.rows.line(serial, 1, 1, "药" + serial, 1, "片", 1, serial == "S4" ? "李药师" : "王药师", status);
+    const auto prescription = [&](const QString& serial, const QString& status, const QString& time,
+                                  const QString& number = "1") {
+        counter.rows.header(serial, number, "西药费", status, "2026-03-02 " + time);
+        counter.rows.line(serial, number.toInt(), 1, "药" + serial, 1, "片", 1, serial == "S4" ? "李药师" : "王药师",
+                          status);
     };
     prescription("S0", dispensedView ? "已付" : "已发", "08:30:00");
     prescription("S1", shown, "08:00:00");
@@ -264,18 +273,22 @@ void OutpatientQueueTest::timerFollowsChangesMadeElsewhere()
 
     for (const QString& change : changes) {
         const QStringList words = change.split(' ');
-        if (counter.rows.value("select count(*) from todaybalancedetail where serialnumber='" + words[0] + "'") == "0")
-            prescription(words[0], words[1], "11:00:00");
+        const QString number = words.value(2, "1");
+        const QString which = QString("serialnumber='%1' and number='%2'").arg(words[0], number);
+        if (counter.rows.value("select count(*) from todaybalancedetail where " + which) == "0")
+            prescription(words[0], words[1], "11:00:00", number);
         else
             counter.db.connection().execute(
-                QString("update todaybalancedetail set status='%1' where serialnumber='%2'").arg(words[1], words[0]));
+                QString("update todaybalancedetail set status='%1' where %2").arg(words[1], which));
     }
     QSignalSpy reread(queue, &Dataset::reset);
     QMetaObject::invokeMethod(counter.tab->findChild<QTimer*>("Timer3"), "timeout");
 
     QStringList serials;
-    for (int r = 0; r < queue->recordCount(); ++r)
-        serials << queue->valueAt(r, "serialnumber").toString();
+    for (int r = 0; r < queue->recordCount(); ++r) {
+        const QString number = queue->valueAt(r, "number").toString();
+        serials << queue->valueAt(r, "serialnumber").toString() + (number == "1" ? QString() : '/' + number);
+    }
     QCOMPARE(serials, listed);
     QCOMPARE(queue->text("serialnumber"), current);
     auto* grid = counter.find<DataGrid>("DBGridEh7");

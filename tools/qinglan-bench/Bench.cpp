@@ -21,8 +21,8 @@ double processCpuMs()
 
 void scale(Sizes& z, double factor)
 {
-    for (qlonglong* size : {&z.stock, &z.wardHeaders, &z.wardLines, &z.todayHeaders, &z.todayLines, &z.history,
-                            &z.historyLines, &z.ledger, &z.patients})
+    for (qlonglong* size : {&z.stock, &z.wardHeaders, &z.wardLines, &z.wardWaiting, &z.todayHeaders, &z.todayLines,
+                            &z.todayWaiting, &z.history, &z.historyLines, &z.ledger, &z.patients})
         *size = std::max<qlonglong>(1, std::llround(static_cast<double>(*size) * factor));
 }
 

@@ -21,8 +21,10 @@ struct Sizes {
     qlonglong stock = 3000;         // rows per pharmacy
     qlonglong wardHeaders = 60000;  // wardbalancedetail, over a year
     qlonglong wardLines = 200000;   // wardrecipe
+    qlonglong wardWaiting = 2500;   // of the headers, the newest, charged over two days and waiting
     qlonglong todayHeaders = 8000;  // todaybalancedetail
     qlonglong todayLines = 30000;   // todayrecipe
+    qlonglong todayWaiting = 2500;  // of today's headers, the newest, waiting
     qlonglong history = 150000;     // balancedetail
     qlonglong historyLines = 770000; // recipe: a million lines with the ward and today's
     qlonglong ledger = 300000;      // taizhang

@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kSections = 20;
 constexpr qlonglong kYear = 365LL * 86400;
+constexpr qlonglong kTwoDays = 2LL * 86400;
 
 const char* const kWardTables[] = {"wardrecipe", "wardrecipetemp1", "wardbalancedetail", "wardbalancetemp1",
                                    "wardbalancetemp2"};
@@ -42,9 +43,11 @@ const char* const kWardTables[] = {"wardrecipe", "wardrecipetemp1", "wardbalance
 // The rows are made by set-based statements over a counter, all in one
 // transaction. The ward tables lose their identity column first, as in a
 // database the upgrade has not seen yet. Header n of a table and its lines
-// n, n+H, n+2H... share serial number, time, item, section and status; the
-// newest two days of ward headers and the newest tenth of today's charges
-// still wait.
+// n, n+H, n+2H... share serial number, time, item, section and status. The
+// newest ward headers (wardWaiting of them, charged over the last two days,
+// the others over the year before) and the newest todayWaiting of today's
+// charges still wait; four in five of each are Western, the queue the
+// counters open on.
 void generate(EmbeddedBackend& db, const Sizes& z)
 {
     const QDateTime now = Clock::now();
@@ -89,12 +92,14 @@ void generate(EmbeddedBackend& db, const Sizes& z)
         // Ward prescriptions: ?1 headers, ?2 now, ?3 patients, ?4 first waiting header, ?5 lines, ?6 stock rows.
         const QString wardHeader = QStringLiteral(
             "printf('W%07d', h) as serialnumber, printf('ZY%06d', h % ?3) as wardnumber, "
-            "datetime(?2, printf('-%d seconds', (?1 - 1 - h) * ") + QString::number(kYear) + QStringLiteral(" / ?1)) as time, "
+            "datetime(?2, printf('-%d seconds', case when h >= ?4 then (?1 - 1 - h) * ") + QString::number(kTwoDays)
+            + QStringLiteral(" / (?1 - ?4) else ") + QString::number(kTwoDays) + QStringLiteral(" + (?4 - 1 - h) * ")
+            + QString::number(kYear - kTwoDays) + QStringLiteral(" / ?4 end)) as time, "
             "case when h % 5 = 4 then '草药费' else '西药费' end as item, "
             "printf('病区%02d', h % ") + QString::number(kSections) + QStringLiteral(" + 1) as section, "
             "case when h >= ?4 then '已付' else '已发' end as status");
-        const QVariantList wardBinds{z.wardHeaders, nowText, z.patients, z.wardHeaders - z.wardHeaders * 2 / 365,
-                                     z.wardLines, z.stock};
+        const QVariantList wardBinds{z.wardHeaders, nowText, z.patients,
+                                     std::max<qlonglong>(0, z.wardHeaders - z.wardWaiting), z.wardLines, z.stock};
         db.run(series("?1") + QStringLiteral(
                    "insert into wardbalancedetail (serialnumber, number, code, wardnumber, time, fayaotime, printed, "
                    "item, amount, unit, unitprice, totalprice, trueprice, caiwu, doctor, section, status, operator, type) "
@@ -123,8 +128,8 @@ void generate(EmbeddedBackend& db, const Sizes& z)
             "datetime(?2, printf('+%d seconds', h * ?3 / ?1)) as time, "
             "case when h % 5 = 4 then '草药费' else '西药费' end as item, "
             "case when h >= ?4 then '已付' else '已发' end as status");
-        const QVariantList dayBinds{z.todayHeaders, today, daySeconds, z.todayHeaders - z.todayHeaders / 10,
-                                    z.todayLines, z.stock};
+        const QVariantList dayBinds{z.todayHeaders, today, daySeconds,
+                                    std::max<qlonglong>(0, z.todayHeaders - z.todayWaiting), z.todayLines, z.stock};
         db.run(series("?1") + QStringLiteral(
                    "insert into todaydata (serialnumber, name, sex, age, doctor, section, jiesuanfangshi, time, "
                    "totalprice, status, operator) select serialnumber, '患者', '女', '30', '医师', '内科', '自费', "
@@ -442,10 +447,18 @@ int main(int argc, char** argv)
     Sizes z;
     const std::pair<const char*, qlonglong*> sizes[] = {
         {"stock", &z.stock},         {"ward-headers", &z.wardHeaders},   {"ward-lines", &z.wardLines},
-        {"today-headers", &z.todayHeaders}, {"today-lines", &z.todayLines}, {"history", &z.history},
-        {"history-lines", &z.historyLines}, {"ledger", &z.ledger},        {"patients", &z.patients}};
-    for (const auto& [name, value] : sizes)
-        parser.addOption({QLatin1String(name), QStringLiteral("Rows (default %1).").arg(*value), QStringLiteral("n")});
+        {"ward-waiting", &z.wardWaiting}, {"today-headers", &z.todayHeaders}, {"today-lines", &z.todayLines},
+        {"today-waiting", &z.todayWaiting}, {"history", &z.history}, {"history-lines", &z.historyLines},
+        {"ledger", &z.ledger},        {"patients", &z.patients}};
+    for (const auto& [name, value] : sizes) {
+        QString help = QStringLiteral("Rows (default %1).").arg(*value);
+        if (value == &z.wardWaiting || value == &z.todayWaiting)
+            help = QStringLiteral("Waiting headers among them (default %1: a Western queue of %2, of %3 at --scale 5).")
+                       .arg(*value)
+                       .arg(*value * 4 / 5)
+                       .arg(*value * 4);
+        parser.addOption({QLatin1String(name), help, QStringLiteral("n")});
+    }
     parser.process(app);
     for (const auto& [name, value] : sizes)
         if (parser.isSet(small) && *value > 2000)
