@@ -1227,19 +1227,19 @@ struct Sum {
     qlonglong whole = 0;
     double value = 0;
 
-    void add(sqlite3_stmt* stmt, int c)
+    void add(sqlite3_value* v)
     {
-        const int type = sqlite3_column_type(stmt, c);
+        const int type = sqlite3_value_type(v);
         if (type == SQLITE_NULL)
             return;
         any = true;
         if (type == SQLITE_INTEGER) {
-            const qlonglong v = sqlite3_column_int64(stmt, c);
-            whole += v;
-            value += static_cast<double>(v);
+            const qlonglong i = sqlite3_value_int64(v);
+            whole += i;
+            value += static_cast<double>(i);
         } else {
             real = true;
-            value += sqlite3_column_double(stmt, c);
+            value += sqlite3_value_double(v);
         }
     }
     void add(const Sum& other)
@@ -1259,7 +1259,7 @@ struct Sum {
 
 struct HashGroup {
     QVector<KeyValue> keys;
-    QVector<Sum> sums;
+    std::vector<Sum> sums;
 };
 
 } // namespace
@@ -1360,44 +1360,46 @@ ResultSet Engine::hashGroup(Tokens t, int optionAt)
 
     // Grouped as stored: the key columns' types and bytes make the hash key.
     std::unordered_map<std::string, int> index;
-    QVector<HashGroup> groups;
+    std::vector<HashGroup> groups;
     std::string key;
     int rc;
+    std::vector<sqlite3_value*> keys(keyColumns.size());
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         key.clear();
-        for (const int c : std::as_const(keyColumns)) {
-            const int type = sqlite3_column_type(raw, c);
+        for (int k = 0; k < keyColumns.size(); ++k) {
+            sqlite3_value* value = keys[k] = sqlite3_column_value(raw, keyColumns[k]);
+            const int type = sqlite3_value_type(value);
             key += static_cast<char>(type);
             if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-                const double v = sqlite3_column_double(raw, c);
+                const double v = sqlite3_value_double(value);
                 key.append(reinterpret_cast<const char*>(&v), sizeof v);
             } else if (type != SQLITE_NULL) {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(raw, c));
-                const int size = sqlite3_column_bytes(raw, c);
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
                 key.append(reinterpret_cast<const char*>(&size), sizeof size).append(bytes, static_cast<size_t>(size));
             }
         }
         auto [at, added] = index.try_emplace(key, static_cast<int>(groups.size()));
         if (added) {
             HashGroup g;
-            for (const int c : std::as_const(keyColumns)) {
+            for (sqlite3_value* value : keys) {
                 KeyValue v;
-                v.type = sqlite3_column_type(raw, c);
+                v.type = sqlite3_value_type(value);
                 if (v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT) {
-                    v.integer = sqlite3_column_int64(raw, c);
-                    v.number = sqlite3_column_double(raw, c);
+                    v.integer = sqlite3_value_int64(value);
+                    v.number = sqlite3_value_double(value);
                 } else if (v.type != SQLITE_NULL) {
-                    v.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
-                                  static_cast<size_t>(sqlite3_column_bytes(raw, c)));
+                    v.text.assign(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                  static_cast<size_t>(sqlite3_value_bytes(value)));
                 }
                 g.keys << v;
             }
             g.sums.resize(sumColumns.size());
-            groups << std::move(g);
+            groups.push_back(std::move(g));
         }
-        HashGroup& g = groups[at->second];
+        Sum* sums = groups[static_cast<size_t>(at->second)].sums.data();
         for (int s = 0; s < sumColumns.size(); ++s)
-            g.sums[s].add(raw, sumColumns[s]);
+            sums[s].add(sqlite3_column_value(raw, sumColumns[s]));
     }
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.handle())));
@@ -1411,11 +1413,11 @@ ResultSet Engine::hashGroup(Tokens t, int optionAt)
     };
     std::stable_sort(groups.begin(), groups.end(),
                      [&](const HashGroup& a, const HashGroup& b) { return compare(a, b) < 0; });
-    for (int i = 0; i < groups.size();) {
+    for (size_t i = 0; i < groups.size();) {
         HashGroup merged = groups[i];
-        int j = i + 1;
+        size_t j = i + 1;
         for (; j < groups.size() && compare(groups[j], merged) == 0; ++j)
-            for (int s = 0; s < merged.sums.size(); ++s)
+            for (size_t s = 0; s < merged.sums.size(); ++s)
                 merged.sums[s].add(groups[j].sums[s]);
         QVector<QVariant> row(items.size());
         for (int k = 0; k < keyColumns.size(); ++k) {
