@@ -43,9 +43,10 @@ void read(Connection& db, const Statement& s, StockMovements::Source& source)
     // fractional quantities: a drug with one is folded record by record below,
     // so the sums serve only where every quantity is whole. The servers group
     // by hash; the embedded database has none of its own and would sort the
-    // million lines to group them.
-    // A constant tag is no grouping key: the server groups by columns only.
-    const QString keys = s.tag == QLatin1String("''") ? QStringLiteral("medication") : QStringLiteral("medication, ") + s.tag;
+    // million lines to group them. A constant tag is no grouping key (SQL
+    // Server groups by columns only).
+    const QString keys
+        = s.tag == QLatin1String("''") ? QStringLiteral("medication") : QStringLiteral("medication, ") + s.tag;
     QStringList fractional;
     const ResultSet groups = db.query(
         QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, sum(") + v
