@@ -82,6 +82,9 @@ private slots:
     void numberColumnComparedWithText();
     void dateLiterals();
     void sumOfCaseWithChineseAliases();
+    void sumsGroupedByHash_data();
+    void sumsGroupedByHash();
+    void lenLeavesTrailingBlanks();
     void insertSelectInParentheses();
     void literalsNamesAndCommentsUntouched();
     void unsupportedConstructsAreNamed_data();
@@ -521,6 +524,66 @@ void TsqlTest::sumOfCaseWithChineseAliases()
     QCOMPARE(rs.rows[1][4].toDouble(), 30.5);
 }
 
+// A grouping by hash gives the groups, sums and column names the same
+// statement gives SQLite's grouping: keys by the collation (case, width and
+// trailing blanks alike) unless grouped as written, integer sums while every
+// value is an integer, NULL over no value, a NULL key a group of its own.
+void TsqlTest::sumsGroupedByHash_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("by the collation") << "select name, sum(qty) as qty, sum(whole) from t group by name";
+    QTest::newRow("as written") << "select name collate Chinese_PRC_BIN as name, sum(qty), sum(whole) from t "
+                                   "group by name collate Chinese_PRC_BIN";
+    QTest::newRow("two keys, a condition, a case") << "select name, unit as tag, sum(case when qty<>floor(qty) then 1 "
+                                                      "else 0 end) as fractional, sum(whole) from t where qty>0 "
+                                                      "group by name, unit";
+    QTest::newRow("a constant beside the key") << "select name, '' as tag, sum(whole) as w from t group by name";
+    QTest::newRow("a key computed") << "select case when unit is null then 'B' else 'S' end as tag, sum(qty) from t "
+                                       "group by case when unit is null then 'B' else 'S' end";
+    QTest::newRow("from a derived table") << "select name, sum(q) from (select name, qty*2 as q from t) d group by name";
+}
+
+void TsqlTest::sumsGroupedByHash()
+{
+    QFETCH(QString, sql);
+    Db db;
+    db.exec("create table t (name nvarchar(20), unit nvarchar(4), qty float, whole int)");
+    db.exec("insert into t values ('Abc', '盒', 1.5, 1), ('ABC', '盒', 2, 2), ('abc  ', '粒', 3, NULL), "
+            "('ＡＢＣ', '盒', -1, 4), ('阿莫西林', '盒', 2, 5), ('阿莫西林 ', NULL, 0.25, 6), (NULL, '盒', 7, 7), "
+            "('维生素', '片', NULL, NULL)");
+    // Which spelling names a merged group is the database's choice: the
+    // names are compared as the collation compares them.
+    const auto shown = [&](const ResultSet& rs) {
+        QStringList out;
+        for (const auto& row : rs.rows) {
+            QStringList values;
+            for (const QVariant& v : row)
+                values << (v.isNull() ? QStringLiteral("NULL") : v.typeId() == QMetaType::QString
+                               ? v.toString().trimmed().toUpper().normalized(QString::NormalizationForm_KC)
+                               : v.toString() + QLatin1Char(':') + QLatin1String(v.metaType().name()));
+            out << values.join(QLatin1Char('|'));
+        }
+        out.sort();
+        return out;
+    };
+    const ResultSet sorted = db.query(sql);
+    const ResultSet hashed = db.query(sql + " option (hash group)");
+    QCOMPARE(shown(hashed), shown(sorted));
+    QVERIFY(!shown(hashed).isEmpty());
+    QStringList sortedNames, hashedNames;
+    for (const ResultColumn& c : sorted.columns)
+        sortedNames << c.name;
+    for (const ResultColumn& c : hashed.columns)
+        hashedNames << c.name;
+    QCOMPARE(hashedNames, sortedNames);
+}
+
+void TsqlTest::lenLeavesTrailingBlanks()
+{
+    Db db;
+    QCOMPARE(db.rows("select len('S12t  '), len('阿莫西林'), len(''), len(NULL)"), QStringList{"4|4|0|NULL"});
+}
+
 void TsqlTest::insertSelectInParentheses()
 {
     Db db;
@@ -555,6 +618,16 @@ void TsqlTest::unsupportedConstructsAreNamed_data()
     QTest::newRow("variable") << "select @@identity" << "the variable @@identity";
     QTest::newRow("variable argument") << "exec ZHYFAYAO @x" << "a variable as a procedure argument";
     QTest::newRow("unknown property") << "select OBJECTPROPERTY(1, 'IsTrigger')" << "OBJECTPROPERTY 'IsTrigger'";
+    QTest::newRow("hash group of a count") << "select a, count(*) from t group by a option (hash group)"
+                                           << "OPTION (HASH GROUP) with an aggregate other than SUM";
+    QTest::newRow("hash group with having") << "select a, sum(1) from t group by a having sum(1)>1 option (hash group)"
+                                            << "OPTION (HASH GROUP) with HAVING or ORDER BY";
+    QTest::newRow("hash group by fewer keys") << "select a, a+'x', sum(1) from t group by a option (hash group)"
+                                              << "GROUP BY is not the select list's other columns";
+    // As the server refuses it, with or without the hint.
+    QTest::newRow("sum of a subquery")
+        << "select a, sum(case when a in (select a from t) then 1 else 0 end) from t group by a option (hash group)"
+        << "Cannot perform an aggregate function on an expression containing an aggregate or a subquery.";
 }
 
 void TsqlTest::unsupportedConstructsAreNamed()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 
@@ -101,6 +102,26 @@ void fixture(Connection& c)
         "('布洛芬', 1.5, '2026-03-08 10:00:00'),"
         "('甘草', 50, '2026-03-08 10:00:00')",
     });
+}
+
+// The first aggregate of a statement whose argument holds a subquery (SQL
+// Server refuses to sum one), empty when there is none.
+QString aggregateOfASubquery(const QString& sql)
+{
+    static const QRegularExpression aggregate(QStringLiteral("\\b(sum|count|avg|min|max)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression select(QStringLiteral("\\bselect\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = aggregate.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        int depth = 1;
+        qsizetype end = m.capturedEnd();
+        for (; end < sql.size() && depth > 0; ++end)
+            depth += sql[end] == QLatin1Char('(') ? 1 : sql[end] == QLatin1Char(')') ? -1 : 0;
+        const QString call = sql.mid(m.capturedStart(), end - m.capturedStart());
+        if (select.match(call).hasMatch())
+            return call;
+    }
+    return {};
 }
 
 // The counts of one stock row as the per-drug statements give them: each
@@ -269,9 +290,15 @@ void PurchaseSaleTest::countsEqualThePerDrugStatements()
     Connection& c = db.connection();
     fixture(c);
     Screen s(c);
+    QStringList sent;
+    const auto tracing = connect(&c, &Connection::statementSent, this, [&](const QString& sql) { sent << sql; });
 
     s.query(western, period, today, from, to);
 
+    disconnect(tracing);
+    QVERIFY(!sent.isEmpty());
+    for (const QString& sql : std::as_const(sent))
+        QVERIFY2(aggregateOfASubquery(sql).isEmpty(), qPrintable(aggregateOfASubquery(sql)));
     QCOMPARE(s.result->recordCount(), western ? 6 : 1);
     const QDate first = std::min(from, to), last = std::max(from, to);
     QCOMPARE(s.child<QDateTimeEdit>("DateTimePicker10")->date(), first);

@@ -124,6 +124,21 @@ void getdateFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_text(ctx, now.constData(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
 }
 
+// LEN(text): its characters, trailing blanks not counted.
+void lenFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto* text = sqlite3_value_text(argv[0]);
+    int size = sqlite3_value_bytes(argv[0]);
+    while (size > 0 && text[size - 1] == ' ')
+        --size;
+    sqlite3_int64 chars = 0;
+    for (int i = 0; i < size; ++i)
+        chars += (text[i] & 0xC0) != 0x80;
+    sqlite3_result_int64(ctx, chars);
+}
+
 } // namespace
 
 void Catalog::install(EmbeddedBackend& db)
@@ -139,6 +154,7 @@ void Catalog::install(EmbeddedBackend& db)
         {"object_id", 1, 0, objectIdFunction},
         {"objectproperty", 2, 0, objectPropertyFunction},
         {"getdate", 0, 0, getdateFunction},
+        {"len", 1, SQLITE_DETERMINISTIC, lenFunction},
     };
     for (const Function& f : functions)
         if (sqlite3_create_function_v2(db.handle(), f.name, f.args, SQLITE_UTF8 | f.flags, &db, f.body, nullptr,

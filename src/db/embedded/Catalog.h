@@ -11,7 +11,8 @@ class EmbeddedBackend;
 // - syscolumns (id, name, colid): the columns of every table and view;
 // - object_id('T'), object_id('dbo.T'), object_id(N'[dbo].[T]');
 // - OBJECTPROPERTY(id, 'IsUserTable' | 'IsView' | 'IsProcedure');
-// - getdate(): Clock::now() as a stored date-time.
+// - getdate(): Clock::now() as a stored date-time;
+// - len(text): its characters without the trailing blanks.
 // Names compare without regard to letter case, as on SQL Server.
 namespace Catalog {
 

@@ -262,14 +262,10 @@ std::string_view argumentUtf8(sqlite3_value* v)
     return {reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v))};
 }
 
-// Chinese_PRC_BIN: the texts as written, code point by code point (UTF-8
-// bytes order so), trailing blanks ignored as on the server. A statement
-// groups by it to sort many rows without the collation's comparisons.
 int collateBinary(void*, int aSize, const void* a, int bSize, const void* b)
 {
-    const std::string_view x = withoutTrailingBlanks({static_cast<const char*>(a), static_cast<size_t>(aSize)});
-    const std::string_view y = withoutTrailingBlanks({static_cast<const char*>(b), static_cast<size_t>(bSize)});
-    return x.compare(y);
+    return Collation::compareAsWritten({static_cast<const char*>(a), static_cast<size_t>(aSize)},
+                                       {static_cast<const char*>(b), static_cast<size_t>(bSize)});
 }
 
 int collate(void*, int aSize, const void* a, int bSize, const void* b)
@@ -358,6 +354,11 @@ int Collation::compare(std::string_view a, std::string_view b)
     }
     UErrorCode status = U_ZERO_ERROR;
     return ucol_strcollUTF8(collator(), a.data(), int(a.size()), b.data(), int(b.size()), &status);
+}
+
+int Collation::compareAsWritten(std::string_view a, std::string_view b)
+{
+    return withoutTrailingBlanks(a).compare(withoutTrailingBlanks(b));
 }
 
 bool Collation::like(QStringView value, QStringView pattern, QChar escape)

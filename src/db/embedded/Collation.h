@@ -17,7 +17,7 @@ namespace Collation {
 
 inline constexpr char kName[] = "Chinese_PRC_CI_AS";
 // The server's binary collation of the same code page, for statements that
-// group texts as written (StockMovements).
+// group texts as written.
 inline constexpr char kBinaryName[] = "Chinese_PRC_BIN";
 
 // Registers both collations and like() on a connection.
@@ -25,6 +25,9 @@ void install(sqlite3* db);
 
 // <0, 0 or >0 as the hospital's server orders the UTF-8 texts a and b.
 int compare(std::string_view a, std::string_view b);
+// The same under Chinese_PRC_BIN: the texts as written, code point by code
+// point (UTF-8 bytes order so), trailing blanks ignored as on the server.
+int compareAsWritten(std::string_view a, std::string_view b);
 
 // SQL Server's LIKE under the collation: % and _, [set], [a-z] and [^set],
 // `escape` (when not null) taking the next character literally; trailing

@@ -9,6 +9,10 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <unordered_map>
 
 namespace Tsql {
 
@@ -1170,6 +1174,268 @@ QVector<Tokens> statements(const QString& tsql)
     return out;
 }
 
+namespace {
+
+// Where a select ends in OPTION (HASH GROUP): the index of the word option,
+// -1 for any other statement.
+int hashGroupAt(const Tokens& t)
+{
+    const QVector<int> depth = depths(t);
+    for (int i = nextSig(t, -1); i >= 0; i = nextSig(t, i)) {
+        if (depth[i] != 0 || !t[i].is("option"))
+            continue;
+        const int open = nextSig(t, i);
+        const int hash = nextSig(t, open);
+        const int group = nextSig(t, hash);
+        const int close = nextSig(t, group);
+        if (isPunctAt(t, open, "(") && isWordAt(t, hash, "hash") && isWordAt(t, group, "group")
+            && isPunctAt(t, close, ")") && nextSig(t, close) < 0)
+            return i;
+    }
+    return -1;
+}
+
+// How the values of a grouping key are told apart once grouped as stored.
+enum class KeyOrder { Collated, AsWritten };
+
+// One value of a key column, as SQLite stepped it.
+struct KeyValue {
+    int type = SQLITE_NULL;
+    qlonglong integer = 0;
+    double number = 0;
+    std::string text;
+};
+
+int compareKeys(const KeyValue& a, const KeyValue& b, KeyOrder order)
+{
+    // NULL before numbers before text, as SQLite orders mixed values.
+    const auto rank = [](int type) { return type == SQLITE_NULL ? 0 : type == SQLITE_TEXT || type == SQLITE_BLOB ? 2 : 1; };
+    if (rank(a.type) != rank(b.type))
+        return rank(a.type) - rank(b.type);
+    if (rank(a.type) == 0)
+        return 0;
+    if (rank(a.type) == 1)
+        return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    return order == KeyOrder::AsWritten ? Collation::compareAsWritten(a.text, b.text)
+                                        : Collation::compare(a.text, b.text);
+}
+
+// A sum as SQL's sum() gives it: NULL over no value, an integer while every
+// value is one.
+struct Sum {
+    bool any = false, real = false;
+    qlonglong whole = 0;
+    double value = 0;
+
+    void add(sqlite3_value* v)
+    {
+        const int type = sqlite3_value_type(v);
+        if (type == SQLITE_NULL)
+            return;
+        any = true;
+        if (type == SQLITE_INTEGER) {
+            const qlonglong i = sqlite3_value_int64(v);
+            whole += i;
+            value += static_cast<double>(i);
+        } else {
+            real = true;
+            value += sqlite3_value_double(v);
+        }
+    }
+    void add(const Sum& other)
+    {
+        any = any || other.any;
+        real = real || other.real;
+        whole += other.whole;
+        value += other.value;
+    }
+    QVariant result() const
+    {
+        if (!any)
+            return {};
+        return real ? QVariant(value) : QVariant(whole);
+    }
+};
+
+struct HashGroup {
+    QVector<KeyValue> keys;
+    std::vector<Sum> sums;
+};
+
+} // namespace
+
+// select K, …, sum(E), … from … group by K, … option (hash group): SQLite has
+// no hash aggregate and sorts every row to group them. Here the rows are
+// stepped once, ungrouped, and summed in a hash by their keys as stored;
+// those groups are then merged by each key's collation (a key ending in
+// "collate Chinese_PRC_BIN" as written, any other text key as the hospital's
+// collation), as one grouping by the collation gives them.
+ResultSet Engine::hashGroup(Tokens t, int optionAt)
+{
+    t.resize(optionAt);
+    const QVector<int> depth = depths(t);
+    const QVector<int> match = parens(t);
+    const int first = nextSig(t, -1);
+    int from = -1, group = -1;
+    for (int i = nextSig(t, first); i >= 0; i = nextSig(t, i)) {
+        if (depth[i] != 0)
+            continue;
+        if (from < 0 && t[i].is("from"))
+            from = i;
+        else if (from >= 0 && t[i].is("group") && isWordAt(t, nextSig(t, i), "by"))
+            group = i;
+        else if (group >= 0 && (t[i].is("having") || t[i].is("order")))
+            unsupported(QStringLiteral("OPTION (HASH GROUP) with HAVING or ORDER BY"));
+    }
+    if (from < 0 || group < 0)
+        unsupported(QStringLiteral("OPTION (HASH GROUP) without FROM and GROUP BY"));
+    if (isWordAt(t, nextSig(t, first), "distinct") || isWordAt(t, nextSig(t, first), "top"))
+        unsupported(QStringLiteral("OPTION (HASH GROUP) with DISTINCT or TOP"));
+
+    // The select list: keys and sums, each keeping its alias.
+    Tokens ungrouped = t.mid(0, first + 1);
+    QVector<int> keyColumns, sumColumns;
+    QVector<KeyOrder> orders;
+    qsizetype constants = 0;
+    const auto items = splitCommas(t, depth, first + 1, from);
+    for (int n = 0; n < items.size(); ++n) {
+        const auto [start, end] = items[n];
+        if (n > 0)
+            ungrouped << Token{Token::Punct, QStringLiteral(",")};
+        const int head = nextSig(t, start - 1);
+        const int open = nextSig(t, head);
+        if (isWordAt(t, head, "sum") && isPunctAt(t, open, "(") && match[open] < end) {
+            for (int i = open + 1; i < match[open]; ++i)
+                if (t[i].is("select"))
+                    throw DbError(QStringLiteral("Cannot perform an aggregate function on an expression containing an "
+                                                 "aggregate or a subquery."));
+            ungrouped << Token{Token::Space, QStringLiteral(" ")} << t.mid(open, end - open);
+            sumColumns << n;
+            continue;
+        }
+        if (isWordAt(t, head, "count") || isWordAt(t, head, "min") || isWordAt(t, head, "max")
+            || isWordAt(t, head, "avg"))
+            unsupported(QStringLiteral("OPTION (HASH GROUP) with an aggregate other than SUM"));
+        // A constant (with its alias) is the same in every group and no
+        // grouping key of its own.
+        const int afterHead = nextSig(t, head);
+        if ((t[head].kind == Token::String || t[head].kind == Token::Number)
+            && (afterHead < 0 || afterHead >= end || t[afterHead].is("as") || afterHead == prevSig(t, end)))
+            ++constants;
+        KeyOrder order = KeyOrder::Collated;
+        for (int i = start; i < end; ++i)
+            if (depth[i] == depth[start] && t[i].is("collate") && isWordAt(t, nextSig(t, i), Collation::kBinaryName))
+                order = KeyOrder::AsWritten;
+        ungrouped << t.mid(start, end - start);
+        keyColumns << n;
+        orders << order;
+    }
+    const int by = nextSig(t, group);
+    if (splitCommas(t, depth, by + 1, t.size()).size() != keyColumns.size() - constants)
+        unsupported(QStringLiteral("OPTION (HASH GROUP) whose GROUP BY is not the select list's other columns"));
+    ungrouped << Token{Token::Space, QStringLiteral(" ")} << t.mid(from, group - from);
+    translateTokens(ungrouped, db_);
+
+    const QByteArray text = join(ungrouped).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.handle(), text.constData(), static_cast<int>(text.size()), &raw, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+
+    ResultSet rs;
+    for (int c = 0; c < sqlite3_column_count(raw); ++c) {
+        const auto [start, end] = items[c];
+        if (!sumColumns.contains(c)) {
+            rs.columns.push_back({QString::fromUtf8(sqlite3_column_name(raw, c)),
+                                  QString::fromUtf8(sqlite3_column_decltype(raw, c))});
+            continue;
+        }
+        // A sum without alias is named as written, as SQLite names it.
+        const int close = match[nextSig(t, nextSig(t, start - 1))];
+        const int alias = nextSig(t, close);
+        rs.columns.push_back({alias >= 0 && alias < end ? QString::fromUtf8(sqlite3_column_name(raw, c))
+                                                        : join(t.mid(start, end - start)).trimmed(),
+                              QString()});
+    }
+
+    // Grouped as stored: the key columns' types and bytes make the hash key.
+    std::unordered_map<std::string, int> index;
+    std::vector<HashGroup> groups;
+    std::string key;
+    int rc;
+    std::vector<sqlite3_value*> keys(keyColumns.size());
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        key.clear();
+        for (int k = 0; k < keyColumns.size(); ++k) {
+            sqlite3_value* value = keys[k] = sqlite3_column_value(raw, keyColumns[k]);
+            const int type = sqlite3_value_type(value);
+            key += static_cast<char>(type);
+            if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+                const double v = sqlite3_value_double(value);
+                key.append(reinterpret_cast<const char*>(&v), sizeof v);
+            } else if (type != SQLITE_NULL) {
+                const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
+                key.append(reinterpret_cast<const char*>(&size), sizeof size).append(bytes, static_cast<size_t>(size));
+            }
+        }
+        auto [at, added] = index.try_emplace(key, static_cast<int>(groups.size()));
+        if (added) {
+            HashGroup g;
+            for (sqlite3_value* value : keys) {
+                KeyValue v;
+                v.type = sqlite3_value_type(value);
+                if (v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT) {
+                    v.integer = sqlite3_value_int64(value);
+                    v.number = sqlite3_value_double(value);
+                } else if (v.type != SQLITE_NULL) {
+                    v.text.assign(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                  static_cast<size_t>(sqlite3_value_bytes(value)));
+                }
+                g.keys << v;
+            }
+            g.sums.resize(sumColumns.size());
+            groups.push_back(std::move(g));
+        }
+        Sum* sums = groups[static_cast<size_t>(at->second)].sums.data();
+        for (int s = 0; s < sumColumns.size(); ++s)
+            sums[s].add(sqlite3_column_value(raw, sumColumns[s]));
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+
+    // Merged by the keys' collations: equal keys sort next to each other.
+    const auto compare = [&](const HashGroup& a, const HashGroup& b) {
+        for (int k = 0; k < orders.size(); ++k)
+            if (const int c = compareKeys(a.keys[k], b.keys[k], orders[k]); c != 0)
+                return c;
+        return 0;
+    };
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const HashGroup& a, const HashGroup& b) { return compare(a, b) < 0; });
+    for (size_t i = 0; i < groups.size();) {
+        HashGroup merged = groups[i];
+        size_t j = i + 1;
+        for (; j < groups.size() && compare(groups[j], merged) == 0; ++j)
+            for (size_t s = 0; s < merged.sums.size(); ++s)
+                merged.sums[s].add(groups[j].sums[s]);
+        QVector<QVariant> row(items.size());
+        for (int k = 0; k < keyColumns.size(); ++k) {
+            const KeyValue& v = merged.keys[k];
+            row[keyColumns[k]] = v.type == SQLITE_NULL      ? QVariant()
+                : v.type == SQLITE_INTEGER                  ? QVariant(v.integer)
+                : v.type == SQLITE_FLOAT                    ? QVariant(v.number)
+                                                            : QVariant(QString::fromUtf8(v.text.data(),
+                                                                                         static_cast<qsizetype>(v.text.size())));
+        }
+        for (int s = 0; s < sumColumns.size(); ++s)
+            row[sumColumns[s]] = merged.sums[s].result();
+        rs.rows.push_back(std::move(row));
+        i = j;
+    }
+    return rs;
+}
+
 ResultSet Engine::run(const QString& tsql, bool keyRows)
 {
     ResultSet result;
@@ -1196,7 +1462,7 @@ std::unique_ptr<RowCursor> Engine::open(const QString& tsql)
         Context names{db_, Scope{db_, {}, {}, {}}};
         apply(kNameRules, t, names);
         const int first = nextSig(t, -1);
-        if (first >= 0 && t[first].is("select") && selectIntoAt(t, first) < 0) {
+        if (first >= 0 && t[first].is("select") && selectIntoAt(t, first) < 0 && hashGroupAt(t) < 0) {
             const QString keyedTable = keyed(t, editable);
             return db_.step(join(t), keyedTable);
         }
@@ -1235,6 +1501,8 @@ ResultSet Engine::statement(Tokens t, bool keyRows)
             selectInto(t, into);
             return {};
         }
+        if (const int option = hashGroupAt(t); option >= 0)
+            return hashGroup(std::move(t), option);
     }
     if (head.is("create") && isWordAt(t, nextSig(t, first), "table")) {
         createTable(t);

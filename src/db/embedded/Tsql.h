@@ -13,10 +13,10 @@ class EmbeddedBackend;
 //
 // A statement is first cut into tokens; string literals, [bracketed] names and
 // comments are never rewritten. Statement forms that SQLite lacks (if exists,
-// exec, truncate, select into, identity columns) are carried out step by step;
-// everything else passes the table of token rules in Tsql.cpp and runs as one
-// SQLite statement. A construct the layer cannot carry out raises a DbError
-// that names it.
+// exec, truncate, select into, identity columns, sums grouped with OPTION
+// (HASH GROUP)) are carried out step by step; everything else passes the
+// table of token rules in Tsql.cpp and runs as one SQLite statement. A
+// construct the layer cannot carry out raises a DbError that names it.
 //
 // Date-times are stored as canonical text "yyyy-MM-dd HH:mm:ss", with ".zzz"
 // only when the milliseconds are not zero; a date without time is stored as
@@ -83,6 +83,7 @@ private:
     ResultSet ifExists(const Tokens& tokens, bool keyRows);
     void exec(const Tokens& tokens);
     void selectInto(const Tokens& tokens, int intoAt);
+    ResultSet hashGroup(Tokens tokens, int optionAt);
     void createTable(const Tokens& tokens);
     void alterTableAdd(const Tokens& tokens, int addAt);
     // `editable`: the table whose rows are keyed, empty for read-only rows.

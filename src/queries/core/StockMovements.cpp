@@ -18,6 +18,7 @@ struct Statement {
     QString tag;
     QString value;
     QString kept; // empty: every record is kept
+    QString notKeptCandidates; // a condition every record not kept meets, quick to search
     QStringList conditions;
 };
 
@@ -38,37 +39,47 @@ constexpr int kNamesPerStatement = 200;
 void read(Connection& db, const Statement& s, StockMovements::Source& source)
 {
     const QString v = s.value;
-    const QString whole = v + QStringLiteral("=floor(") + v + QLatin1Char(')');
-    // Grouped first by the texts as written, which sorts the table's rows
-    // without the collation's comparisons, then those few groups by the
-    // collation, as one grouping by the collation would give them.
-    const QString exact = QStringLiteral(" collate Chinese_PRC_BIN");
-    const QString collated = QStringLiteral(" collate Chinese_PRC_CI_AS");
-    const QString keys = QStringLiteral("medication") + exact + QStringLiteral(", ") + s.tag + exact;
-    QString inner = QStringLiteral("select medication") + exact + QStringLiteral(" as medication, ") + s.tag + exact
-        + QStringLiteral(" as tag, sum(case when ") + whole + QStringLiteral(" then ") + v
-        + QStringLiteral(" else 0 end) as whole, sum(case when ") + v + QStringLiteral("<>floor(") + v
-        + QStringLiteral(") then 1 else 0 end) as fractional");
-    if (!s.kept.isEmpty())
-        inner += QStringLiteral(", sum(case when ") + s.kept + QStringLiteral(" and ") + whole
-            + QStringLiteral(" then ") + v + QStringLiteral(" else 0 end) as keptwhole");
-    inner += QStringLiteral(" from ") + s.table + where(s.conditions) + QStringLiteral(" group by ") + keys;
-    const QString outerKeys = QStringLiteral("medication") + collated + QStringLiteral(", tag") + collated;
-    const QString sql = QStringLiteral("select ") + outerKeys + QStringLiteral(", sum(whole), sum(fractional)")
-        + (s.kept.isEmpty() ? QString() : QStringLiteral(", sum(keptwhole)")) + QStringLiteral(" from (") + inner
-        + QStringLiteral(") g group by ") + outerKeys;
-
+    // Each record's quantity summed per drug and tag, with a count of the
+    // fractional quantities: a drug with one is folded record by record below,
+    // so the sums serve only where every quantity is whole. The servers group
+    // by hash; the embedded database has none of its own and would sort the
+    // million lines to group them. A constant tag is no grouping key (SQL
+    // Server groups by columns only).
+    const QString keys
+        = s.tag == QLatin1String("''") ? QStringLiteral("medication") : QStringLiteral("medication, ") + s.tag;
     QStringList fractional;
-    const ResultSet groups = db.query(sql);
+    const ResultSet groups = db.query(
+        QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, sum(") + v
+        + QStringLiteral(") as quantity, sum(case when ") + v + QStringLiteral("<>floor(") + v
+        + QStringLiteral(") then 1 else 0 end) as fractional from ") + s.table + where(s.conditions)
+        + QStringLiteral(" group by ") + keys + QStringLiteral(" option (hash group)"));
     for (const auto& row : groups.rows) {
         // A null name or unit is never equal to the stock row's text.
         if (row[0].isNull() || row[1].isNull())
             continue;
         StockMovements::Group& g = source.groups[row[0].toString()][row[1].toString()];
-        g.sum = row[2].toDouble();
-        g.keptSum = s.kept.isEmpty() ? g.sum : row[4].toDouble();
+        g.sum = g.keptSum = row[2].toDouble();
         if (row[3].toLongLong() > 0 && !fractional.contains(row[0].toString()))
             fractional << row[0].toString();
+    }
+    if (!s.kept.isEmpty()) {
+        // The few records not kept, found through their serial numbers, so that
+        // the check runs on those records only rather than on every line.
+        QStringList notKept = s.conditions;
+        notKept << s.notKeptCandidates
+                << QStringLiteral("case when ") + s.kept + QStringLiteral(" then 1 else 0 end=0");
+        const ResultSet off = db.query(QStringLiteral("select medication, ") + s.tag + QStringLiteral(" as tag, sum(") + v
+                                       + QStringLiteral(") as quantity from ") + s.table + where(notKept)
+                                       + QStringLiteral(" group by ") + keys);
+        for (const auto& row : off.rows) {
+            if (row[0].isNull() || row[1].isNull())
+                continue;
+            const auto drug = source.groups.find(row[0].toString());
+            if (drug == source.groups.end() || !drug->contains(row[1].toString()))
+                continue;
+            StockMovements::Group& g = (*drug)[row[1].toString()];
+            g.keptSum = g.sum - row[2].toDouble();
+        }
     }
 
     for (int from = 0; from < fractional.size(); from += kNamesPerStatement) {
@@ -146,7 +157,7 @@ void StockMovements::load(Connection& db, const Query& q)
 
     Statement receipts{QStringLiteral("chukujilu"),
                        QStringLiteral("case when unittype=0 or unittype is null then 'B' else 'S' end"),
-                       QStringLiteral("storenum"), QString(), listed};
+                       QStringLiteral("storenum"), QString(), QString(), listed};
     receipts.conditions << Pharmacy::nameCondition(QStringLiteral("qiuhuodanwei"), q.kind)
                         << Status::is(QStringLiteral("status"), Status::transferChecked()) << QStringLiteral("not tuiku=1");
     if (q.period) {
@@ -157,10 +168,14 @@ void StockMovements::load(Connection& db, const Query& q)
     read(db, receipts, receipts_);
 
     // A settled serial number whose twin with "t" appended is itself settled
-    // has been charged back: its big-unit lines do not count.
+    // has been charged back: its big-unit lines do not count. Those lines are
+    // found through the serial numbers' index, the twins' numbers cut by
+    // their last character.
     Statement settled{QStringLiteral("recipe"), QStringLiteral("unit"), QStringLiteral("amount"),
                       QStringLiteral("not serialnumber+'t' in (select serialnumber from balancedetail where "
                                      "serialnumber like '%t')"),
+                      QStringLiteral("(serialnumber is null or serialnumber in (select substring(serialnumber, 1, "
+                                     "len(serialnumber)-1) from balancedetail where serialnumber like '%t'))"),
                       listed};
     // The item condition before the status: SQLite then reads the lines in
     // one pass rather than through the name index, row by row.
@@ -171,12 +186,13 @@ void StockMovements::load(Connection& db, const Query& q)
 
     if (q.includeToday) {
         Statement today{QStringLiteral("todayrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(),
-                        listed};
+                        QString(), listed};
         today.conditions << items << dispensed;
         read(db, today, today_);
     }
 
-    Statement ward{QStringLiteral("wardrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(), listed};
+    Statement ward{QStringLiteral("wardrecipe"), QStringLiteral("unit"), QStringLiteral("amount"), QString(), QString(),
+                   listed};
     ward.conditions << items << dispensed;
     if (q.period)
         ward.conditions << QStringLiteral("time between ") + statTime;
@@ -184,7 +200,7 @@ void StockMovements::load(Connection& db, const Query& q)
 
     // Losses and returns to the warehouse of both pharmacies share one table.
     Statement losses{QStringLiteral("xiyaofangbaosuntuiku"), QStringLiteral("''"), QStringLiteral("shuliang"),
-                     QString(), listed};
+                     QString(), QString(), listed};
     if (q.period)
         losses.conditions << QStringLiteral("time between ") + statTime;
     read(db, losses, losses_);

@@ -78,7 +78,7 @@ public:
         double sum = 0, keptSum = 0;
     };
     struct Source {
-        QHash<QString, QHash<QString, Group>> groups; // medication -> tag -> sums of whole quantities
+        QHash<QString, QHash<QString, Group>> groups; // medication -> tag -> sums, where every quantity is whole
         QHash<QString, QVector<Record>> records;      // medication -> its records, when one is fractional
     };
 
