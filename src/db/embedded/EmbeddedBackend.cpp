@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -398,8 +400,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
         if (sqlite3_db_readonly(db, "main") == 1 || !QFileInfo(QFileInfo(path).absolutePath()).isWritable())
             throw fileError(path, QStringLiteral("只读，药房工作站无法写入"),
                             QStringLiteral("请让系统管理员给当前用户该文件及其所在文件夹的写权限。"));
-        const auto refused = [&](const DbError& e) {
-            const int code = sqlite3_errcode(db) & 0xff;
+        const auto refused = [&](const DbError& e, int code) {
             if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
                 return fileError(path, QStringLiteral("被其他程序锁定，等待 %1 秒后仍无法使用").arg(startCheckTimeoutMs() / 1000.0),
                                  QStringLiteral("文件未作任何修改。请关闭正在使用该文件的其他程序，或等其他工作站的操作完成后重新启动。"));
@@ -408,25 +409,46 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& path, Open
                                  QStringLiteral("请清理该磁盘的空间后重新启动。"));
             return fileError(path, QStringLiteral("已损坏（%1）").arg(e.message()), kRestore);
         };
+        const auto errorCode = [&] { return sqlite3_errcode(db) & 0xff; };
         bool ours = false;
         try {
             ours = !backend->run(QStringLiteral("select 1 from main.sqlite_master where type = 'table' "
                                                 "and name = 'queryset' collate nocase")).rows.isEmpty();
         } catch (const DbError& e) {
-            throw refused(e);
+            throw refused(e, errorCode());
         }
         if (!ours)
             throw notPharmacyDatabase(path);
         // A program that holds the write lock past the time-out is named
         // here rather than by the first statement of the start that writes.
-        try {
-            if (backend->run(QStringLiteral("PRAGMA journal_mode")).rows.value(0).value(0).toString().compare(
-                    QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-                backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
-            backend->run(QStringLiteral("BEGIN IMMEDIATE"));
-            backend->run(QStringLiteral("ROLLBACK"));
-        } catch (const DbError& e) {
-            throw refused(e);
+        // Workstations starting together take the lock one after another:
+        // while another connection commits within the wait, the wait goes on,
+        // up to the working time-out.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            std::optional<qlonglong> before;
+            try {
+                if (backend->run(QStringLiteral("PRAGMA journal_mode")).rows.value(0).value(0).toString().compare(
+                        QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+                    backend->run(QStringLiteral("PRAGMA journal_mode=WAL"));
+                before = backend->run(QStringLiteral("PRAGMA data_version")).rows.value(0).value(0).toLongLong();
+                backend->run(QStringLiteral("BEGIN IMMEDIATE"));
+                backend->run(QStringLiteral("ROLLBACK"));
+                break;
+            } catch (const DbError& e) {
+                const int code = errorCode();
+                bool othersCommitted = false;
+                if ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && before && waited.elapsed() < busyTimeoutMs()) {
+                    try {
+                        othersCommitted = backend->run(QStringLiteral("PRAGMA data_version")).rows.value(0).value(0).toLongLong()
+                            != *before;
+                    } catch (const DbError&) {
+                    }
+                }
+                if (!othersCommitted)
+                    throw refused(e, code);
+            }
         }
         sqlite3_busy_timeout(db, busyTimeoutMs());
         // A dispensing, return or charge shown as done must survive a power
